@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package Brenzola needs to build, run and test. Safe to run again:
+# when everything is already there it changes nothing and needs no network.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+    libsodium-dev libbenchmark-dev
+    # run: fonts for the windows and the printed pages
+    fonts-dejavu-core
+    # tests: a throw-away PostgreSQL server, a display for window screenshots, PDF tools
+    postgresql-15 xvfb xauth imagemagick poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Mancano dei pacchetti (${missing[*]}): eseguire come root." >&2
+    exit 1
+fi
+
+echo "Installazione dei pacchetti: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the test servers, runs every test and the
+# benchmark smoke runs, prints the summary, and exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+pgdir=$(mktemp -d /tmp/brenzola-pg.XXXXXX)
+cleanup() { "$root/scripts/pg-test-server.sh" stop "$pgdir"; }
+trap cleanup EXIT
+eval "$("$root/scripts/pg-test-server.sh" start "$pgdir")"
+echo "PostgreSQL di prova: $BRENZOLA_TEST_PG_URL"
+
+cd "$root/build"
+status=0
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2 --timeout 600 || status=$?
+exit $status

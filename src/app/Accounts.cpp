@@ -1,0 +1,132 @@
+#include "app/Accounts.h"
+
+#include "app/Schema.h"
+#include "app/Transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sodium.h>
+
+namespace brenzola::accounts {
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+const QString loginLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyzàèéìòù");
+
+} // namespace
+
+Result<QString> hashPassword(const QString &password)
+{
+    if (!sodiumReady())
+        return Result<QString>::failure(QStringLiteral("Libreria crittografica non disponibile."));
+    const QByteArray utf8 = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0) {
+        return Result<QString>::failure(QStringLiteral("Memoria insufficiente per cifrare la password."));
+    }
+    return QString::fromLatin1(hash);
+}
+
+bool verifyPassword(const QString &storedHash, const QString &password)
+{
+    if (storedHash.isEmpty() || !sodiumReady())
+        return false;
+    const QByteArray hash = storedHash.toLatin1();
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray utf8 = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
+
+bool isLoginText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!loginLetters.contains(c))
+            return false;
+    }
+    return true;
+}
+
+Status validateNewUser(const QString &userName, const QString &displayName, const QString &password)
+{
+    if (displayName.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Il nome dell'utente è obbligatorio."));
+    if (displayName.size() > maxDisplayNameLength)
+        return Status::failure(QStringLiteral("Il nome dell'utente supera i %1 caratteri.").arg(maxDisplayNameLength));
+    if (userName.isEmpty())
+        return Status::failure(QStringLiteral("Lo username è obbligatorio."));
+    if (userName.size() > maxUserNameLength || !isLoginText(userName)) {
+        return Status::failure(QStringLiteral("Lo username può contenere solo lettere minuscole (al massimo %1).")
+                                   .arg(maxUserNameLength));
+    }
+    if (password.isEmpty())
+        return Status::failure(QStringLiteral("La password è obbligatoria."));
+    if (password.size() > maxPasswordLength || !isLoginText(password)) {
+        return Status::failure(QStringLiteral("La password può contenere solo lettere minuscole (al massimo %1).")
+                                   .arg(maxPasswordLength));
+    }
+    return {};
+}
+
+bool hasAnyUser(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoted("tblUtenti"))) && query.next();
+}
+
+Status createAdministrator(QSqlDatabase &db, const QString &userName, const QString &displayName,
+                           const QString &password)
+{
+    if (Status s = validateNewUser(userName, displayName, password); !s)
+        return s;
+    const Result<QString> hash = hashPassword(password);
+    if (!hash)
+        return hash.status();
+
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+
+    // Letter case of user names does not count at sign-in, so it does not count here either.
+    QSqlQuery existing(db);
+    existing.prepare(QStringLiteral("SELECT %1 FROM %2").arg(schema::quoted("strUsername"), schema::quoted("tblUtenti")));
+    if (!existing.exec())
+        return Status::failure(existing.lastError().text());
+    while (existing.next()) {
+        if (existing.value(0).toString().compare(userName, Qt::CaseInsensitive) == 0)
+            return Status::failure(QStringLiteral("Lo username %1 esiste già.").arg(userName));
+    }
+
+    const char *const columns[] = {"strDenominazione", "strUsername", "strPassword", "bolAccesso",
+                                   "bolLettura", "bolScrittura", "bolStampa", "bolImpostazioni",
+                                   "bolRubrica", "bolAdmin"};
+    QStringList names;
+    QStringList marks;
+    for (const char *column : columns) {
+        names.append(schema::quoted(column));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(schema::quoted("tblUtenti"), names.join(QStringLiteral(", ")),
+                            marks.join(QStringLiteral(", "))));
+    insert.addBindValue(displayName.trimmed());
+    insert.addBindValue(userName);
+    insert.addBindValue(hash.value());
+    for (int flag = 0; flag < 7; ++flag)
+        insert.addBindValue(true);
+    if (!insert.exec())
+        return Status::failure(insert.lastError().text());
+    return transaction.commit();
+}
+
+} // namespace brenzola::accounts

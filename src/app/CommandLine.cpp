@@ -1,0 +1,137 @@
+#include "app/CommandLine.h"
+
+#include "BuildInfo.h"
+#include "app/Accounts.h"
+#include "app/Database.h"
+#include "app/Settings.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace brenzola::cli {
+
+Request parse(const QStringList &arguments)
+{
+    Request request;
+    const auto fail = [&request](const QString &message) {
+        request.kind = Request::Kind::Error;
+        request.error = message;
+        return request;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const auto nextValue = [&](QString &target) {
+            if (i + 1 >= arguments.size())
+                return false;
+            target = arguments.at(++i);
+            return true;
+        };
+        if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            request.kind = Request::Kind::Version;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            request.kind = Request::Kind::Help;
+        } else if (argument == QLatin1String("--create-admin")) {
+            request.kind = Request::Kind::CreateAdmin;
+            if (!nextValue(request.userName))
+                return fail(QStringLiteral("--create-admin richiede lo username."));
+        } else if (argument == QLatin1String("--name")) {
+            if (!nextValue(request.displayName))
+                return fail(QStringLiteral("--name richiede il nome dell'utente."));
+        } else if (argument.startsWith(QLatin1String("-platform")) || argument.startsWith(QLatin1String("-style"))) {
+            // Qt's own options for the windows; Qt takes them.
+            ++i;
+        } else {
+            return fail(QStringLiteral("Opzione sconosciuta: %1").arg(argument));
+        }
+    }
+    if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
+        request.displayName = request.userName;
+    return request;
+}
+
+QString usage()
+{
+    return QStringLiteral("Uso: brenzola [--version] [--create-admin USERNAME --name \"Nome\"]\n"
+                          "  senza opzioni      avvia Brenzola\n"
+                          "  --version          mostra la versione\n"
+                          "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
+                          "                     la password si legge dallo standard input\n"
+                          "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("Brenzola %1").arg(QString::fromLatin1(build::version));
+}
+
+std::optional<QString> readPassword()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!got && line.empty())
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+int createAdmin(const QString &userName, const QString &displayName)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const std::optional<QString> password = readPassword();
+    if (!password) {
+        err << "Nessuna password letta dallo standard input.\n";
+        return 1;
+    }
+    if (Status s = accounts::validateNewUser(userName, displayName, *password); !s) {
+        err << s.error() << '\n';
+        return 1;
+    }
+
+    const auto store = settings::openStore();
+    const Preferences prefs = readPreferences(*store);
+    if (!prefs.connection) {
+        err << prefs.connection.error() << '\n';
+        return 1;
+    }
+    int code = 0;
+    {
+        Result<QSqlDatabase> db = database::open(prefs.connection.value(), QStringLiteral("brenzola-cli"));
+        if (!db) {
+            err << db.error() << '\n';
+            return 1;
+        }
+        if (Status s = accounts::createAdministrator(db.value(), userName, displayName, *password); !s) {
+            err << s.error() << '\n';
+            code = 1;
+        } else {
+            out << QStringLiteral("Amministratore %1 creato nel database %2.\n")
+                       .arg(userName, prefs.connection->displayName());
+        }
+    }
+    database::close(QStringLiteral("brenzola-cli"));
+    return code;
+}
+
+} // namespace brenzola::cli

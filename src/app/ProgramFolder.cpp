@@ -1,0 +1,29 @@
+#include "app/ProgramFolder.h"
+
+#include "BuildInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace brenzola {
+
+QString programFolder()
+{
+    const QString fromEnvironment = qEnvironmentVariable("BRENZOLA_PROGRAM_FOLDER");
+    if (!fromEnvironment.isEmpty())
+        return QDir::cleanPath(fromEnvironment);
+
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brenzola"),
+        QString::fromUtf8(build::sourceShareDir),
+        QString::fromUtf8(build::installedShareDir),
+    };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate + QStringLiteral("/LANGUAGE")).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return QDir::cleanPath(candidates.constLast());
+}
+
+} // namespace brenzola

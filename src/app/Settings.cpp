@@ -1,0 +1,126 @@
+#include "app/Settings.h"
+
+#include "app/LanguageStrings.h"
+
+#include <QStandardPaths>
+
+namespace brenzola {
+
+namespace {
+
+struct SettingDef {
+    Setting setting;
+    const char *section;
+    const char *key;
+    const char *defaultValue; // nullptr: computed at run time
+};
+
+constexpr SettingDef settingTable[] = {
+    {Setting::DatabasePath, "Path", "Database", nullptr},
+    // Moved out of the code into the store; the same value is the PostgreSQL login password.
+    {Setting::DatabasePassword, "Path", "Database Password", "QX4812"},
+    {Setting::LanguageFile, "Layout", "Language File", "ITALIANO.LNG"},
+    {Setting::SmtpServer, "Email", "SMTP Server", ""},
+    {Setting::EmailFrom, "Email", "From", ""},
+    {Setting::EmailAddress, "Email", "Email", ""},
+    {Setting::IconSet, "Aspetto", "Set Icone", "0"},
+};
+
+const SettingDef &defOf(Setting setting)
+{
+    for (const SettingDef &def : settingTable) {
+        if (def.setting == setting)
+            return def;
+    }
+    Q_UNREACHABLE();
+}
+
+QString storeKey(Setting setting)
+{
+    return settings::section(setting) + u'/' + settings::key(setting);
+}
+
+Preferences &mutablePreferences()
+{
+    static Preferences prefs;
+    return prefs;
+}
+
+} // namespace
+
+namespace settings {
+
+QString section(Setting setting) { return QString::fromLatin1(defOf(setting).section); }
+QString key(Setting setting) { return QString::fromLatin1(defOf(setting).key); }
+
+QString defaultValue(Setting setting)
+{
+    const SettingDef &def = defOf(setting);
+    if (def.defaultValue)
+        return QString::fromUtf8(def.defaultValue);
+    return defaultDatabasePath();
+}
+
+std::unique_ptr<QSettings> openStore()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Brenzola"), QStringLiteral("Brenzola"));
+}
+
+QString read(const QSettings &store, Setting setting)
+{
+    const QVariant value = store.value(storeKey(setting));
+    return value.isValid() ? value.toString() : defaultValue(setting);
+}
+
+void write(QSettings &store, Setting setting, const QString &value)
+{
+    store.setValue(storeKey(setting), value);
+}
+
+QString defaultDatabasePath()
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                               + QStringLiteral("/Brenzola");
+    return dataFolder + QStringLiteral("/DATA/LISTINI.db");
+}
+
+} // namespace settings
+
+TreeImageKeys treeImageKeysFor(int iconSet)
+{
+    if (iconSet == 0)
+        return {QStringLiteral("Listino"), QStringLiteral("Livello"), QStringLiteral("Prodotto")};
+    return {QStringLiteral("Cartella Aperta"), QStringLiteral("Cartella Chiusa"), QStringLiteral("Elemento")};
+}
+
+Preferences readPreferences(const QSettings &store)
+{
+    Preferences prefs;
+    prefs.databasePath = settings::read(store, Setting::DatabasePath);
+    prefs.databasePassword = settings::read(store, Setting::DatabasePassword);
+    prefs.connection = ConnectionDescription::fromSetting(prefs.databasePath, prefs.databasePassword);
+    prefs.languageFile = settings::read(store, Setting::LanguageFile);
+    prefs.smtpServer = settings::read(store, Setting::SmtpServer);
+    prefs.fromName = settings::read(store, Setting::EmailFrom);
+    prefs.fromAddress = settings::read(store, Setting::EmailAddress);
+    bool isNumber = false;
+    const int iconSet = settings::read(store, Setting::IconSet).trimmed().toInt(&isNumber);
+    prefs.iconSet = isNumber ? iconSet : 0;
+    prefs.imageKeys = treeImageKeysFor(prefs.iconSet);
+    return prefs;
+}
+
+const Preferences &preferences()
+{
+    return mutablePreferences();
+}
+
+void LoadPreferences(const QSettings &store, const QString &programFolder)
+{
+    Preferences &prefs = mutablePreferences();
+    prefs = readPreferences(store);
+    LoadLanguage(programFolder, prefs.languageFile);
+}
+
+} // namespace brenzola

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/ConnectionDescription.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace brenzola {
+
+// Every setting the program keeps, with its section, key and default, in one place.
+enum class Setting {
+    DatabasePath,      // "Path"/"Database"
+    DatabasePassword,  // "Path"/"Database Password"
+    LanguageFile,      // "Layout"/"Language File"
+    SmtpServer,        // "Email"/"SMTP Server"
+    EmailFrom,         // "Email"/"From"
+    EmailAddress,      // "Email"/"Email"
+    IconSet,           // "Aspetto"/"Set Icone"
+};
+
+namespace settings {
+
+QString section(Setting setting);
+QString key(Setting setting);
+QString defaultValue(Setting setting);
+
+// The per-user store of the program: application "Brenzola".
+std::unique_ptr<QSettings> openStore();
+
+// A missing key yields its default.
+QString read(const QSettings &store, Setting setting);
+void write(QSettings &store, Setting setting, const QString &value);
+
+// The default database: the per-user data folder (the program folder is not writable once
+// installed) + "/DATA/LISTINI.db".
+QString defaultDatabasePath();
+
+} // namespace settings
+
+// The three pictures of the price-list tree chosen by the icon set.
+struct TreeImageKeys {
+    QString list;
+    QString level;
+    QString item;
+};
+
+TreeImageKeys treeImageKeysFor(int iconSet);
+
+// What the program reads once at start-up and keeps for the whole run; later changes to the
+// store take effect at the next start.
+struct Preferences {
+    QString databasePath;
+    QString databasePassword;
+    Result<ConnectionDescription> connection = Result<ConnectionDescription>::failure(QString());
+    QString languageFile;
+    QString smtpServer;
+    QString fromName;
+    QString fromAddress;
+    int iconSet = 0;
+    TreeImageKeys imageKeys;
+};
+
+// Reads the store in the order the program has always read it; "Set Icone" that is not a
+// number selects the default set.
+Preferences readPreferences(const QSettings &store);
+
+// The program's preferences for this run.
+const Preferences &preferences();
+
+// Fills preferences() from the store and loads the language file from the program folder.
+void LoadPreferences(const QSettings &store, const QString &programFolder);
+
+} // namespace brenzola

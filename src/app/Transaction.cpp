@@ -1,0 +1,72 @@
+#include "app/Transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace brenzola {
+
+namespace {
+
+bool isSqlite(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE");
+}
+
+} // namespace
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    bool begun = false;
+    if (isSqlite(m_db)) {
+        begun = run(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        begun = m_db.transaction();
+        if (!begun)
+            m_error = m_db.lastError().text();
+    }
+    m_active = begun;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::run(const QString &sql)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(sql))
+        return true;
+    m_error = query.lastError().text();
+    return false;
+}
+
+Status Transaction::commit()
+{
+    if (!m_active)
+        return Status::failure(m_error.isEmpty() ? QStringLiteral("Nessuna transazione aperta.") : m_error);
+    const bool committed = isSqlite(m_db) ? run(QStringLiteral("COMMIT")) : m_db.commit();
+    if (!committed) {
+        if (!isSqlite(m_db))
+            m_error = m_db.lastError().text();
+        rollback();
+        return Status::failure(m_error);
+    }
+    m_active = false;
+    return {};
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    if (isSqlite(m_db))
+        run(QStringLiteral("ROLLBACK"));
+    else
+        m_db.rollback();
+    m_active = false;
+}
+
+} // namespace brenzola

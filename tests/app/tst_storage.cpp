@@ -1,0 +1,448 @@
+#include "app/Database.h"
+#include "app/Schema.h"
+#include "app/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+#include <thread>
+
+using namespace brenzola;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+QStringList columnNames(QSqlDatabase db, std::string_view table)
+{
+    QStringList names;
+    // Quoted: the PostgreSQL driver folds an unquoted name to lower case.
+    const QSqlRecord record = db.record(schema::quoted(table));
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+QStringList expectedNames(const TableDef &table)
+{
+    QStringList names;
+    for (const ColumnDef &column : table.columns)
+        names.append(schema::name(column.name));
+    return names;
+}
+
+bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning() << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool insertLevel(QSqlDatabase db, int id)
+{
+    return exec(db, QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"strDescrizione\") VALUES (?, ?)"),
+                {id, QStringLiteral("L%1").arg(id)});
+}
+
+bool deleteLevel(QSqlDatabase db, int id)
+{
+    return exec(db, QStringLiteral("DELETE FROM \"tblLivelli\" WHERE \"IDLivello\" = ?"), {id});
+}
+
+int freeLevelId(QSqlDatabase db)
+{
+    Transaction transaction(db);
+    const Result<int> id = GetFreeID(transaction, QStringLiteral("tblLivelli"), QStringLiteral("IDLivello"));
+    if (!id) {
+        qWarning() << id.error();
+        return -1;
+    }
+    return id.value();
+}
+
+int smallestMissing(const std::set<int> &used)
+{
+    int n = 1;
+    while (used.count(n))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { BRENZOLA_REQUIRE_ENGINE(); }
+
+    void everyTableHasItsColumnsInOrder()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        const QStringList tables = t.db().tables();
+        for (const TableDef &table : schema::tables()) {
+            QVERIFY2(tables.contains(schema::name(table.name)), table.name.data());
+            QCOMPARE(columnNames(t.db(), table.name), expectedNames(table));
+        }
+        QVERIFY(columnNames(t.db(), "tblUtenti").contains(QStringLiteral("strCittà")));
+    }
+
+    void undoTablesMirrorTheirLiveTables_data()
+    {
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("lists") << "tblListini" << "tblUndoListini";
+        QTest::newRow("levels") << "tblLivelli" << "tblUndoLivelli";
+        QTest::newRow("items") << "tblVociListini" << "tblUndoVociListini";
+    }
+
+    void undoTablesMirrorTheirLiveTables()
+    {
+        QFETCH(QString, live);
+        QFETCH(QString, undo);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        const QByteArray liveName = live.toUtf8();
+        const QByteArray undoName = undo.toUtf8();
+        const QStringList liveColumns = columnNames(t.db(), liveName.toStdString());
+        QVERIFY(liveColumns.size() > 5);
+        QCOMPARE(columnNames(t.db(), undoName.toStdString()), liveColumns);
+        QVERIFY(liveColumns.first().startsWith(QLatin1String("ID")));
+    }
+
+    void listTableHasTheElevenLabelsThenTheElevenFlags()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        const QStringList columns = columnNames(t.db(), "tblListini");
+        QCOMPARE(columns.size(), 11 + 22);
+        QCOMPARE(columns.mid(11, 3), (QStringList{"strCodice", "strDescrizione", "strUnitàDiMisura"}));
+        QCOMPARE(columns.at(22), QStringLiteral("bolCodice"));
+        QCOMPARE(columns.last(), QStringLiteral("bolImmagine"));
+    }
+
+    void moneyColumnsKeepSixtyFourBitsExactly()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        const qint64 big = std::numeric_limits<qint64>::max();
+        const qint64 negative = -1234567890123456789LL;
+        QVERIFY(exec(t.db(),
+                     QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"curCosto\", \"curPrezzoValuta2\") "
+                                    "VALUES (1, ?, ?)"),
+                     {big, negative}));
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT \"curCosto\", \"curPrezzoValuta2\" FROM \"tblVociListini\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toLongLong(), big);
+        QCOMPARE(query.value(1).toLongLong(), negative);
+    }
+
+    void newRowsGetZeroAndNoInMoneyAndFlagColumns()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(exec(t.db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\") VALUES (7)")));
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT \"curRicarico\", \"bolAperto\", \"IDValuta2\", \"bolImmagine\" "
+                                          "FROM \"tblListini\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toLongLong(), 0);
+        QCOMPARE(query.value(1).toBool(), false);
+        QCOMPARE(query.value(2).toInt(), 0);
+        QCOMPARE(query.value(3).toBool(), false);
+    }
+
+    void counterColumnsAreGivenByTheDatabase()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        for (const char *name : {"Euro", "Lira"}) {
+            QVERIFY(exec(t.db(), QStringLiteral("INSERT INTO \"tblValute\" (\"strDenominazione\", \"curCambio\") VALUES (?, ?)"),
+                         {QString::fromLatin1(name), 10000}));
+        }
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT \"IDValuta\", \"strDenominazione\" FROM \"tblValute\" ORDER BY \"IDValuta\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 2);
+    }
+
+    void datesAndPicturesRoundTrip()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QByteArray picture(3000, '\0');
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 7);
+        QVERIFY(exec(t.db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"datData\", \"oleLogo\") VALUES (1, ?, ?)"),
+                     {QDate(2024, 2, 29), picture}));
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT \"datData\", \"oleLogo\" FROM \"tblListini\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toDate(), QDate(2024, 2, 29));
+        QCOMPARE(query.value(1).toByteArray(), picture);
+    }
+
+    void reopeningKeepsTheDataAndTheVersion()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(insertLevel(t.db(), 3));
+        QSqlDatabase second = t.open(QStringLiteral("second"));
+        QVERIFY(second.isOpen());
+        QCOMPARE(schema::storedVersion(second), schema::currentVersion);
+        QSqlQuery query(second);
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblLivelli\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        query = QSqlQuery();
+        second = QSqlDatabase();
+        database::close(QStringLiteral("second"));
+    }
+
+    void aNewerSchemaIsRefusedWithAClearMessage()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(exec(t.db(), QStringLiteral("UPDATE \"tblVersioneSchema\" SET \"intVersione\" = 99")));
+        const auto again = database::open(t.description(), QStringLiteral("again"));
+        QVERIFY(!again);
+        QVERIFY2(again.error().contains(QStringLiteral("versione più recente")), qPrintable(again.error()));
+        QVERIFY(again.error().contains(t.description().displayName()));
+    }
+
+    void theCompanyTableStartsWithItsOneRow()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblAnagraficaDitta\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    }
+
+    void getFreeIdFindsTheSmallestGap_data()
+    {
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << QList<int>{} << 1;
+        QTest::newRow("1 2 4") << QList<int>{1, 2, 4} << 3;
+        QTest::newRow("2 3") << QList<int>{2, 3} << 1;
+        QTest::newRow("1 2 3") << QList<int>{1, 2, 3} << 4;
+        QTest::newRow("far away") << QList<int>{1, 1000000} << 2;
+        QTest::newRow("zero and negatives do not count") << QList<int>{0, -5, 1} << 2;
+        QTest::newRow("beyond eight digits") << QList<int>{1, 2, 123456789} << 3;
+    }
+
+    void getFreeIdFindsTheSmallestGap()
+    {
+        QFETCH(QList<int>, used);
+        QFETCH(int, expected);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        for (int id : used)
+            QVERIFY(insertLevel(t.db(), id));
+        QCOMPARE(freeLevelId(t.db()), expected);
+    }
+
+    void getFreeIdGivesBackFreedIdentifiers()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        for (int id = 1; id <= 5; ++id)
+            QVERIFY(insertLevel(t.db(), id));
+        QVERIFY(deleteLevel(t.db(), 3));
+        QCOMPARE(freeLevelId(t.db()), 3);
+        QVERIFY(deleteLevel(t.db(), 1));
+        QCOMPARE(freeLevelId(t.db()), 1);
+        QVERIFY(insertLevel(t.db(), 1));
+        QVERIFY(insertLevel(t.db(), 3));
+        QCOMPARE(freeLevelId(t.db()), 6);
+        // Several rows in one statement, and a change of identifier.
+        QVERIFY(exec(t.db(), QStringLiteral("DELETE FROM \"tblLivelli\" WHERE \"IDLivello\" IN (2, 3, 4)")));
+        QCOMPARE(freeLevelId(t.db()), 2);
+        QVERIFY(exec(t.db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"IDLivello\" = 2 WHERE \"IDLivello\" = 5")));
+        QCOMPARE(freeLevelId(t.db()), 3);
+    }
+
+    void getFreeIdAgreesWithACountOverRandomWork()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QRandomGenerator random(4812);
+        std::set<int> used;
+        for (int step = 0; step < 300; ++step) {
+            const int id = random.bounded(1, 40);
+            if (used.count(id)) {
+                QVERIFY(deleteLevel(t.db(), id));
+                used.erase(id);
+            } else {
+                QVERIFY(insertLevel(t.db(), id));
+                used.insert(id);
+            }
+            QCOMPARE(freeLevelId(t.db()), smallestMissing(used));
+        }
+    }
+
+    void getFreeIdServesEachAllocatedTable_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("lists") << "tblListini" << "IDListino" << true;
+        QTest::newRow("levels") << "tblLivelli" << "IDLivello" << true;
+        QTest::newRow("items") << "tblVociListini" << "IDVoceListino" << true;
+        QTest::newRow("mails") << "tblMail" << "IDMail" << true;
+        QTest::newRow("counter table") << "tblValute" << "IDValuta" << false;
+        QTest::newRow("wrong field") << "tblListini" << "IDLivello" << false;
+        QTest::newRow("injection") << "tblListini; DROP TABLE \"tblListini\"" << "IDListino" << false;
+    }
+
+    void getFreeIdServesEachAllocatedTable()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(bool, accepted);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        Transaction transaction(t.db());
+        const Result<int> id = GetFreeID(transaction, table, field);
+        QCOMPARE(id.ok(), accepted);
+        if (accepted)
+            QCOMPARE(id.value(), 1);
+        else
+            QVERIFY(!id.error().isEmpty());
+        transaction.rollback();
+        QVERIFY(t.db().tables().contains(QStringLiteral("tblListini")));
+    }
+
+    void aRolledBackInsertLeavesItsIdentifierFree()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        {
+            Transaction transaction(t.db());
+            const Result<int> id = GetFreeID(transaction, QStringLiteral("tblLivelli"), QStringLiteral("IDLivello"));
+            QCOMPARE(id.value(), 1);
+            QVERIFY(insertLevel(t.db(), id.value()));
+            // No commit: the destructor rolls back.
+        }
+        QCOMPARE(freeLevelId(t.db()), 1);
+    }
+
+    void twoConnectionsInsertingAtOnceNeverShareAnIdentifier()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        constexpr int perWriter = 40;
+        QStringList failures[2];
+        const auto writer = [&t, &failures](int which) {
+            const QString name = QStringLiteral("writer%1").arg(which);
+            {
+                QSqlDatabase db = t.open(name);
+                if (!db.isOpen()) {
+                    failures[which].append(QStringLiteral("cannot open"));
+                    return;
+                }
+                for (int i = 0; i < perWriter; ++i) {
+                    Transaction transaction(db);
+                    if (!transaction.isActive()) {
+                        failures[which].append(transaction.error());
+                        continue;
+                    }
+                    const Result<int> id = GetFreeID(transaction, QStringLiteral("tblVociListini"),
+                                                     QStringLiteral("IDVoceListino"));
+                    if (!id) {
+                        failures[which].append(id.error());
+                        continue;
+                    }
+                    QSqlQuery insert(db);
+                    insert.prepare(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"strDescrizione\") "
+                                                  "VALUES (?, ?)"));
+                    insert.addBindValue(id.value());
+                    insert.addBindValue(name);
+                    if (!insert.exec()) {
+                        failures[which].append(insert.lastError().text());
+                        continue;
+                    }
+                    insert = QSqlQuery();
+                    if (Status s = transaction.commit(); !s)
+                        failures[which].append(s.error());
+                }
+            }
+            database::close(name);
+        };
+        std::thread first(writer, 0);
+        std::thread second(writer, 1);
+        first.join();
+        second.join();
+        QVERIFY2(failures[0].isEmpty(), qPrintable(failures[0].join(u'\n')));
+        QVERIFY2(failures[1].isEmpty(), qPrintable(failures[1].join(u'\n')));
+
+        QSqlQuery query(t.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"IDVoceListino\"), MAX(\"IDVoceListino\") "
+                                          "FROM \"tblVociListini\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 2 * perWriter);
+        QCOMPARE(query.value(1).toInt(), 2 * perWriter);
+        QCOMPARE(query.value(2).toInt(), 2 * perWriter);
+    }
+
+    void anUnwritableDatabaseFolderIsNamedInTheError()
+    {
+        if (test::testingPostgres())
+            QSKIP("a file path only concerns SQLite");
+        QTemporaryDir dir;
+        // A plain file where a folder should be: not even root can create the folder.
+        QFile blocker(dir.path() + QStringLiteral("/DATA"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ConnectionDescription description;
+        description.filePath = dir.path() + QStringLiteral("/DATA/sub/LISTINI.db");
+        const auto db = database::open(description, QStringLiteral("blocked"));
+        QVERIFY(!db);
+        QVERIFY2(db.error().contains(dir.path() + QStringLiteral("/DATA/sub")), qPrintable(db.error()));
+    }
+
+    void aNewSqliteFileIsPrivateToItsOwner()
+    {
+        if (test::testingPostgres())
+            QSKIP("file modes only concern SQLite");
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        const QFile::Permissions permissions = QFile::permissions(t.description().filePath);
+        QCOMPARE(permissions & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
+        QVERIFY(permissions & QFile::ReadOwner);
+    }
+
+    void aServerThatDoesNotAnswerIsNamedInTheError()
+    {
+        // Port 1 on loopback: nothing listens there.
+        const auto description = ConnectionDescription::fromSetting(
+            QStringLiteral("postgresql://brenzola@127.0.0.1:1/listini"), QStringLiteral("QX4812"));
+        QVERIFY(description);
+        const auto db = database::open(description.value(), QStringLiteral("nobody"));
+        QVERIFY(!db);
+        QVERIFY2(db.error().contains(QLatin1String("postgresql://brenzola@127.0.0.1:1/listini")), qPrintable(db.error()));
+        QVERIFY(!db.error().contains(QLatin1String("QX4812")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"
