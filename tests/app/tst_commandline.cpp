@@ -1,0 +1,181 @@
+#include "app/CommandLine.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brenzola;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The real program, with its own settings and data folders, so that nothing of the user
+// running the tests is read or changed.
+class Sandbox {
+public:
+    Sandbox()
+    {
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path() + QStringLiteral("/config"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.path() + QStringLiteral("/data"));
+        m_environment.insert(QStringLiteral("HOME"), m_dir.path());
+    }
+
+    QString databasePath() const { return m_dir.path() + QStringLiteral("/data/Brenzola/DATA/LISTINI.db"); }
+    QString path() const { return m_dir.path(); }
+
+    void setDatabase(const QString &value)
+    {
+        QDir().mkpath(m_dir.path() + QStringLiteral("/config/Brenzola"));
+        QFile conf(m_dir.path() + QStringLiteral("/config/Brenzola/Brenzola.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Path]\nDatabase=" + value.toUtf8() + "\n");
+    }
+
+    Run run(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(BRENZOLA_BINARY), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        Run result;
+        if (!process.waitForFinished(60000))
+            return result;
+        result.exitCode = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
+};
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void argumentsAreUnderstood_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("name");
+        using K = cli::Request::Kind;
+        QTest::newRow("nothing") << QStringList{"brenzola"} << int(K::Gui) << "" << "";
+        QTest::newRow("version") << QStringList{"brenzola", "--version"} << int(K::Version) << "" << "";
+        QTest::newRow("admin") << QStringList{"brenzola", "--create-admin", "mario", "--name", "Mario Rossi"}
+                               << int(K::CreateAdmin) << "mario" << "Mario Rossi";
+        QTest::newRow("admin without name") << QStringList{"brenzola", "--create-admin", "mario"} << int(K::CreateAdmin)
+                                            << "mario" << "mario";
+        QTest::newRow("admin without user") << QStringList{"brenzola", "--create-admin"} << int(K::Error) << "" << "";
+        QTest::newRow("unknown") << QStringList{"brenzola", "--frobnicate"} << int(K::Error) << "" << "";
+    }
+
+    void argumentsAreUnderstood()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, kind);
+        const cli::Request request = cli::parse(arguments);
+        QCOMPARE(int(request.kind), kind);
+        QTEST(request.userName, "user");
+        QTEST(request.displayName, "name");
+    }
+
+    void versionPrintsTheProjectVersion()
+    {
+        Sandbox sandbox;
+        const Run run = sandbox.run({QStringLiteral("--version")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(), cli::versionText());
+        QVERIFY(run.out.startsWith(QLatin1String("Brenzola ")));
+    }
+
+    void createAdminMakesThePrivateDatabaseAndTheAccount()
+    {
+        Sandbox sandbox;
+        const Run run = sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario"), QStringLiteral("--name"),
+                                     QStringLiteral("Mario Rossi")},
+                                    "rosmarino\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(sandbox.databasePath()));
+
+        QVERIFY(QFile::exists(sandbox.databasePath()));
+        const auto permissions = QFile::permissions(sandbox.databasePath());
+        QVERIFY(!(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+
+        QFile file(sandbox.databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("rosmarino"));
+        file.close();
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(sandbox.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT \"strDenominazione\", \"strUsername\", \"bolAdmin\", \"bolAccesso\" "
+                                              "FROM \"tblUtenti\"")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("Mario Rossi"));
+            QCOMPARE(query.value(1).toString(), QStringLiteral("mario"));
+            QVERIFY(query.value(2).toBool());
+            QVERIFY(query.value(3).toBool());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+
+        // The same user twice is refused, and the first account stays.
+        const Run again = sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "altra\n");
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QLatin1String("mario")), qPrintable(again.err));
+    }
+
+    void badInputIsRefusedWithAReason_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("password with digits") << QStringList{"--create-admin", "mario"} << QByteArray("abc123\n") << 1;
+        QTest::newRow("no password") << QStringList{"--create-admin", "mario"} << QByteArray() << 1;
+        QTest::newRow("capital user") << QStringList{"--create-admin", "Mario"} << QByteArray("abc\n") << 1;
+        QTest::newRow("unknown option") << QStringList{"--fai-tutto"} << QByteArray() << 2;
+    }
+
+    void badInputIsRefusedWithAReason()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        Sandbox sandbox;
+        const Run run = sandbox.run(arguments, input);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    void anUnusableDatabaseFolderIsNamed()
+    {
+        Sandbox sandbox;
+        QFile blocker(sandbox.path() + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        sandbox.setDatabase(sandbox.path() + QStringLiteral("/blocker/DATA/LISTINI.db"));
+        const Run run = sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(sandbox.path() + QStringLiteral("/blocker/DATA")), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
