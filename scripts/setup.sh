@@ -7,11 +7,17 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-    libsodium-dev libbenchmark-dev
+    libsodium-dev libbenchmark-dev libsane-dev
+    # pictures of the tools and menus, taken from the public-domain Tango set at build time
+    tango-icon-theme
     # run: fonts for the windows and the printed pages
     fonts-dejavu-core
     # tests: a throw-away PostgreSQL server, a display for window screenshots, PDF tools
     postgresql-15 xvfb xauth imagemagick poppler-utils
+    # tests: SANE's "test" scanner backend
+    sane-utils libsane1
+    # the Italian texts of Qt's own buttons (Sì/No)
+    qt6-translations-l10n
 )
 
 missing=()

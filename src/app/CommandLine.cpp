@@ -39,6 +39,16 @@ Request parse(const QStringList &arguments)
             request.kind = Request::Kind::CreateAdmin;
             if (!nextValue(request.userName))
                 return fail(QStringLiteral("--create-admin richiede lo username."));
+        } else if (argument == QLatin1String("--report")) {
+            request.kind = Request::Kind::Report;
+            if (!nextValue(request.reportName))
+                return fail(QStringLiteral("--report richiede il nome del report (per esempio rptListino.rpt)."));
+        } else if (argument == QLatin1String("--where")) {
+            if (!nextValue(request.formula))
+                return fail(QStringLiteral("--where richiede la formula di selezione."));
+        } else if (argument == QLatin1String("--pdf")) {
+            if (!nextValue(request.pdfPath))
+                return fail(QStringLiteral("--pdf richiede il file PDF da scrivere."));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -49,6 +59,8 @@ Request parse(const QStringList &arguments)
             return fail(QStringLiteral("Opzione sconosciuta: %1").arg(argument));
         }
     }
+    if (request.kind == Request::Kind::Report && (request.formula.isEmpty() || request.pdfPath.isEmpty()))
+        return fail(QStringLiteral("--report richiede anche --where FORMULA e --pdf FILE."));
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -57,11 +69,14 @@ Request parse(const QStringList &arguments)
 QString usage()
 {
     return QStringLiteral("Uso: brenzola [--version] [--create-admin USERNAME --name \"Nome\"]\n"
+                          "               [--report NOME --where FORMULA --pdf FILE]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
                           "                     la password si legge dallo standard input\n"
-                          "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n");
+                          "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n"
+                          "  --report NOME      scrive il report NOME (per esempio rptListino.rpt) in un PDF,\n"
+                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F\n");
 }
 
 QString versionText()

@@ -9,10 +9,13 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
+    QString reportName;
+    QString formula;
+    QString pdfPath;
     QString error;
 };
 

@@ -1,24 +1,45 @@
+#include "app/Accounts.h"
 #include "app/CommandLine.h"
+#include "app/CurrentUser.h"
 #include "app/Database.h"
 #include "app/LanguageStrings.h"
 #include "app/ProgramFolder.h"
+#include "app/ReportCommand.h"
 #include "app/Settings.h"
+#include "app/frmAboutBox.h"
+#include "app/frmImpostazioniGenerali.h"
+#include "app/frmLogin.h"
+#include "app/frmPrimoAvvio.h"
+#include "app/frmSplashScreen.h"
+#include "app/mdiMain.h"
+#include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLockFile>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+#include <QTranslator>
 
 #include <memory>
 
 using namespace brenzola;
 
 namespace {
+
+// The start-up pauses that let the splash be seen; BRENZOLA_STARTUP_PAUSE_MS shortens them
+// for scripted runs.
+void pause()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("BRENZOLA_STARTUP_PAUSE_MS", &ok);
+    QThread::msleep(ok ? ms : 1500);
+}
 
 int runWindows(int argc, char **argv)
 {
@@ -28,33 +49,83 @@ int runWindows(int argc, char **argv)
     // A second copy ends at once, before it shows anything.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QLockFile lock(runtime + QStringLiteral("/brenzola.lock"));
-    lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return 0;
 
+    // Qt's own buttons (Sì/No, Annulla) speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     installWidgetServices();
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
     const auto store = settings::openStore();
     LoadPreferences(*store, programFolder());
+    LoadLanguage(programFolder(), preferences().languageFile);
+    QApplication::processEvents();
 
     const Preferences &prefs = preferences();
-    Result<QSqlDatabase> db = prefs.connection
-                                  ? database::open(prefs.connection.value(), QString::fromLatin1(database::mainConnection))
-                                  : Result<QSqlDatabase>(prefs.connection.status());
-    QApplication::restoreOverrideCursor();
-    if (!db) {
-        services::messages().error(QStringLiteral("Brenzola"), db.error());
+    const QString connectionName = QString::fromLatin1(database::mainConnection);
+    Result<QSqlDatabase> opened = prefs.connection ? database::open(prefs.connection.value(), connectionName)
+                                                   : Result<QSqlDatabase>(prefs.connection.status());
+    if (!opened) {
+        // Said as it is: a database that cannot be opened is not a wrong password.
+        QApplication::restoreOverrideCursor();
+        services::messages().error(QStringLiteral("Brenzola"), opened.error());
         return 1;
     }
+    QSqlDatabase db = opened.value();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brenzola"));
-    auto *label = new QLabel(QStringLiteral("Database: %1").arg(prefs.connection->displayName()), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(800, 600);
+    QApplication::restoreOverrideCursor();
+    if (!accounts::hasAnyUser(db)) {
+        frmPrimoAvvio firstStart(db);
+        firstStart.Init();
+        if (firstStart.exec() != QDialog::Accepted)
+            return 0;
+    }
+    {
+        frmLogin login(db);
+        login.Init();
+        login.exec();
+    }
+    if (!CurrentUser().bolAccesso)
+        return 0;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    pause();
+    auto splash = std::make_unique<frmSplashScreen>();
+    splash->show();
+    QApplication::processEvents();
+    pause();
+
+    mdiMain window;
+    window.registerDialog<frmAboutBox>(QStringLiteral("frmAboutBox"));
+    window.registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
+    window.Init();
     window.show();
-    return app.exec();
+    window.treePane()->Init();
+    pause();
+
+    splash.reset();
+    QApplication::processEvents();
+    QApplication::restoreOverrideCursor();
+    const int code = app.exec();
+    db = QSqlDatabase();
+    return code;
+}
+
+int runReport(int argc, char **argv, const cli::Request &request)
+{
+    // Pages are laid out with fonts, which need a GUI application, but not a display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Brenzola"));
+    return cli::reportToPdf(request.reportName, request.formula, request.pdfPath);
 }
 
 } // namespace
@@ -68,6 +139,8 @@ int main(int argc, char **argv)
 
     if (request.kind == cli::Request::Kind::Gui)
         return runWindows(argc, argv);
+    if (request.kind == cli::Request::Kind::Report)
+        return runReport(argc, argv, request);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brenzola"));
@@ -86,6 +159,7 @@ int main(int argc, char **argv)
         err << request.error << '\n' << cli::usage();
         return 2;
     case cli::Request::Kind::Gui:
+    case cli::Request::Kind::Report:
         break;
     }
     return 0;

@@ -1,0 +1,68 @@
+#include "app/CommandDispatcher.h"
+
+#include "app/Commands.h"
+#include "app/CurrentUser.h"
+#include "app/LanguageStrings.h"
+#include "ui/Services.h"
+
+#include <QDebug>
+
+namespace brenzola {
+
+CommandDispatcher::CommandDispatcher(QObject *parent) : QObject(parent) {}
+
+bool CommandDispatcher::dispatch(const QString &key)
+{
+    const CommandInfo *command = commands::find(key);
+    if (!command || !isEnabled(key))
+        return false;
+    const auto action = m_actions.constFind(key);
+    if (action == m_actions.constEnd() || !CurrentUser().has(command->permission))
+        return false;
+    if (command->confirm) {
+        const Message question{command->confirmationCaption(), uiText({"MESSAGGI", "Conferma"}),
+                               MessageIcon::Warning, MessageButtons::YesNo};
+        if (services::messages().show(question) != MessageAnswer::Yes)
+            return false;
+    }
+    // A copy: the action may replace itself (or others) while it runs.
+    const std::function<void()> run = action.value();
+    run();
+    return true;
+}
+
+bool CommandDispatcher::setAction(const QString &key, std::function<void()> action)
+{
+    if (!commands::find(key)) {
+        qWarning().noquote() << "no command" << key;
+        return false;
+    }
+    if (action)
+        m_actions.insert(key, std::move(action));
+    else
+        m_actions.remove(key);
+    return true;
+}
+
+bool CommandDispatcher::hasAction(const QString &key) const
+{
+    return m_actions.contains(key);
+}
+
+void CommandDispatcher::setEnabled(const QString &key, bool enabled)
+{
+    if (!commands::find(key) || isEnabled(key) == enabled)
+        return;
+    if (enabled)
+        m_disabled.remove(key);
+    else
+        m_disabled.insert(key);
+    emit enabledChanged(key, enabled);
+}
+
+bool CommandDispatcher::isEnabled(const QString &key) const
+{
+    return !m_disabled.contains(key);
+}
+
+} // namespace brenzola

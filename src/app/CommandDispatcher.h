@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace brenzola {
+
+// The one way into a command of the main window, whichever menu, tool bar, context menu or
+// key chose it. Permissions are checked here and nowhere else on this path, so a command can
+// never be reached by a route that forgets them.
+class CommandDispatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CommandDispatcher(QObject *parent = nullptr);
+
+    // Runs the command of the key, compared exactly: nothing happens for an unknown key, a
+    // disabled command, a command without an action, or a user without the command's
+    // permission (and then nothing is shown either). A command that asks for confirmation
+    // goes on only on Yes. True when the action ran.
+    bool dispatch(const QString &key);
+
+    // Commands get their actions as the parts of the program that carry them out come to
+    // exist; a key outside the table is refused (false).
+    bool setAction(const QString &key, std::function<void()> action);
+    bool hasAction(const QString &key) const;
+
+    // Every command starts enabled; the tree pane narrows them to what the selection allows.
+    void setEnabled(const QString &key, bool enabled);
+    bool isEnabled(const QString &key) const;
+
+signals:
+    void enabledChanged(const QString &key, bool enabled);
+
+private:
+    QHash<QString, std::function<void()>> m_actions;
+    QSet<QString> m_disabled;
+};
+
+} // namespace brenzola

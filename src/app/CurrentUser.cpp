@@ -1,0 +1,11 @@
+#include "app/CurrentUser.h"
+
+namespace brenzola {
+
+CurrentUserRecord &CurrentUser()
+{
+    static CurrentUserRecord user;
+    return user;
+}
+
+} // namespace brenzola

@@ -1,0 +1,96 @@
+#include "app/frmAboutBox.h"
+
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "ui/Pictures.h"
+#include "ui/WidgetPictures.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brenzola {
+
+frmAboutBox::frmAboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_imgInfoScreen(new QLabel(this))
+    , m_imgIcona(new QLabel(this))
+    , m_lblTitolo(new QLabel(this))
+    , m_lblPerWindows(new QLabel(this))
+    , m_lblAutore(new QLabel(this))
+    , m_lblCopyright(new QLabel(this))
+    , m_lblVersione(new QLabel(this))
+    , m_txtCampo(new QPlainTextEdit(this))
+    , m_cmdOK(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("frmAboutBox"));
+    setModal(true);
+    setProperty(help::property, help::aboutBox);
+    m_imgInfoScreen->setObjectName(QStringLiteral("imgInfoScreen"));
+    m_imgIcona->setObjectName(QStringLiteral("imgIcona"));
+    m_lblTitolo->setObjectName(QStringLiteral("lblTitolo"));
+    m_lblPerWindows->setObjectName(QStringLiteral("lblPerWindows"));
+    m_lblAutore->setObjectName(QStringLiteral("lblAutore"));
+    m_lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
+    m_lblVersione->setObjectName(QStringLiteral("lblVersione"));
+    m_txtCampo->setObjectName(QStringLiteral("txt_Campo_0"));
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+
+    QFont bold = m_lblTitolo->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.6);
+    m_lblTitolo->setFont(bold);
+    m_txtCampo->setReadOnly(true);
+    m_txtCampo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_txtCampo->setFixedHeight(110);
+    m_cmdOK->setDefault(true);
+    m_cmdOK->setAutoDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(m_lblTitolo);
+    texts->addWidget(m_lblPerWindows);
+    texts->addWidget(m_lblVersione);
+    texts->addSpacing(8);
+    texts->addWidget(m_lblAutore);
+    texts->addWidget(m_lblCopyright);
+    texts->addStretch();
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(m_imgInfoScreen, 0, 0, 1, 3);
+    layout->addWidget(m_imgIcona, 1, 0, Qt::AlignTop);
+    layout->addLayout(texts, 1, 1, 1, 2);
+    layout->addWidget(m_txtCampo, 2, 0, 1, 3);
+    layout->addWidget(m_cmdOK, 3, 2, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmAboutBox::Init(const ProgramVersion &version)
+{
+    const QString application = QStringLiteral("Brenzola");
+    setWindowTitle(uiText({"FINESTRA INFORMAZIONI", "Titolo"}) + u' ' + application);
+    m_lblTitolo->setText(application);
+    m_lblPerWindows->setText(uiText({"FINESTRA INFORMAZIONI", "Per Windows"}));
+    m_lblAutore->setText(uiText({"FINESTRA INFORMAZIONI", "Autore"}) + QStringLiteral(": gli sviluppatori di Brenzola"));
+    m_lblCopyright->setText(QStringLiteral("Copyright © 2026 gli sviluppatori di Brenzola"));
+    m_lblVersione->setText(uiText({"FINESTRA INFORMAZIONI", "Versione"}) + u' ' + version.text());
+    m_txtCampo->setPlainText(LegalNotice());
+    m_cmdOK->setText(uiText({"PULSANTI", "OK"}));
+    SetHandPointers(this, true);
+    m_imgInfoScreen->setPixmap(cLoadResPicture::LoadResPicture(502));
+    m_imgIcona->setPixmap(pictures::windowIcon().pixmap(48, 48));
+}
+
+QString frmAboutBox::LegalNotice()
+{
+    return QStringLiteral(
+        "Attenzione: questo programma è tutelato dalle leggi sul diritto d'autore e dai trattati "
+        "internazionali. La riproduzione o la distribuzione non autorizzata di questo programma, o di "
+        "parte di esso, sarà perseguita nei limiti consentiti dalla legge.\n\n"
+        "Il programma è fornito così com'è, senza garanzie di alcun tipo. I prezzi calcolati vanno "
+        "verificati prima di essere comunicati ai clienti.");
+}
+
+} // namespace brenzola

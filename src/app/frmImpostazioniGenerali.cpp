@@ -1,0 +1,145 @@
+#include "app/frmImpostazioniGenerali.h"
+
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
+#include "ui/Helpers.h"
+#include "ui/Services.h"
+#include "ui/WidgetPictures.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brenzola {
+
+namespace {
+
+QLabel *heading(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *store)
+    : QDialog(parent)
+    , m_store(store)
+    , m_ownsStore(store == nullptr)
+    , m_lblSezione1(heading(this, "lblSezione_1"))
+    , m_lblSmtp(new QLabel(this))
+    , m_lblNome(new QLabel(this))
+    , m_lblEmail(new QLabel(this))
+    , m_lblSezione2(heading(this, "lblSezione_2"))
+    , m_lblSet(new QLabel(this))
+    , m_txtSmtp(new QLineEdit(this))
+    , m_txtNome(new QLineEdit(this))
+    , m_txtEmail(new QLineEdit(this))
+    , m_cmbSet(new QComboBox(this))
+    , m_cmdSalva(new QPushButton(this))
+    , m_cmdAnnulla(new QPushButton(this))
+{
+    if (m_ownsStore)
+        m_store = settings::openStore().release();
+    setObjectName(QStringLiteral("frmImpostazioniGenerali"));
+    setModal(true);
+    setProperty(help::property, help::generalSettings);
+    m_lblSmtp->setObjectName(QStringLiteral("lblSmtp"));
+    m_lblNome->setObjectName(QStringLiteral("lblNome"));
+    m_lblEmail->setObjectName(QStringLiteral("lblEmail"));
+    m_lblSet->setObjectName(QStringLiteral("lblSet"));
+    m_txtSmtp->setObjectName(QStringLiteral("txtSmtp"));
+    m_txtNome->setObjectName(QStringLiteral("txtNome"));
+    m_txtEmail->setObjectName(QStringLiteral("txtEmail"));
+    m_cmbSet->setObjectName(QStringLiteral("cmbSet"));
+    m_cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
+    m_cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    m_cmbSet->addItems({QStringLiteral("Default"), QStringLiteral("Windows Standard")});
+    m_cmdSalva->setDefault(true);
+    m_cmdSalva->setAutoDefault(true);
+
+    auto *mail = new QFormLayout;
+    mail->addRow(m_lblSmtp, m_txtSmtp);
+    mail->addRow(m_lblNome, m_txtNome);
+    mail->addRow(m_lblEmail, m_txtEmail);
+    auto *look = new QFormLayout;
+    look->addRow(m_lblSet, m_cmbSet);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdSalva);
+    buttons->addWidget(m_cmdAnnulla);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblSezione1);
+    layout->addLayout(mail);
+    layout->addSpacing(12);
+    layout->addWidget(m_lblSezione2);
+    layout->addLayout(look);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    setMinimumWidth(460);
+
+    connect(m_cmdSalva, &QPushButton::clicked, this, &frmImpostazioniGenerali::save);
+    connect(m_cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+frmImpostazioniGenerali::~frmImpostazioniGenerali()
+{
+    if (m_ownsStore)
+        delete m_store;
+}
+
+void frmImpostazioniGenerali::Init()
+{
+    setWindowTitle(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Titolo"}));
+    m_lblSezione1->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 1"}));
+    m_lblSmtp->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Smtp"}));
+    m_lblNome->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Nome"}));
+    m_lblEmail->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Email"}));
+    m_lblSezione2->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2"}));
+    m_lblSet->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Set"}));
+    m_cmdSalva->setText(uiText({"PULSANTI", "Salva"}));
+    m_cmdAnnulla->setText(uiText({"PULSANTI", "Annulla"}));
+    SetHandPointers(this, true);
+
+    m_txtSmtp->setText(settings::read(*m_store, Setting::SmtpServer));
+    m_txtNome->setText(settings::read(*m_store, Setting::EmailFrom));
+    m_txtEmail->setText(settings::read(*m_store, Setting::EmailAddress));
+    // A number the list does not hold leaves the default entry selected.
+    const int set = settings::read(*m_store, Setting::IconSet).trimmed().toInt();
+    m_cmbSet->setCurrentIndex(set >= 0 && set < m_cmbSet->count() ? set : 0);
+}
+
+void frmImpostazioniGenerali::save()
+{
+    const QString caption = QStringLiteral("Brenzola [%1]").arg(StripAmpersand(uiText({"PULSANTI", "Salva"})));
+    if (!services::messages().confirm(caption, uiText({"MESSAGGI", "Conferma"})))
+        return;
+    settings::write(*m_store, Setting::SmtpServer, m_txtSmtp->text());
+    settings::write(*m_store, Setting::EmailFrom, m_txtNome->text());
+    settings::write(*m_store, Setting::EmailAddress, m_txtEmail->text());
+    settings::write(*m_store, Setting::IconSet, QString::number(m_cmbSet->currentIndex()));
+    m_store->sync();
+    accept();
+}
+
+void frmImpostazioniGenerali::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        OpenHelpPage(programFolder(), help::generalSettings);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace brenzola

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+
+namespace brenzola {
+
+// The mail account and the icon set of the tree. It writes only the settings store: what it
+// saves takes effect at the next start.
+class frmImpostazioniGenerali : public QDialog {
+    Q_OBJECT
+
+public:
+    // The store defaults to the program's own.
+    explicit frmImpostazioniGenerali(QWidget *parent = nullptr, QSettings *store = nullptr);
+    ~frmImpostazioniGenerali() override;
+
+    void Init();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void save();
+
+    QSettings *m_store;
+    bool m_ownsStore;
+    QLabel *m_lblSezione1;
+    QLabel *m_lblSmtp;
+    QLabel *m_lblNome;
+    QLabel *m_lblEmail;
+    QLabel *m_lblSezione2;
+    QLabel *m_lblSet;
+    QLineEdit *m_txtSmtp;
+    QLineEdit *m_txtNome;
+    QLineEdit *m_txtEmail;
+    QComboBox *m_cmbSet;
+    QPushButton *m_cmdSalva;
+    QPushButton *m_cmdAnnulla;
+};
+
+} // namespace brenzola

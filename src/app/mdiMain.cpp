@@ -1,0 +1,388 @@
+#include "app/mdiMain.h"
+
+#include "app/Commands.h"
+#include "app/CurrentUser.h"
+#include "app/HelpNumbers.h"
+#include "app/ProgramFolder.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "ui/Helpers.h"
+#include "ui/Pictures.h"
+#include "ui/Services.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace brenzola {
+
+namespace {
+
+constexpr int clientBackgroundPicture = 602;
+constexpr int barTexturePicture = 601;
+constexpr QSize smallestRestoredSize(800, 600);
+// The tree band is 3200 twips wide; a twip is 1/1440 of an inch.
+constexpr int treeBandTwips = 3200;
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+struct ShortcutBinding {
+    const char *key;
+    QKeyCombination keys;
+    // Copy, paste, delete, undo and rename act on the selected node, so they listen only
+    // while the tree has the focus: anywhere else the same keys belong to whatever field or
+    // grid of a child window is being used.
+    bool treeOnly;
+};
+
+const ShortcutBinding shortcutBindings[] = {
+    {"mnuNuovoLivello", Qt::CTRL | Qt::Key_N, false},
+    {"mnuFileApri", Qt::CTRL | Qt::Key_O, false},
+    {"mnuModificaCopia", Qt::CTRL | Qt::Key_C, true},
+    {"mnuModificaIncolla", Qt::CTRL | Qt::Key_V, true},
+    {"mnuModificaElimina", QKeyCombination(Qt::Key_Delete), true},
+    {"mnuModificaAnnulla", Qt::CTRL | Qt::Key_Z, true},
+    {"mnuModificaCerca", Qt::CTRL | Qt::Key_F, false},
+    {"mnuFileStampa", Qt::CTRL | Qt::Key_P, false},
+    {"mnuGuidaInLinea", QKeyCombination(Qt::Key_F1), false},
+    {"mnuRinomina", QKeyCombination(Qt::Key_F2), true},
+};
+
+} // namespace
+
+mdiMain::mdiMain(QWidget *parent)
+    : QMainWindow(parent),
+      m_commands(this),
+      m_exit([] { QCoreApplication::exit(0); }),
+      m_mdiArea(new QMdiArea(this)),
+      m_barTreeView(new QDockWidget(this)),
+      m_treePane(new frmStrutturaListini(m_barTreeView))
+{
+    setObjectName(QStringLiteral("mdiMain"));
+    setProperty(help::property, help::mainWindow);
+
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdiArea);
+
+    buildActions();
+    buildBands();
+    bindShortcuts();
+    bindActions();
+    applyMinimumSize();
+}
+
+mdiMain::~mdiMain() = default;
+
+void mdiMain::buildActions()
+{
+    for (const CommandInfo &command : commandTable) {
+        const QString key = command.keyText();
+        auto *action = new QAction(this);
+        action->setObjectName(key);
+        connect(action, &QAction::triggered, this, [this, key] { m_commands.dispatch(key); });
+        m_actions.insert(key, action);
+    }
+    // One place decides what is enabled (the dispatcher); every copy of a tool follows it.
+    connect(&m_commands, &CommandDispatcher::enabledChanged, this, [this](const QString &key, bool enabled) {
+        if (QAction *a = action(key))
+            a->setEnabled(enabled);
+    });
+}
+
+void mdiMain::buildBands()
+{
+    for (const BandInfo &band : bandTable) {
+        if (band.kind == BandKind::DropDown || band.kind == BandKind::SubMenu || band.kind == BandKind::ContextMenu) {
+            auto *menu = new QMenu(this);
+            menu->setObjectName(band.nameText());
+            m_menus.insert(band.nameText(), menu);
+        }
+    }
+    // A tool that opens a band (Nuovo › popNuovo) keeps its own key and action: chosen in a
+    // tool bar it runs its command, and its arrow or menu entry shows the band.
+    for (const CommandInfo &command : commandTable) {
+        if (!command.submenu.empty())
+            action(command.keyText())->setMenu(menuBand(command.submenuName()));
+    }
+
+    for (const BandInfo &band : bandTable) {
+        const QString name = band.nameText();
+        switch (band.kind) {
+        case BandKind::MenuBar:
+            menuBar()->setObjectName(name);
+            for (const QString &key : band.toolKeys()) {
+                const MenuTitleInfo *title = commands::findMenuTitle(key);
+                QMenu *menu = menuBand(text(title->band));
+                menu->menuAction()->setObjectName(key);
+                menuBar()->addMenu(menu);
+            }
+            break;
+        case BandKind::ToolBar: {
+            auto *bar = new QToolBar(band.captionText(), this);
+            bar->setObjectName(name);
+            // Pictures only: the captions are the tool tips, and with captions under the
+            // pictures the two bars would not fit the window's smallest width.
+            bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            fillToolBar(bar, name);
+            addToolBar(Qt::TopToolBarArea, bar);
+            m_toolBars.insert(name, bar);
+            break;
+        }
+        case BandKind::StatusBar:
+            statusBar()->setObjectName(name);
+            break;
+        case BandKind::DropDown:
+        case BandKind::SubMenu:
+        case BandKind::ContextMenu:
+            fillMenu(menuBand(name), name);
+            break;
+        case BandKind::DockedPane:
+            m_barTreeView->setObjectName(name);
+            m_barTreeView->setWindowTitle(band.captionText());
+            // Nothing in the menus brings a closed pane back, so it can move and float but
+            // not be closed.
+            m_barTreeView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+            m_barTreeView->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+            m_barTreeView->setWidget(m_treePane);
+            addDockWidget(Qt::LeftDockWidgetArea, m_barTreeView);
+            break;
+        }
+    }
+    m_treePane->setContextMenu(popNode());
+}
+
+void mdiMain::fillMenu(QMenu *menu, const QString &band)
+{
+    for (const QString &key : commands::findBand(band)->toolKeys()) {
+        if (key == commands::separatorText())
+            menu->addSeparator();
+        else
+            menu->addAction(action(key));
+    }
+}
+
+void mdiMain::fillToolBar(QToolBar *bar, const QString &band)
+{
+    for (const QString &key : commands::findBand(band)->toolKeys()) {
+        if (key == commands::separatorText()) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction *tool = action(key);
+        bar->addAction(tool);
+        if (tool->menu()) {
+            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(tool)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+}
+
+void mdiMain::bindShortcuts()
+{
+    QTreeWidget *tree = m_treePane->tvwLivelli();
+    for (const ShortcutBinding &binding : shortcutBindings) {
+        QAction *tool = action(QString::fromUtf8(binding.key));
+        tool->setShortcut(QKeySequence(binding.keys));
+        if (binding.treeOnly) {
+            tool->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            tree->addAction(tool);
+        } else {
+            tool->setShortcutContext(Qt::WindowShortcut);
+            addAction(tool);
+        }
+    }
+}
+
+void mdiMain::bindActions()
+{
+    const auto tree = [this](void (frmStrutturaListini::*operation)()) {
+        return [this, operation] { (m_treePane->*operation)(); };
+    };
+    const auto set = [this](const char *key, std::function<void()> run) {
+        m_commands.setAction(QString::fromUtf8(key), std::move(run));
+    };
+
+    set("mnuFileNuovo", tree(&frmStrutturaListini::AddFolder));
+    set("mnuFileApri", tree(&frmStrutturaListini::ApriListini));
+    set("mnuFileChiudi", tree(&frmStrutturaListini::ChiudiListino));
+    set("mnuFileStampa", [this] { m_treePane->PrintCurrentItem(QString()); });
+    set("mnuFileProprietà", [this] { m_treePane->ShowProperties(QString()); });
+    set("mnuNuovoListino", tree(&frmStrutturaListini::AddFile));
+    set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
+    set("mnuNuovoVoceListino", tree(&frmStrutturaListini::AddElement));
+    set("mnuModificaAnnulla", tree(&frmStrutturaListini::DoUndo));
+    set("mnuModificaCopia", tree(&frmStrutturaListini::CopiaNodo));
+    set("mnuModificaIncolla", tree(&frmStrutturaListini::IncollaNodo));
+    set("mnuModificaElimina", tree(&frmStrutturaListini::RemoveSelectedItem));
+    set("mnuVisualizzaEsploraListino", tree(&frmStrutturaListini::BrowseLevel));
+    set("mnuStrumentiGeneratoreHTML", tree(&frmStrutturaListini::ShowHTMLGenerator));
+    set("mnuRinomina", tree(&frmStrutturaListini::Rename));
+
+    set("mnuFileImpostaStampante", [] { services::dialogs().printerSetup(); });
+    // Ends the event loop straight away: the child windows are destroyed with the frame
+    // without being asked to close, so a change in progress is dropped, as "Esci" promises.
+    set("mnuFileEsci", [this] { m_exit(); });
+    set("mnuGuidaInLinea", [this] { showHelp(); });
+    set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
+    // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action: the first never did
+    // anything here, and there is no live-update library on this platform to call.
+
+    for (const CommandInfo &command : commandTable) {
+        if (!command.opens.empty())
+            m_commands.setAction(command.keyText(), [this, name = command.windowName()] { openWindow(name); });
+    }
+}
+
+void mdiMain::Init()
+{
+    setWindowTitle(QStringLiteral("Brenzola [") + CurrentUser().displayName + u']');
+    setWindowIcon(pictures::windowIcon());
+    applyTexts();
+    applyPictures();
+    resizeDocks({m_barTreeView}, {treeBandTwips * logicalDpiX() / 1440}, Qt::Horizontal);
+}
+
+void mdiMain::applyTexts()
+{
+    for (const MenuTitleInfo &title : menuTitleTable)
+        menuBand(text(title.band))->setTitle(uiText(title.caption));
+    for (const CommandInfo &command : commandTable) {
+        QAction *tool = action(command.keyText());
+        // Menus show text(), tool buttons iconText(): one action carries both captions.
+        tool->setText(command.captionText());
+        tool->setIconText(command.toolBarCaptionText());
+        tool->setToolTip(command.toolTipText());
+    }
+}
+
+void mdiMain::applyPictures()
+{
+    const QPixmap background = cLoadResPicture::LoadResPicture(clientBackgroundPicture, PictureKind::Gif);
+    if (!background.isNull())
+        m_mdiArea->setBackground(QBrush(background));
+
+    // The bars' texture goes through a style sheet: the styles paint tool bars with a gradient
+    // made from the palette's colour, which a pattern brush would turn black.
+    if (!cLoadResPicture::LoadResPicture(barTexturePicture, PictureKind::Gif).isNull()) {
+        const QString texture = QStringLiteral("background-image: url(:/gif/%1);").arg(barTexturePicture);
+        menuBar()->setStyleSheet(QStringLiteral("QMenuBar { %1 }").arg(texture));
+        for (QToolBar *bar : std::as_const(m_toolBars))
+            bar->setStyleSheet(QStringLiteral("QToolBar { %1 border: none; }").arg(texture));
+    }
+
+    for (const CommandInfo &command : commandTable) {
+        QAction *tool = action(command.keyText());
+        tool->setIcon(command.picture ? pictures::icon(command.picture) : QIcon());
+    }
+    // Nuovo shows its picture on the tool-bar button only; its menu entries have none.
+    action(QStringLiteral("mnuFileNuovo"))->setIconVisibleInMenu(false);
+}
+
+void mdiMain::registerChildWindow(const QString &name, WindowFactory create, WindowInit init)
+{
+    m_childWindows.insert(name, {std::move(create), std::move(init)});
+}
+
+void mdiMain::setDialogOpener(const QString &name, DialogOpener open)
+{
+    m_dialogs.insert(name, std::move(open));
+}
+
+void mdiMain::setExitHandler(std::function<void()> exit)
+{
+    m_exit = std::move(exit);
+}
+
+QWidget *mdiMain::findChildWindow(const QString &name) const
+{
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    const auto found = std::find_if(windows.begin(), windows.end(), [&name](QMdiSubWindow *window) {
+        // A window closed a moment ago waits for its deletion hidden; it no longer counts.
+        return !window->isHidden() && window->widget() && window->widget()->objectName() == name;
+    });
+    return found == windows.end() ? nullptr : (*found)->widget();
+}
+
+QWidget *mdiMain::openWindow(const QString &name)
+{
+    if (m_dialogs.contains(name)) {
+        const DialogOpener open = m_dialogs.value(name);
+        open(this);
+        return nullptr;
+    }
+    if (!m_childWindows.contains(name))
+        return nullptr;
+    const ChildWindow registered = m_childWindows.value(name);
+
+    if (QWidget *window = findChildWindow(name)) {
+        registered.init(window);
+        auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        if (frame->isMinimized())
+            frame->showNormal();
+        m_mdiArea->setActiveSubWindow(frame);
+        return window;
+    }
+
+    QWidget *window = registered.create();
+    window->setObjectName(name);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
+    registered.init(window);
+    frame->show();
+    m_mdiArea->setActiveSubWindow(frame);
+    return window;
+}
+
+void mdiMain::showHelp()
+{
+    int page = property(help::property).toInt();
+    if (QMdiSubWindow *frame = m_mdiArea->currentSubWindow(); frame && frame->widget()) {
+        const QVariant childPage = frame->widget()->property(help::property);
+        if (childPage.isValid())
+            page = childPage.toInt();
+    }
+    OpenHelpPage(programFolder(), page);
+}
+
+void mdiMain::closeEvent(QCloseEvent *event)
+{
+    // Each child window applies its own close rule; one that refuses keeps the frame open.
+    m_mdiArea->closeAllSubWindows();
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    const bool refused = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow *window) {
+        return !window->isHidden();
+    });
+    event->setAccepted(!refused);
+}
+
+void mdiMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        applyMinimumSize();
+}
+
+// The restored window never gets smaller than 800 × 600: as a minimum size the window
+// manager refuses the smaller sizes outright instead of showing them and snapping back.
+// Minimised, maximised or full-screen, the window keeps whatever size the screen gives it,
+// even on a screen smaller than that.
+void mdiMain::applyMinimumSize()
+{
+    const bool restored = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    setMinimumSize(restored ? smallestRestoredSize : QSize(0, 0));
+}
+
+} // namespace brenzola

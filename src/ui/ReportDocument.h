@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QPageLayout>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QImage;
+class QPagedPaintDevice;
+class QTextDocument;
+
+namespace brenzola::report {
+
+// A report ready for paper: the rich-text document, its title and the footer printed on
+// every page. The document is laid out in units of 1/96 inch on a fixed measuring device,
+// whatever screen the program runs on, and scaled onto the printer or the PDF page, so the
+// preview, the paper and the PDF break their pages at the same places.
+class ReportDocument {
+public:
+    ReportDocument(QString title, QString footer, const QPageLayout &pageLayout);
+    ~ReportDocument();
+    ReportDocument(const ReportDocument &) = delete;
+    ReportDocument &operator=(const ReportDocument &) = delete;
+
+    static constexpr double unitsPerInch = 96.0;
+
+    QTextDocument &document() { return *m_document; }
+    const QTextDocument &document() const { return *m_document; }
+    QString title() const { return m_title; }
+    QString footer() const { return m_footer; }
+    // The paper the template asks for: A4 and its margins, unless it says otherwise.
+    QPageLayout pageLayout() const { return m_pageLayout; }
+
+    // Lays the pages out on the device's own paper and margins (what the printer or the
+    // preview has chosen) and paints them, each with the footer line and "Pagina n di N";
+    // a page range chosen in the print dialog is honoured. Returns the number of pages of
+    // the report.
+    Result<int> paint(QPagedPaintDevice &device);
+
+    // Writes the report as a PDF file on the given paper, the template's by default. The file
+    // appears complete or not at all.
+    Status writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout = std::nullopt);
+
+private:
+    QString m_title;
+    QString m_footer;
+    QPageLayout m_pageLayout;
+    std::unique_ptr<QImage> m_measure;
+    std::unique_ptr<QTextDocument> m_document;
+};
+
+} // namespace brenzola::report

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/Result.h"
+#include "ui/ReportDocument.h"
+#include "ui/ReportFormula.h"
+#include "ui/ReportTemplate.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace brenzola::report {
+
+using ReportPointer = std::unique_ptr<ReportDocument>;
+
+// The title of a report and of its preview window: the caller's title, " - " and
+// "Anteprima di stampa" of the language file without its accelerator marks.
+QString previewTitle(const QString &callerTitle);
+
+// Builds a report from a template of REPORTS/ and the rows its selection formula picks,
+// read on the given connection (the program's own). Fails, with a message for the user,
+// when the template is missing or not valid, when the formula is not valid or names a table
+// the template does not print, and when no row matches.
+//
+// A price-list template prints, for "{tblListini.IDListino} = n", the whole list: title,
+// heading, date, logo and currencies, then its levels in the order of the tree, each with its
+// own items under the list's column names, only the columns the list shows. Conditions on
+// tblVociListini or tblLivelli keep only the items they select, under their levels' headings
+// (a level: its items; an item: that item).
+// A record template prints every selected row of its table, one after the other.
+Result<ReportPointer> buildReport(QSqlDatabase db, const QString &reportFile, const QString &formula,
+                                  const QString &documentTitle);
+Result<ReportPointer> buildReport(QSqlDatabase db, const ReportTemplate &reportTemplate, const Formula &formula,
+                                  const QString &documentTitle);
+
+} // namespace brenzola::report

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/Result.h"
+#include "app/Schema.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPageLayout>
+#include <QString>
+
+namespace brenzola::report {
+
+// What a report prints: a whole price list (or the part of it a formula selects), or the
+// rows of one archive table, one record after the other.
+enum class TemplateKind { PriceList, Record };
+
+// How a value is written on the page; the template may leave it to the column's type.
+enum class FieldFormat {
+    Text,        // as typed, line breaks kept
+    Number,      // an identifier
+    Money,       // two decimals: "1.234,50"
+    Rate,        // every decimal the amount has: an exchange rate "1,9363"
+    Percent,     // "22 %"
+    Date,        // dd/MM/yyyy
+    YesNo,       // "Sì" / "No"
+    Image,       // the picture held in a blob column
+    Block,       // a long text set below the fields, under its caption
+    Recipients,  // a mail's recipients of one kind, from the address book
+};
+
+struct TemplateField {
+    const ColumnDef *column = nullptr;   // none for the recipients of a mail
+    QString caption;
+    FieldFormat format = FieldFormat::Text;
+    QString recipientKind;               // "TO", "CC" or "BC" for FieldFormat::Recipients
+};
+
+struct TemplateSection {
+    QString caption;                     // may be empty: the fields follow the heading
+    QList<TemplateField> fields;
+};
+
+struct ReportTemplate {
+    QString fileName;
+    TemplateKind kind = TemplateKind::Record;
+    const TableDef *table = nullptr;     // the table whose rows a record report prints
+    QString title;
+    const ColumnDef *headingColumn = nullptr;
+    bool letterhead = false;             // the company's own data at the top of the page
+    QPageLayout pageLayout;
+    QList<TemplateSection> sections;
+    QMap<QString, QString> captions;     // the fixed texts of the price-list layout, by name
+
+    QString caption(const QString &name, const QString &fallback) const { return captions.value(name, fallback); }
+};
+
+// REPORTS/ below the program folder.
+QString reportsFolder();
+
+// Reads a template of the folder. Only a plain file name ending in ".rpt" is accepted, never
+// a path; a missing file, a description that is not valid, names the schema does not know and
+// columns that are never printed (the users' password hashes) are refused with a message
+// for the user.
+Result<ReportTemplate> loadTemplate(const QString &fileName, const QString &folder = reportsFolder());
+Result<ReportTemplate> parseTemplate(const QByteArray &description, const QString &fileName);
+
+} // namespace brenzola::report

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QPrintPreviewDialog;
+class QWidget;
+
+namespace brenzola {
+
+namespace report {
+class ReportDocument;
+}
+
+// Shows a report of REPORTS/ for the rows the selection formula picks, read on the
+// program's own connection, in a preview window titled with the caller's title, " - " and
+// "Anteprima di stampa". From the preview the user prints on the program's current printer
+// or saves a PDF. A missing template, a formula that is not valid and a selection without
+// rows are told to the user (caption "Brenzola") and nothing is shown.
+void PrintReport(const QString &title, const QString &reportFile, const QString &formula);
+
+// The printer set-up for the printer every report prints on; a confirmed choice makes it
+// current, cancelling changes nothing and says nothing.
+void ShowPrinterSetup(QWidget *owner);
+
+namespace reports {
+
+// What PrintReport does with a ready preview window: by default it runs it modally. A
+// test installs a hook that receives the window, complete but not shown, together with the
+// report, and returns at once; an empty hook restores the default.
+using PreviewHook = std::function<void(QPrintPreviewDialog &preview, report::ReportDocument &report)>;
+void setPreviewHook(PreviewHook hook);
+
+// The object name of the preview's "Salva PDF" action.
+inline constexpr char savePdfActionName[] = "actionSalvaPDF";
+
+} // namespace reports
+
+} // namespace brenzola

@@ -1,0 +1,207 @@
+// The small windows of the frame: about box, splash, general settings, first start.
+#include "app/Accounts.h"
+#include "app/Database.h"
+#include "app/LanguageStrings.h"
+#include "app/Settings.h"
+#include "app/frmAboutBox.h"
+#include "app/frmImpostazioniGenerali.h"
+#include "app/frmPrimoAvvio.h"
+#include "app/frmSplashScreen.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brenzola;
+using test::ScriptedServices;
+
+class TestFrame : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_stores = 0;
+
+    std::unique_ptr<QSettings> freshStore()
+    {
+        return std::make_unique<QSettings>(m_dir.path() + QStringLiteral("/s%1.ini").arg(++m_stores),
+                                           QSettings::IniFormat);
+    }
+
+private Q_SLOTS:
+    void init() { uiStrings() = LanguageStrings(); }
+
+    void theAboutBoxShowsTitleVersionAndNotice()
+    {
+        frmAboutBox box;
+        box.Init(ProgramVersion::parse(QStringLiteral("2.0.2")));
+        QCOMPARE(box.windowTitle(), QStringLiteral("Informazioni su Brenzola"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("lblTitolo"))->text(), QStringLiteral("Brenzola"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("lblVersione"))->text(), QStringLiteral("Versione 2.0.2"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("lblPerWindows"))->text(),
+                 QStringLiteral("Per sistemi Windows a 32 bit"));
+        QVERIFY(box.findChild<QLabel *>(QStringLiteral("lblAutore"))->text().startsWith(QLatin1String("Autore: ")));
+        QCOMPARE(box.findChild<QPlainTextEdit *>()->toPlainText(), frmAboutBox::LegalNotice());
+        QVERIFY(box.findChild<QPlainTextEdit *>()->isReadOnly());
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
+    }
+
+    void enterAndEscCloseTheAboutBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscCloseTheAboutBox()
+    {
+        QFETCH(int, key);
+        frmAboutBox box;
+        box.Init();
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(&box, Qt::Key(key));
+        QVERIFY(!box.isVisible());
+    }
+
+    void theSplashSaysBetaOnlyForEarlyVersions_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("beta");
+        QTest::newRow("0.1.0") << "0.1.0" << true;
+        QTest::newRow("1.9.3") << "1.9.3" << true;
+        QTest::newRow("2.0.2") << "2.0.2" << false;
+    }
+
+    void theSplashSaysBetaOnlyForEarlyVersions()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, beta);
+        frmSplashScreen splash(ProgramVersion::parse(version));
+        QCOMPARE(splash.size(), QSize(400, 263));
+        auto *label = splash.findChild<QLabel *>(QStringLiteral("lblBeta"));
+        QCOMPARE(!label->isHidden(), beta);
+        QCOMPARE(label->text(), QStringLiteral("BETA TEST VERSION"));
+        QCOMPARE(label->width(), splash.width());
+        QVERIFY(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    void settingsWindowStartsFromTheStore()
+    {
+        const auto store = freshStore();
+        frmImpostazioniGenerali window(nullptr, store.get());
+        window.Init();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Impostazioni Generali"));
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp"))->text(), QString());
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->currentText(), QStringLiteral("Default"));
+
+        settings::write(*store, Setting::SmtpServer, QStringLiteral("smtp.bottega.it"));
+        settings::write(*store, Setting::IconSet, QStringLiteral("1"));
+        window.Init();
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp"))->text(), QStringLiteral("smtp.bottega.it"));
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->currentText(),
+                 QStringLiteral("Windows Standard"));
+    }
+
+    void savingAsksAndWritesOnlyOnYes_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    void savingAsksAndWritesOnlyOnYes()
+    {
+        QFETCH(bool, yes);
+        const ScriptedServices scripted = ScriptedServices::install();
+        scripted.messages->answers.enqueue(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        const auto store = freshStore();
+        frmImpostazioniGenerali window(nullptr, store.get());
+        window.Init();
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp")), QStringLiteral("mail.negozio.it"));
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtNome")), QStringLiteral("Negozio Rossi"));
+        window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->setCurrentIndex(1);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdSalva")), Qt::LeftButton);
+
+        QCOMPARE(scripted.messages->shown.size(), 1);
+        const Message asked = scripted.messages->shown.first();
+        QCOMPARE(asked.caption, QStringLiteral("Brenzola [Salva]"));
+        QCOMPARE(asked.text, QStringLiteral("Confermi l'operazione?"));
+        QCOMPARE(asked.icon, MessageIcon::Question);
+        QCOMPARE(window.isVisible(), !yes);
+        QCOMPARE(settings::read(*store, Setting::SmtpServer), yes ? QStringLiteral("mail.negozio.it") : QString());
+        QCOMPARE(settings::read(*store, Setting::EmailFrom), yes ? QStringLiteral("Negozio Rossi") : QString());
+        QCOMPARE(settings::read(*store, Setting::IconSet), yes ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void cancelWritesNothing()
+    {
+        const ScriptedServices scripted = ScriptedServices::install();
+        const auto store = freshStore();
+        frmImpostazioniGenerali window(nullptr, store.get());
+        window.Init();
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtEmail")), QStringLiteral("a@b.it"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QVERIFY(scripted.messages->shown.isEmpty());
+        QVERIFY(!store->contains(QStringLiteral("Email/Email")));
+    }
+
+    void f1OpensTheSettingsHelpPage()
+    {
+        const ScriptedServices scripted = ScriptedServices::install();
+        const auto store = freshStore();
+        frmImpostazioniGenerali window(nullptr, store.get());
+        window.Init();
+        window.show();
+        QTest::keyClick(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp")), Qt::Key_F1);
+        QCOMPARE(scripted.shell->opened.size(), 1);
+        QVERIFY(scripted.shell->opened.first().endsWith(QLatin1String("/Help/11.html")));
+    }
+
+    void theFirstStartCreatesTheAdministrator()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        frmPrimoAvvio dialog(t.db());
+        dialog.Init();
+        dialog.show();
+        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("txtDenominazione")), QStringLiteral("Anna Bianchi"));
+        // Capitals fold to lower case and digits are dropped, as in the login window.
+        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("txtUsername")), QStringLiteral("Anna1"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("txtUsername"))->text(), QStringLiteral("anna"));
+        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword")), QStringLiteral("basilico"));
+        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("txtConferma")), QStringLiteral("basilica"));
+        auto *create = dialog.findChild<QPushButton *>(QStringLiteral("cmdCrea"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblProblema"))->text().contains(QLatin1String("non coincidono")));
+        QSqlDatabase db = t.db();
+        QVERIFY(!accounts::hasAnyUser(db));
+
+        auto *again = dialog.findChild<QLineEdit *>(QStringLiteral("txtConferma"));
+        again->clear();
+        QTest::keyClicks(again, QStringLiteral("basilico"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(accounts::hasAnyUser(db));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT \"strUsername\", \"strDenominazione\", \"bolAdmin\" FROM \"tblUtenti\"")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("anna"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral("Anna Bianchi"));
+        QVERIFY(query.value(2).toBool());
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"

@@ -1,0 +1,637 @@
+#include "app/Commands.h"
+#include "app/CurrentUser.h"
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "app/mdiMain.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "support/ScriptedServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void signInWithEveryRight()
+{
+    CurrentUserRecord user;
+    user.displayName = QStringLiteral("Mario Rossi");
+    user.userName = QStringLiteral("mario");
+    user.bolAccesso = user.bolLettura = user.bolScrittura = user.bolStampa = true;
+    user.bolImpostazioni = user.bolRubrica = user.bolAdmin = true;
+    CurrentUser() = user;
+}
+
+// A band as a person reads it: "key=caption" per tool, "|" per separator line. Tool bars
+// show each tool's iconText.
+QStringList describe(const QList<QAction *> &actions, bool toolBar)
+{
+    QStringList tools;
+    for (const QAction *action : actions) {
+        if (action->isSeparator())
+            tools.append(QStringLiteral("|"));
+        else
+            tools.append(action->objectName() + u'=' + (toolBar ? action->iconText() : action->text()));
+    }
+    return tools;
+}
+
+// A child window with something to type in and a grid, like the archive windows; it counts
+// its Init runs and may refuse to close, like a record editor holding a change.
+class DummyWindow : public QWidget {
+public:
+    DummyWindow(bool refuseClose, int &closeAsks) : m_refuseClose(refuseClose), m_closeAsks(closeAsks)
+    {
+        auto *layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        grid = new QTableWidget(2, 2, this);
+        layout->addWidget(edit);
+        layout->addWidget(grid);
+    }
+
+    QLineEdit *edit;
+    QTableWidget *grid;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++m_closeAsks;
+        event->setAccepted(!m_refuseClose);
+    }
+
+private:
+    bool m_refuseClose;
+    int &m_closeAsks;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedServices m_services;
+    QTemporaryDir m_programFolder;
+    std::unique_ptr<mdiMain> m_window;
+    QStringList m_ran;
+    QHash<QString, int> m_inits;
+    int m_closeAsks = 0;
+
+    // Every command records its key instead of doing its work.
+    void recordCommands()
+    {
+        for (const CommandInfo &command : commandTable) {
+            const QString key = command.keyText();
+            m_window->commands().setAction(key, [this, key] { m_ran.append(key); });
+        }
+    }
+
+    void registerDummy(const QString &name, bool refuseClose = false)
+    {
+        m_window->registerChildWindow(
+            name, [this, refuseClose] { return new DummyWindow(refuseClose, m_closeAsks); },
+            [this, name](QWidget *) { ++m_inits[name]; });
+    }
+
+    void showActive()
+    {
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_programFolder.isValid());
+        qputenv("BRENZOLA_PROGRAM_FOLDER", m_programFolder.path().toUtf8());
+    }
+
+    void init()
+    {
+        m_services = ScriptedServices::install();
+        uiStrings() = LanguageStrings();
+        signInWithEveryRight();
+        m_ran.clear();
+        m_inits.clear();
+        m_closeAsks = 0;
+        m_window = std::make_unique<mdiMain>();
+        m_window->Init();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        uiStrings() = LanguageStrings();
+    }
+
+    void captionNamesTheUser()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brenzola [Mario Rossi]"));
+    }
+
+    void menuBarOpensTheMenus()
+    {
+        QStringList entries;
+        for (QAction *entry : m_window->menuBar()->actions()) {
+            entries.append(entry->objectName() + u'=' + entry->text() + u'>' + entry->menu()->objectName());
+            QVERIFY(entry->icon().isNull());
+        }
+        QCOMPARE(entries, QStringList({"mnuFile=File>popFile", "mnuModifica=Modifica>popModifica",
+                                       "mnuVisualizza=Visualizza>popVisualizza",
+                                       "mnuImpostazioni=Impostazioni>popImpostazioni",
+                                       "mnuStrumenti=Strumenti>popStrumenti", "mnuAiuto=?>popAiuto"}));
+    }
+
+    void menusHoldTheirToolsInOrder_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QStringList>("tools");
+
+        QTest::newRow("popFile") << "popFile"
+                                 << QStringList{"mnuFileNuovo=Nuovo", "|", "mnuFileApri=Apri", "mnuFileChiudi=Chiudi", "|",
+                                                "mnuFileImpostaStampante=Imposta stampante",
+                                                "mnuFileAnteprimaDiStampa=Anteprima di stampa", "|",
+                                                "mnuFileStampa=Stampa", utf8("mnuFileProprietà=Proprietà"), "|",
+                                                "mnuFileEsci=Esci"};
+        QTest::newRow("popModifica") << "popModifica"
+                                     << QStringList{"mnuModificaAnnulla=Annulla", "|", "mnuModificaCopia=Copia",
+                                                    "mnuModificaIncolla=Incolla", "|", "mnuModificaElimina=Elimina",
+                                                    "|", "mnuModificaCerca=Cerca"};
+        QTest::newRow("popImpostazioni")
+            << "popImpostazioni"
+            << QStringList{"mnuImpostazioniAnagraficaDitta=Anagrafica Ditta", "|", "mnuImpostazioniGenerali=Generali",
+                           "|", "mnuImpostazioniValute=Valute"};
+        QTest::newRow("popVisualizza") << "popVisualizza" << QStringList{"mnuVisualizzaEsploraListino=Esplora Listino"};
+        QTest::newRow("popAiuto") << "popAiuto"
+                                  << QStringList{"mnuGuidaInLinea=Guida in linea", "mnuSommario=Sommario", "|",
+                                                 "mnuTavrenLiveUpdate=Tavren Live Update", "|",
+                                                 "mnuInformazioni=Informazioni"};
+        QTest::newRow("popNuovo") << "popNuovo"
+                                  << QStringList{"mnuNuovoListino=Listino", "mnuNuovoLivello=Livello",
+                                                 "mnuNuovoVoceListino=Voce Listino"};
+        QTest::newRow("popNode") << "popNode"
+                                 << QStringList{"mnuFileNuovo=Nuovo", "mnuFileChiudi=Chiudi", "|",
+                                                "mnuModificaCopia=Copia", "mnuModificaIncolla=Incolla",
+                                                "mnuModificaElimina=Elimina", "|",
+                                                "mnuVisualizzaEsploraListino=Esplora Listino", "|",
+                                                utf8("mnuFileProprietà=Proprietà")};
+        QTest::newRow("popStrumenti")
+            << "popStrumenti"
+            << QStringList{"mnuStrumentiAgendaInternet=Agenda Internet", "mnuStrumentiRubrica=Rubrica", "|",
+                           "mnuStrumentiGeneratoreHTML=Autocomposizione Listini Web", "mnuStrumentiMailer=Mail Editor",
+                           "mnuStrumentiWebBrowser=Web Browser", "|", "mnuStrumentiGestioneUtenti=Gestione Utenti"};
+    }
+
+    void menusHoldTheirToolsInOrder()
+    {
+        QFETCH(QString, band);
+        QFETCH(QStringList, tools);
+        QMenu *menu = m_window->menuBand(band);
+        QVERIFY(menu);
+        QCOMPARE(describe(menu->actions(), false), tools);
+    }
+
+    void newOpensItsSubmenuEverywhere()
+    {
+        QAction *nuovo = m_window->action(QStringLiteral("mnuFileNuovo"));
+        QCOMPARE(nuovo->menu(), m_window->menuBand(QStringLiteral("popNuovo")));
+        auto *button = qobject_cast<QToolButton *>(
+            m_window->toolBand(QStringLiteral("barToolbar"))->widgetForAction(nuovo));
+        QVERIFY(button);
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+    }
+
+    void toolBarsShowTheirFixedCaptions_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("tools");
+
+        QTest::newRow("barToolbar") << "barToolbar" << "Gestione Listini"
+                                    << QStringList{"mnuFileNuovo=Nuovo", "|", "mnuFileApri=Apri", "mnuFileChiudi=Chiudi",
+                                                   "|", "mnuFileAnteprimaDiStampa=Antemprima di stampa",
+                                                   "mnuFileStampa=Stampa", "|", utf8("mnuFileProprietà=Proprietà"), "|",
+                                                   "mnuModificaAnnulla=Annulla", "|", "mnuModificaCopia=Copia",
+                                                   "mnuModificaIncolla=Incolla", "|", "mnuModificaElimina=Elimina",
+                                                   "|", "mnuModificaCerca=Cerca"};
+        QTest::newRow("barStrumenti") << "barStrumenti" << "Strumenti"
+                                      << QStringList{"mnuVisualizzaEsploraListino=Esplora Listino",
+                                                     "mnuStrumentiGeneratoreHTML=Generatore HTML", "|",
+                                                     "mnuStrumentiAgendaInternet=Agenda Internet",
+                                                     "mnuStrumentiRubrica=Rubrica", "|", "mnuStrumentiMailer=Mailer",
+                                                     "mnuStrumentiWebBrowser=Web Browser", "|",
+                                                     "mnuStrumentiGestioneUtenti=Gestione Utenti"};
+    }
+
+    void toolBarsShowTheirFixedCaptions()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, title);
+        QFETCH(QStringList, tools);
+        QToolBar *bar = m_window->toolBand(band);
+        QVERIFY(bar);
+        QCOMPARE(bar->windowTitle(), title);
+        QCOMPARE(describe(bar->actions(), true), tools);
+        for (QAction *tool : bar->actions()) {
+            if (tool->isSeparator())
+                continue;
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(tool));
+            QVERIFY(button);
+            QCOMPARE(button->text(), tool->iconText());
+            QCOMPARE(tool->toolTip(), StripAmpersand(tool->iconText()));
+        }
+    }
+
+    void everyKeyIsOneActionSharedByItsBands()
+    {
+        for (const CommandInfo &command : commandTable) {
+            const QList<QAction *> named = m_window->findChildren<QAction *>(command.keyText());
+            QCOMPARE(named.size(), 1);
+            QCOMPARE(named.first(), m_window->action(command.keyText()));
+        }
+        QAction *copia = m_window->action(QStringLiteral("mnuModificaCopia"));
+        QVERIFY(m_window->menuBand(QStringLiteral("popModifica"))->actions().contains(copia));
+        QVERIFY(m_window->popNode()->actions().contains(copia));
+        QVERIFY(m_window->toolBand(QStringLiteral("barToolbar"))->actions().contains(copia));
+    }
+
+    void picturesStandWhereTheTableSays_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("picture");
+        for (const CommandInfo &command : commandTable) {
+            if (!command.inMenus)
+                continue;
+            const QString key = command.keyText();
+            const bool none = key == QLatin1String("mnuFileEsci") || key == QLatin1String("mnuTavrenLiveUpdate")
+                              || key == QLatin1String("mnuInformazioni");
+            QTest::newRow(qPrintable(key)) << key << !none;
+        }
+    }
+
+    void picturesStandWhereTheTableSays()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, picture);
+        QAction *tool = m_window->action(key);
+        QCOMPARE(!tool->icon().isNull(), picture);
+        // Nuovo has its picture on the tool-bar button only.
+        QCOMPARE(tool->isIconVisibleInMenu(), key != QLatin1String("mnuFileNuovo"));
+    }
+
+    void theDockedPaneHostsTheTree()
+    {
+        auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("barTreeView"));
+        QVERIFY(dock);
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Livelli"));
+        QVERIFY(qobject_cast<frmStrutturaListini *>(dock->widget()));
+        QCOMPARE(dock->widget(), m_window->treePane());
+        QCOMPARE(m_window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+        QVERIFY(!(dock->features() & QDockWidget::DockWidgetClosable));
+    }
+
+    void everyToolGoesThroughTheDispatcher()
+    {
+        recordCommands();
+        m_window->action(QStringLiteral("mnuFileApri"))->trigger();
+        m_window->action(QStringLiteral("mnuNuovoVoceListino"))->trigger();
+        QCOMPARE(m_ran, QStringList({"mnuFileApri", "mnuNuovoVoceListino"}));
+
+        // The menu-bar entries run nothing.
+        m_window->menuBar()->actions().first()->trigger();
+        QCOMPARE(m_ran.size(), 2);
+    }
+
+    void aToolFollowsTheEnabledStateOfItsCommand()
+    {
+        recordCommands();
+        m_window->commands().setEnabled(QStringLiteral("mnuModificaCopia"), false);
+        QAction *copia = m_window->action(QStringLiteral("mnuModificaCopia"));
+        QVERIFY(!copia->isEnabled());
+        QVERIFY(!m_window->toolBand(QStringLiteral("barToolbar"))->widgetForAction(copia)->isEnabled());
+        copia->trigger();
+        QVERIFY(m_ran.isEmpty());
+
+        m_window->commands().setEnabled(QStringLiteral("mnuModificaCopia"), true);
+        QVERIFY(copia->isEnabled());
+    }
+
+    void shortcutsRunTheirCommands_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("command");
+
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("tree Ctrl+N") << "tree" << int(Qt::Key_N) << ctrl << "mnuNuovoLivello";
+        QTest::newRow("tree Ctrl+O") << "tree" << int(Qt::Key_O) << ctrl << "mnuFileApri";
+        QTest::newRow("tree Ctrl+C") << "tree" << int(Qt::Key_C) << ctrl << "mnuModificaCopia";
+        QTest::newRow("tree Ctrl+V") << "tree" << int(Qt::Key_V) << ctrl << "mnuModificaIncolla";
+        QTest::newRow("tree Delete") << "tree" << int(Qt::Key_Delete) << none << "mnuModificaElimina";
+        QTest::newRow("tree Ctrl+Z") << "tree" << int(Qt::Key_Z) << ctrl << "mnuModificaAnnulla";
+        QTest::newRow("tree Ctrl+F") << "tree" << int(Qt::Key_F) << ctrl << "mnuModificaCerca";
+        QTest::newRow("tree Ctrl+P") << "tree" << int(Qt::Key_P) << ctrl << "mnuFileStampa";
+        QTest::newRow("tree F1") << "tree" << int(Qt::Key_F1) << none << "mnuGuidaInLinea";
+        QTest::newRow("tree F2") << "tree" << int(Qt::Key_F2) << none << "mnuRinomina";
+
+        // Inside a child window the editing keys belong to its fields and grids.
+        QTest::newRow("field Ctrl+C") << "field" << int(Qt::Key_C) << ctrl << "";
+        QTest::newRow("field Ctrl+V") << "field" << int(Qt::Key_V) << ctrl << "";
+        QTest::newRow("field Delete") << "field" << int(Qt::Key_Delete) << none << "";
+        QTest::newRow("field Ctrl+Z") << "field" << int(Qt::Key_Z) << ctrl << "";
+        QTest::newRow("field F2") << "field" << int(Qt::Key_F2) << none << "";
+        QTest::newRow("grid Delete") << "grid" << int(Qt::Key_Delete) << none << "";
+        QTest::newRow("grid Ctrl+C") << "grid" << int(Qt::Key_C) << ctrl << "";
+        QTest::newRow("grid F2") << "grid" << int(Qt::Key_F2) << none << "";
+        // The commands of the whole window work from anywhere in it.
+        QTest::newRow("field Ctrl+O") << "field" << int(Qt::Key_O) << ctrl << "mnuFileApri";
+        QTest::newRow("field Ctrl+N") << "field" << int(Qt::Key_N) << ctrl << "mnuNuovoLivello";
+        QTest::newRow("grid F1") << "grid" << int(Qt::Key_F1) << none << "mnuGuidaInLinea";
+    }
+
+    void shortcutsRunTheirCommands()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, command);
+
+        recordCommands();
+        registerDummy(QStringLiteral("frmRubrica"));
+        showActive();
+        for (int i = 0; i < 3; ++i)
+            m_services.messages->answers.enqueue(MessageAnswer::Yes);
+
+        QWidget *target = m_window->treePane()->tvwLivelli();
+        if (focus != QLatin1String("tree")) {
+            auto *child = static_cast<DummyWindow *>(m_window->openWindow(QStringLiteral("frmRubrica")));
+            QVERIFY(child);
+            target = focus == QLatin1String("field") ? static_cast<QWidget *>(child->edit) : child->grid;
+        }
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCOMPARE(m_ran, command.isEmpty() ? QStringList() : QStringList{command});
+    }
+
+    void aDisabledCommandIgnoresItsShortcut()
+    {
+        recordCommands();
+        showActive();
+        m_window->commands().setEnabled(QStringLiteral("mnuModificaCopia"), false);
+        QTreeWidget *tree = m_window->treePane()->tvwLivelli();
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(m_ran.isEmpty());
+    }
+
+    void theRestoredWindowKeepsItsSmallestSize_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("both too small") << QSize(500, 400) << QSize(800, 600);
+        QTest::newRow("too low") << QSize(900, 300) << QSize(900, 600);
+        QTest::newRow("too narrow") << QSize(640, 700) << QSize(800, 700);
+        QTest::newRow("large enough") << QSize(1000, 700) << QSize(1000, 700);
+        QTest::newRow("exactly the limit") << QSize(800, 600) << QSize(800, 600);
+    }
+
+    void theRestoredWindowKeepsItsSmallestSize()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, kept);
+        m_window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->resize(requested);
+        QTRY_COMPARE(m_window->size(), kept);
+    }
+
+    void aMaximisedOrMinimisedWindowIsLeftAlone()
+    {
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->isMaximized());
+        QCOMPARE(m_window->minimumSize(), QSize(0, 0));
+
+        m_window->showMinimized();
+        QTRY_VERIFY(m_window->isMinimized());
+        QCOMPARE(m_window->minimumSize(), QSize(0, 0));
+
+        m_window->showNormal();
+        QTRY_VERIFY(!m_window->isMinimized() && !m_window->isMaximized());
+        QCOMPARE(m_window->minimumSize(), QSize(800, 600));
+        m_window->resize(300, 200);
+        QTRY_COMPARE(m_window->size(), QSize(800, 600));
+    }
+
+    void aChildWindowOpensOnceAndIsInitialisedEachTime()
+    {
+        registerDummy(QStringLiteral("frmRubrica"));
+        registerDummy(QStringLiteral("frmAgendaInternet"));
+        showActive();
+        QAction *rubrica = m_window->action(QStringLiteral("mnuStrumentiRubrica"));
+
+        rubrica->trigger();
+        QWidget *first = m_window->findChildWindow(QStringLiteral("frmRubrica"));
+        QVERIFY(first);
+        QCOMPARE(m_inits.value(QStringLiteral("frmRubrica")), 1);
+
+        m_window->action(QStringLiteral("mnuStrumentiAgendaInternet"))->trigger();
+        QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("frmAgendaInternet"));
+
+        rubrica->trigger();
+        QCOMPARE(m_inits.value(QStringLiteral("frmRubrica")), 2);
+        QCOMPARE(m_window->findChildWindow(QStringLiteral("frmRubrica")), first);
+        QCOMPARE(m_window->mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), first);
+    }
+
+    void aClosedChildWindowOpensAfresh()
+    {
+        registerDummy(QStringLiteral("frmRubrica"));
+        showActive();
+        QPointer<QWidget> first = m_window->openWindow(QStringLiteral("frmRubrica"));
+        QVERIFY(first);
+        first->parentWidget()->close();
+        QWidget *second = m_window->openWindow(QStringLiteral("frmRubrica"));
+        QVERIFY(second);
+        QTRY_VERIFY(!first);
+        QCOMPARE(m_window->findChildWindow(QStringLiteral("frmRubrica")), second);
+        QCOMPARE(m_inits.value(QStringLiteral("frmRubrica")), 2);
+    }
+
+    void aChildWindowNeedsItsRight()
+    {
+        registerDummy(QStringLiteral("frmRubrica"));
+        CurrentUser().bolRubrica = false;
+        m_window->action(QStringLiteral("mnuStrumentiRubrica"))->trigger();
+        QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(m_inits.isEmpty());
+    }
+
+    void modalWindowsOpenThroughTheirOpeners_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("about box") << "mnuInformazioni" << "frmAboutBox";
+        QTest::newRow("general settings") << "mnuImpostazioniGenerali" << "frmImpostazioniGenerali";
+    }
+
+    void modalWindowsOpenThroughTheirOpeners()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        QList<QWidget *> parents;
+        m_window->setDialogOpener(window, [&parents](QWidget *parent) { parents.append(parent); });
+        m_window->action(command)->trigger();
+        QCOMPARE(parents, QList<QWidget *>{m_window.get()});
+        QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    }
+
+    void printerSetupShowsTheDialog()
+    {
+        m_window->action(QStringLiteral("mnuFileImpostaStampante"))->trigger();
+        QCOMPARE(m_services.dialogs->calls.size(), 1);
+        QCOMPARE(m_services.dialogs->calls.first().kind, QStringLiteral("printerSetup"));
+    }
+
+    void printPreviewAndLiveUpdateDoNothing()
+    {
+        m_window->action(QStringLiteral("mnuFileAnteprimaDiStampa"))->trigger();
+        m_window->action(QStringLiteral("mnuTavrenLiveUpdate"))->trigger();
+        QVERIFY(m_services.messages->shown.isEmpty());
+        QVERIFY(m_services.dialogs->calls.isEmpty());
+        QVERIFY(m_services.shell->opened.isEmpty());
+        QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    }
+
+    void helpOpensThePageOfTheActiveWindow()
+    {
+        const QString help = m_programFolder.path() + QStringLiteral("/Help/");
+        registerDummy(QStringLiteral("frmRubrica"));
+        registerDummy(QStringLiteral("frmWebBrowser"));
+        showActive();
+        QAction *guida = m_window->action(QStringLiteral("mnuGuidaInLinea"));
+
+        guida->trigger();
+        m_window->action(QStringLiteral("mnuSommario"))->trigger();
+
+        QWidget *rubrica = m_window->openWindow(QStringLiteral("frmRubrica"));
+        rubrica->setProperty(help::property, help::addressBook);
+        guida->trigger();
+
+        // A child window without a page of its own falls back to the main window's.
+        m_window->openWindow(QStringLiteral("frmWebBrowser"));
+        guida->trigger();
+
+        QCOMPARE(m_services.shell->opened,
+                 QStringList({help + "2.html", help + "index.html", help + "14.html", help + "2.html"}));
+    }
+
+    void exitAnsweredNoKeepsTheWindow()
+    {
+        int exits = 0;
+        m_window->setExitHandler([&exits] { ++exits; });
+        showActive();
+
+        m_services.messages->answers.enqueue(MessageAnswer::No);
+        m_window->action(QStringLiteral("mnuFileEsci"))->trigger();
+        QCOMPARE(exits, 0);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().caption, QStringLiteral("Brenzola [Esci]"));
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->action(QStringLiteral("mnuFileEsci"))->trigger();
+        QCOMPARE(exits, 1);
+    }
+
+    // "Esci" ends at once; the close box asks every child window first.
+    void exitSkipsTheChildWindowsCloseRules()
+    {
+        int exits = 0;
+        m_window->setExitHandler([&exits] { ++exits; });
+        registerDummy(QStringLiteral("frmRubrica"), true);
+        showActive();
+        m_window->openWindow(QStringLiteral("frmRubrica"));
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->action(QStringLiteral("mnuFileEsci"))->trigger();
+        QCOMPARE(exits, 1);
+        QCOMPARE(m_closeAsks, 0);
+    }
+
+    void closingTheWindowAsksTheChildWindows_data()
+    {
+        QTest::addColumn<bool>("childRefuses");
+        QTest::newRow("child agrees") << false;
+        QTest::newRow("child refuses") << true;
+    }
+
+    void closingTheWindowAsksTheChildWindows()
+    {
+        QFETCH(bool, childRefuses);
+        registerDummy(QStringLiteral("frmRubrica"), childRefuses);
+        registerDummy(QStringLiteral("frmAgendaInternet"));
+        showActive();
+        m_window->openWindow(QStringLiteral("frmRubrica"));
+        m_window->openWindow(QStringLiteral("frmAgendaInternet"));
+
+        QCOMPARE(m_window->close(), !childRefuses);
+        QCOMPARE(m_closeAsks, 2);
+        QCOMPARE(m_window->isVisible(), childRefuses);
+        QCOMPARE(m_window->findChildWindow(QStringLiteral("frmRubrica")) != nullptr, childRefuses);
+    }
+
+    void captionsFollowTheLanguageFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("TEST.LNG"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[MENU FILE]\r\nTitolo=&Listini\r\nApri=&Apri listino\r\nNuovo=Nuovo &livello\r\n");
+        file.close();
+        uiStrings().load(path);
+        m_window = std::make_unique<mdiMain>();
+        m_window->Init();
+
+        QCOMPARE(m_window->menuBar()->actions().first()->text(), QStringLiteral("&Listini"));
+        QAction *apri = m_window->action(QStringLiteral("mnuFileApri"));
+        QCOMPARE(apri->text(), QStringLiteral("&Apri listino"));
+        QCOMPARE(apri->iconText(), QStringLiteral("Apri"));
+        QAction *nuovo = m_window->action(QStringLiteral("mnuFileNuovo"));
+        QCOMPARE(nuovo->iconText(), QStringLiteral("Nuovo &livello"));
+        QCOMPARE(nuovo->toolTip(), QStringLiteral("Nuovo livello"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,582 @@
+#include "app/Accounts.h"
+#include "app/Database.h"
+#include "app/LanguageStrings.h"
+#include "app/ReportCommand.h"
+#include "app/Settings.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+#include "ui/ReportEngine.h"
+#include "ui/WidgetReports.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+using Row = QList<std::pair<QString, QVariant>>;
+
+bool insert(QSqlDatabase db, const QString &table, const Row &row)
+{
+    QStringList names;
+    QStringList marks;
+    for (const auto &[name, value] : row) {
+        names.append(u'"' + name + u'"');
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')));
+    for (const auto &[name, value] : row)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning() << table << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+qint64 units(double amount)
+{
+    return qRound64(amount * 10000);
+}
+
+QByteArray pngPicture(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// One list as a shop keeps it: two top levels whose names sort differently with and without
+// letter case, a sub-level named before its upper level, a level whose upper level is gone,
+// a hidden cost column with its own label, a logo and two currencies; and a second list.
+bool fillPriceLists(QSqlDatabase db)
+{
+    bool ok = insert(db, QStringLiteral("tblValute"),
+                     {{"IDValuta", 1}, {"strDenominazione", "Euro"}, {"curCambio", units(1)}})
+              && insert(db, QStringLiteral("tblValute"),
+                        {{"IDValuta", 2}, {"strDenominazione", "Dollaro USA"}, {"curCambio", units(0.92)}});
+    const Row labels = {
+        {"strCodice", "Cod."},           {"strDescrizione", "Articolo"}, {"strUnitàDiMisura", "U.M."},
+        {"strCosto", "Costo riservato"}, {"strAliquotaIVA", "IVA"},      {"strRicarico", "Ricarico"},
+        {"strSconto", "Sconto"},         {"strValutaBase", "Al pubblico"},
+        {"strValuta2", "Prezzo USD"},    {"strAnnotazioni", "Note"},     {"strImmagine", "Foto"},
+        {"bolCodice", true},             {"bolDescrizione", true},       {"bolUnitàDiMisura", true},
+        {"bolCosto", false},             {"bolAliquotaIVA", false},      {"bolRicarico", false},
+        {"bolSconto", false},            {"bolValutaBase", true},        {"bolValuta2", true},
+        {"bolAnnotazioni", false},       {"bolImmagine", false},
+    };
+    ok = ok && insert(db, QStringLiteral("tblListini"),
+                      Row{{"IDListino", 1},
+                          {"strTitolo", "Listino Primavera"},
+                          {"strIntestazione", "Prezzi validi dal primo marzo"},
+                          {"datData", QDate(2024, 3, 1)},
+                          {"oleLogo", pngPicture(QSize(120, 60), QColor(0x20, 0x60, 0xa0))},
+                          {"IDValutaBase", 1},
+                          {"IDValuta2", 2},
+                          {"bolAperto", true}}
+                          + labels);
+    ok = ok && insert(db, QStringLiteral("tblListini"),
+                      Row{{"IDListino", 2}, {"strTitolo", "Listino Estate"}, {"strIntestazione", "Altro"}} + labels);
+
+    const auto level = [&](int id, int parent, int list, const char *name) {
+        return insert(db, QStringLiteral("tblLivelli"),
+                      {{"IDLivello", id}, {"IDLivelloSuperiore", parent}, {"IDListino", list}, {"strDescrizione", name}});
+    };
+    ok = ok && level(10, 0, 1, "Caffetteria") && level(11, 0, 1, "bevande") && level(12, 11, 1, "Acque minerali")
+         && level(13, 99, 1, "Livello senza padre") && level(20, 0, 2, "Gelati");
+
+    const auto item = [&](int id, int levelId, const char *code, const char *description, double cost, double price,
+                          double price2) {
+        return insert(db, QStringLiteral("tblVociListini"),
+                      {{"IDVoceListino", id},
+                       {"IDLivello", levelId},
+                       {"strCodice", code},
+                       {"strUnitàDiMisura", "PZ"},
+                       {"strDescrizione", description},
+                       {"curCosto", units(cost)},
+                       {"curPrezzoValutaBase", units(price)},
+                       {"curPrezzoValuta2", units(price2)}});
+    };
+    ok = ok && item(1, 11, "SUC-01", "Succo di arancia", 77.77, 140.40, 152.61)
+         && item(2, 11, "ARA-01", "aranciata amara", 1.11, 2.10, 2.28)
+         && item(3, 12, "ACQ-01", "Acqua frizzante", 0.33, 0.90, 0.98)
+         && item(4, 10, "ESP-01", "Espresso", 0.44, 1.20, 1.30)
+         && item(5, 10, "CAP-01", "Cappuccino reale", 555.55, 1234.50, 1341.85)
+         && item(6, 13, "ORF-01", "Voce del livello senza padre", 1, 3.30, 3.59)
+         && item(7, 20, "GEL-01", "Gelato al limone", 1, 2.50, 2.72);
+    return ok;
+}
+
+QString pdfText(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        qWarning("pdftotext (poppler-utils) is needed; scripts/setup.sh installs it");
+        return {};
+    }
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                         QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int imagesIn(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return -1;
+    // Two header lines, then one line per image.
+    return int(QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n').size()) - 2;
+}
+
+// The report as the text of its PDF.
+QString reportText(QSqlDatabase db, const QString &file, const QString &formula, const QString &pdfPath)
+{
+    Result<report::ReportPointer> built = report::buildReport(db, file, formula, QStringLiteral("Prova"));
+    if (!built) {
+        qWarning().noquote() << built.error();
+        return {};
+    }
+    if (Status s = built.value()->writePdf(pdfPath); !s) {
+        qWarning().noquote() << s.error();
+        return {};
+    }
+    return pdfText(pdfPath);
+}
+
+void verifyInOrder(const QString &text, const QStringList &parts)
+{
+    qsizetype from = 0;
+    for (const QString &part : parts) {
+        const qsizetype at = text.indexOf(part, from);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("«%1» missing or out of order in:\n%2").arg(part, text)));
+        from = at + part.size();
+    }
+}
+
+} // namespace
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The command-line report reads the preferences; these are the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));
+    }
+
+    void init() { BRENZOLA_REQUIRE_ENGINE(); }
+
+    void cleanup()
+    {
+        reports::setPreviewHook({});
+        uiStrings() = LanguageStrings();
+    }
+
+    void everyShippedTemplateIsValid_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"rptListino.rpt", "rptValute.rpt", "rptRubrica.rpt", "rptAgendaInternet.rpt",
+                                 "rptUtenti.rpt", "rptMail.rpt"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void everyShippedTemplateIsValid()
+    {
+        QFETCH(QString, file);
+        const auto loaded = report::loadTemplate(file, QStringLiteral(BRENZOLA_SHARE_DIR "/REPORTS"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
+        QCOMPARE(loaded->pageLayout.pageSize().id(), QPageSize::A4);
+    }
+
+    void badTemplatesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<QString>("reason");
+        const QByteArray head = R"({"brenzola-report": 1, "kind": "scheda", "table": "tblUtenti", "title": "Utenti", )";
+        QTest::newRow("password hash") << head + R"("sections": [{"fields": [{"column": "strPassword", "caption": "P"}]}]})"
+                                       << "il campo tblUtenti.strPassword non si stampa";
+        QTest::newRow("password hash as heading")
+            << head + R"("heading": "strPassword", "sections": [{"fields": [{"column": "IDUtente", "caption": "C"}]}]})"
+            << "non ha il campo «strPassword»";
+        QTest::newRow("unknown column") << head + R"("sections": [{"fields": [{"column": "strNome", "caption": "N"}]}]})"
+                                        << "la tabella tblUtenti non ha il campo «strNome»";
+        QTest::newRow("unknown text") << head + R"("sections": [{"fields": [{"column": "IDUtente", "caption": {"string": "FINESTRA UTENTI/Nome"}}]}]})"
+                                      << "il testo «FINESTRA UTENTI/Nome» non esiste";
+        QTest::newRow("format for another type")
+            << head + R"("sections": [{"fields": [{"column": "strCittà", "caption": "C", "format": "money"}]}]})"
+            << "il formato «money» non vale per il campo strCittà";
+        QTest::newRow("recipients outside a mail")
+            << head + R"("sections": [{"fields": [{"recipients": "TO", "caption": "A"}]}]})"
+            << "solo la scheda di tblMail ha i destinatari";
+        QTest::newRow("no sections") << head + R"("sections": []})" << "almeno una sezione";
+        QTest::newRow("unknown table") << QByteArray(R"({"brenzola-report": 1, "kind": "scheda", "table": "tblNote", "title": "N"})")
+                                       << "la tabella «tblNote» non esiste";
+        QTest::newRow("unknown kind") << QByteArray(R"({"brenzola-report": 1, "kind": "etichette", "title": "E"})")
+                                      << "il tipo «etichette» non è conosciuto";
+        QTest::newRow("later format") << QByteArray(R"({"brenzola-report": 2, "kind": "listino", "title": "L"})")
+                                      << "manca la versione 1 del formato";
+        QTest::newRow("unknown paper") << QByteArray(R"({"brenzola-report": 1, "kind": "listino", "title": "L", "page": {"size": "B7"}})")
+                                       << "il formato di pagina «B7» non è conosciuto";
+        QTest::newRow("not JSON") << QByteArray("[Report]\nTitle=Listino\n") << "posizione";
+    }
+
+    void badTemplatesAreRefused()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(QString, reason);
+        const auto parsed = report::parseTemplate(description, QStringLiteral("rptProva.rpt"));
+        QVERIFY(!parsed.ok());
+        QVERIFY2(parsed.error().startsWith(QStringLiteral("Il modello di stampa rptProva.rpt non è valido: ")),
+                 qPrintable(parsed.error()));
+        QVERIFY2(parsed.error().contains(reason), qPrintable(parsed.error()));
+    }
+
+    void templateNamesAreOnlyPlainNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "rptInesistente.rpt" << "non si trova nella cartella";
+        QTest::newRow("parent folder") << "../REPORTS/rptListino.rpt" << "non è il nome di un modello di stampa";
+        QTest::newRow("absolute path") << "/etc/passwd" << "non è il nome di un modello di stampa";
+        QTest::newRow("other extension") << "rptListino.json" << "non è il nome di un modello di stampa";
+    }
+
+    void templateNamesAreOnlyPlainNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        const auto loaded = report::loadTemplate(file);
+        QVERIFY(!loaded.ok());
+        QVERIFY2(loaded.error().contains(reason), qPrintable(loaded.error()));
+    }
+
+    void wholeListPrintsItsTreeWithTheListsColumns()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"), pdf);
+        QVERIFY(!text.isEmpty());
+
+        verifyInOrder(text, {"Listino Primavera", "Prezzi validi dal primo marzo", "01/03/2024", "Euro", "Dollaro USA"});
+        // The list's own column names, for the columns it shows.
+        verifyInOrder(text, {"Cod.", "Articolo", "U.M.", "Al pubblico", "Prezzo USD"});
+        // Tree order: names as a person reads them, whatever their case; a level's items
+        // before its sub-levels.
+        verifyInOrder(text, {"bevande", "aranciata amara", "2,10", "Succo di arancia", "140,40", "152,61",
+                             "Acque minerali", "Acqua frizzante", "0,90", "Caffetteria", "Cappuccino reale",
+                             "1.234,50", "Espresso", "1,20"});
+        for (const char *absent : {"Costo riservato", "77,77", "555,55", "Livello senza padre", "Voce del livello senza padre",
+                                   "Gelati", "Gelato al limone", "IVA", "Note"})
+            QVERIFY2(!text.contains(QLatin1String(absent)), absent);
+        QCOMPARE(imagesIn(pdf), 1);
+    }
+
+    void formulasRestrictTheItems_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("level") << "{tblVociListini.IDLivello} = 11"
+                               << QStringList{"Listino Primavera", "bevande", "aranciata amara", "Succo di arancia", "140,40"}
+                               << QStringList{"Acqua frizzante", "Acque minerali", "Espresso", "Caffetteria"};
+        QTest::newRow("sub-level under its upper level")
+            << "{tblVociListini.IDLivello} = 12" << QStringList{"Listino Primavera", "bevande", "Acque minerali", "Acqua frizzante"}
+            << QStringList{"Succo di arancia", "aranciata amara", "Espresso"};
+        QTest::newRow("item") << "{tblVociListini.IDVoceListino} = 4 And {tblVociListini.IDLivello} = 10"
+                              << QStringList{"Listino Primavera", "Caffetteria", "Espresso", "1,20"}
+                              << QStringList{"Cappuccino reale", "bevande", "Succo di arancia"};
+        QTest::newRow("other list") << "{tblListini.IDListino} = 2" << QStringList{"Listino Estate", "Gelati", "Gelato al limone"}
+                                    << QStringList{"Listino Primavera", "Espresso"};
+    }
+
+    void formulasRestrictTheItems()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        QTemporaryDir dir;
+        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"), formula, dir.filePath(QStringLiteral("r.pdf")));
+        QVERIFY(!text.isEmpty());
+        verifyInOrder(text, shown);
+        for (const QString &part : absent)
+            QVERIFY2(!text.contains(part), qPrintable(part));
+    }
+
+    void selectionsWithoutRowsAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such list") << "rptListino.rpt" << "{tblListini.IDListino} = 99" << "nessun dato corrisponde";
+        QTest::newRow("item of another level") << "rptListino.rpt"
+                                               << "{tblVociListini.IDVoceListino} = 4 And {tblVociListini.IDLivello} = 11"
+                                               << "nessun dato corrisponde";
+        QTest::newRow("item of a level the tree leaves out") << "rptListino.rpt" << "{tblVociListini.IDLivello} = 13"
+                                                             << "nessun dato corrisponde";
+        QTest::newRow("no such user") << "rptUtenti.rpt" << "{tblUtenti.IDUtente} = 42" << "nessun dato corrisponde";
+        QTest::newRow("table the template does not print") << "rptUtenti.rpt" << "{tblListini.IDListino} = 1"
+                                                           << "ma il modello rptUtenti.rpt stampa la tabella tblUtenti";
+        QTest::newRow("archive table in a list") << "rptListino.rpt" << "{tblRubrica.IDRubrica} = 1"
+                                                 << "il modello rptListino.rpt stampa listini";
+    }
+
+    void selectionsWithoutRowsAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, formula);
+        QFETCH(QString, reason);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        const auto built = report::buildReport(t.db(), file, formula, QStringLiteral("Prova"));
+        QVERIFY(!built.ok());
+        QVERIFY2(built.error().contains(reason), qPrintable(built.error()));
+    }
+
+    void aListWithoutItemsStillPrintsItsHeading()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(insert(t.db(), QStringLiteral("tblListini"), {{"IDListino", 3}, {"strTitolo", "Listino vuoto"}}));
+        QVERIFY(insert(t.db(), QStringLiteral("tblLivelli"), {{"IDLivello", 1}, {"IDListino", 3}, {"strDescrizione", "Scaffale"}}));
+        const auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
+                                               QStringLiteral("{tblListini.IDListino} = 3"), QStringLiteral("Prova"));
+        QVERIFY2(built.ok(), qPrintable(built.error()));
+        const QString text = built.value()->document().toPlainText();
+        QVERIFY(text.contains(QStringLiteral("Listino vuoto")));
+        QVERIFY(text.contains(QStringLiteral("Il listino non contiene voci.")));
+        QVERIFY(!text.contains(QStringLiteral("Scaffale")));
+    }
+
+    void archiveReportsShowOneRecord_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("currency") << "rptValute.rpt" << "{tblValute.IDValuta} = 2"
+                                  << QStringList{"Valute", "Dollaro USA", "Cambio", "0,92", "15/01/2024"}
+                                  << QStringList{"Euro"};
+        QTest::newRow("address book") << "rptRubrica.rpt" << "{tblRubrica.IDRubrica} = 1"
+                                      << QStringList{"Rubrica Contatti", "Bianchi Forniture", "Città", "Città di Castello",
+                                                     "info@bianchi.example"}
+                                      << QStringList{"Verdi Trasporti", "Fax"};
+        QTest::newRow("internet agenda") << "rptAgendaInternet.rpt" << "{tblAgendaInternet.IDAgendaInternet} = 1"
+                                         << QStringList{"Agenda Indirizzi Internet", "Catalogo del grossista",
+                                                        "http://grossista.example", "Aggiornato ogni lunedì"}
+                                         << QStringList{};
+        QTest::newRow("mail with its main recipients")
+            << "rptMail.rpt" << "{tblMail.IDMail} = 1"
+            << QStringList{"Ordine di marzo", "Negozio", "Bianchi Forniture <info@bianchi.example>", "Buongiorno,",
+                           "servono dieci casse."}
+            << QStringList{"Verdi Trasporti"};
+    }
+
+    void archiveReportsShowOneRecord()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, formula);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QSqlDatabase db = t.db();
+        QVERIFY(insert(db, QStringLiteral("tblValute"), {{"strDenominazione", "Euro"}, {"curCambio", units(1)}}));
+        QVERIFY(insert(db, QStringLiteral("tblValute"),
+                       {{"strDenominazione", "Dollaro USA"}, {"curCambio", units(0.92)}, {"datData", QDate(2024, 1, 15)}}));
+        QVERIFY(insert(db, QStringLiteral("tblRubrica"),
+                       {{"strDenominazione", "Bianchi Forniture"}, {"strCittà", "Città di Castello"},
+                        {"strEmail", "info@bianchi.example"}, {"strFax", ""}}));
+        QVERIFY(insert(db, QStringLiteral("tblRubrica"), {{"strDenominazione", "Verdi Trasporti"}, {"strEmail", "verdi@example.org"}}));
+        QVERIFY(insert(db, QStringLiteral("tblAgendaInternet"),
+                       {{"strTitolo", "Catalogo del grossista"}, {"strSitoWeb", "http://grossista.example"},
+                        {"strNote", "Aggiornato ogni lunedì"}}));
+        QVERIFY(insert(db, QStringLiteral("tblMail"),
+                       {{"IDMail", 1}, {"strDa", "Negozio"}, {"strOggetto", "Ordine di marzo"},
+                        {"strCorpo", "Buongiorno,\r\nservono dieci casse."}}));
+        QVERIFY(insert(db, QStringLiteral("tblMailTo"), {{"IDMail", 1}, {"IDRubrica", 1}, {"strTipo", "TO"}}));
+        QVERIFY(insert(db, QStringLiteral("tblMailTo"), {{"IDMail", 1}, {"IDRubrica", 2}, {"strTipo", "CC"}}));
+
+        QTemporaryDir dir;
+        const QString text = reportText(db, file, formula, dir.filePath(QStringLiteral("r.pdf")));
+        QVERIFY(!text.isEmpty());
+        verifyInOrder(text, shown);
+        for (const QString &part : absent)
+            QVERIFY2(!text.contains(part), qPrintable(part));
+    }
+
+    void userReportNeverShowsThePasswordHash()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QSqlDatabase db = t.db();
+        QVERIFY(accounts::createAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario Rossi"),
+                                              QStringLiteral("segreto")).ok());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT \"IDUtente\", \"strPassword\" FROM \"tblUtenti\"")) && query.next());
+        const int id = query.value(0).toInt();
+        const QString hash = query.value(1).toString();
+        QVERIFY(hash.startsWith(QStringLiteral("$argon2")));
+
+        QTemporaryDir dir;
+        const QString text = reportText(db, QStringLiteral("rptUtenti.rpt"), QStringLiteral("{tblUtenti.IDUtente} = %1").arg(id),
+                                        dir.filePath(QStringLiteral("u.pdf")));
+        verifyInOrder(text, {"Gestione Utenti", "Mario Rossi", "Username", "mario", "Autorizzazioni", "Stampa", "Sì"});
+        QVERIFY(!text.contains(QStringLiteral("argon2")));
+        QVERIFY(!text.contains(hash.right(20)));
+        QVERIFY(!text.contains(QStringLiteral("Password")));
+    }
+
+    void previewShowsTheReportUnderTheCallersTitle()
+    {
+        TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        const ScriptedServices scripted = ScriptedServices::install();
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("salvato"));
+        scripted.dialogs->files.enqueue(saved);
+
+        QStringList titles;
+        QString plain;
+        int previewPages = 0;
+        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &built) {
+            titles << preview.windowTitle() << built.title();
+            plain = built.document().toPlainText();
+            // What the user would do: save the PDF from the preview.
+            auto *save = preview.findChild<QAction *>(QString::fromLatin1(reports::savePdfActionName));
+            QVERIFY(save);
+            save->trigger();
+            // The preview draws on its own pages, never on the printer.
+            auto *pages = preview.findChild<QPrintPreviewWidget *>();
+            QVERIFY(pages);
+            pages->updatePreview();
+            previewPages = pages->pageCount();
+        });
+        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"));
+
+        QCOMPARE(titles, (QStringList{"Titolo - Anteprima di stampa", "Titolo - Anteprima di stampa"}));
+        QVERIFY(plain.contains(QStringLiteral("Succo di arancia")));
+        QVERIFY(scripted.messages->shown.isEmpty());
+        QCOMPARE(previewPages, 1);
+        QCOMPARE(scripted.dialogs->calls.size(), 1);
+        QCOMPARE(scripted.dialogs->calls.first().kind, QStringLiteral("saveFile"));
+        // A name typed without its extension gets it.
+        const QString text = pdfText(saved + QStringLiteral(".pdf"));
+        verifyInOrder(text, {"Listino Primavera", "Succo di arancia", "140,40", "Pagina 1 di 1"});
+    }
+
+    void previewTitleLeavesOutAccelerators()
+    {
+        QTemporaryDir dir;
+        QFile language(dir.filePath(QStringLiteral("PROVA.LNG")));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[MENU FILE]\r\nAnteprima di stampa=&Anteprima di st&ampa\r\n");
+        language.close();
+        uiStrings().load(language.fileName());
+        QCOMPARE(report::previewTitle(QStringLiteral("Gestione Utenti")),
+                 QStringLiteral("Gestione Utenti - Anteprima di stampa"));
+    }
+
+    void failuresAreToldAndNothingIsPreviewed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bad formula") << "rptListino.rpt" << "{tblListini.IDListino} = 1 Or 1 = 1"
+                                     << "Formula di selezione non valida: «Or»";
+        QTest::newRow("missing template") << "rptOrdini.rpt" << "{tblListini.IDListino} = 1"
+                                          << "Il modello di stampa rptOrdini.rpt non si trova";
+        QTest::newRow("no rows") << "rptListino.rpt" << "{tblListini.IDListino} = 404" << "nessun dato corrisponde";
+    }
+
+    void failuresAreToldAndNothingIsPreviewed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, formula);
+        QFETCH(QString, reason);
+        TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        const ScriptedServices scripted = ScriptedServices::install();
+        bool previewed = false;
+        reports::setPreviewHook([&](QPrintPreviewDialog &, report::ReportDocument &) { previewed = true; });
+
+        PrintReport(QStringLiteral("Titolo"), file, formula);
+
+        QVERIFY(!previewed);
+        QCOMPARE(scripted.messages->shown.size(), 1);
+        const Message &message = scripted.messages->shown.first();
+        QCOMPARE(message.caption, QStringLiteral("Brenzola"));
+        QCOMPARE(message.icon, MessageIcon::Error);
+        QVERIFY2(message.text.contains(reason), qPrintable(message.text));
+    }
+
+    void printerSetupCancelledSaysNothing()
+    {
+        const ScriptedServices scripted = ScriptedServices::install();
+        scripted.dialogs->printerAnswers.enqueue(false);
+        ShowPrinterSetup(nullptr);
+        QCOMPARE(scripted.dialogs->calls.size(), 1);
+        QCOMPARE(scripted.dialogs->calls.first().kind, QStringLiteral("printerSetup"));
+        QVERIFY(scripted.messages->shown.isEmpty());
+    }
+
+    void commandLineWritesThePdf()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        {
+            const auto store = settings::openStore();
+            settings::write(*store, Setting::DatabasePath, t.description().displayName());
+            settings::write(*store, Setting::DatabasePassword, t.description().password);
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("cli.pdf"));
+        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblVociListini.IDLivello} = 10"), pdf), 0);
+        verifyInOrder(pdfText(pdf), {"Listino Primavera", "Caffetteria", "Cappuccino reale", "1.234,50", "Espresso"});
+
+        const QString refused = dir.filePath(QStringLiteral("rifiutato.pdf"));
+        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1; DELETE"), refused), 1);
+        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 77"), refused), 1);
+        QVERIFY(!QFile::exists(refused));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
