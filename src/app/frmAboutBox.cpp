@@ -6,6 +6,7 @@
 #include "ui/WidgetPictures.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +50,8 @@ frmAboutBox::frmAboutBox(QWidget *parent)
     m_cmdOK->setAutoDefault(true);
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(m_imgIcona, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(m_lblTitolo);
     texts->addWidget(m_lblPerWindows);
@@ -56,14 +59,15 @@ frmAboutBox::frmAboutBox(QWidget *parent)
     texts->addSpacing(8);
     texts->addWidget(m_lblAutore);
     texts->addWidget(m_lblCopyright);
-    texts->addStretch();
+    heading->addLayout(texts, 1);
 
+    // The picture runs down the left side; the texts, the notice and OK stand beside it.
     auto *layout = new QGridLayout(this);
-    layout->addWidget(m_imgInfoScreen, 0, 0, 1, 3);
-    layout->addWidget(m_imgIcona, 1, 0, Qt::AlignTop);
-    layout->addLayout(texts, 1, 1, 1, 2);
-    layout->addWidget(m_txtCampo, 2, 0, 1, 3);
-    layout->addWidget(m_cmdOK, 3, 2, Qt::AlignRight);
+    layout->addWidget(m_imgInfoScreen, 0, 0, 3, 1, Qt::AlignTop);
+    layout->addLayout(heading, 0, 1);
+    layout->addWidget(m_txtCampo, 1, 1);
+    layout->addWidget(m_cmdOK, 2, 1, Qt::AlignRight);
+    m_txtCampo->setMinimumWidth(320);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
