@@ -9,11 +9,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextTable>
 
-#include <cmath>
+#include <algorithm>
+#include <limits>
 
 namespace brenzola::report {
 
@@ -36,6 +39,18 @@ QFont reportFont(double pointSize)
     return font;
 }
 
+// Marks the empty lines that carry a row over the foot of a page.
+constexpr int spacerProperty = QTextFormat::UserProperty + 1;
+
+// The last block of a cell that holds its own text, not a carrying line.
+QTextBlock lastTextBlock(const QTextTableCell &cell)
+{
+    QTextBlock block = cell.lastCursorPosition().block();
+    if (block.blockFormat().boolProperty(spacerProperty))
+        block = block.previous();
+    return block;
+}
+
 } // namespace
 
 ReportDocument::ReportDocument(QString title, QString footer, const QPageLayout &pageLayout)
@@ -53,10 +68,23 @@ ReportDocument::ReportDocument(QString title, QString footer, const QPageLayout 
     m_document->setUseDesignMetrics(true);
     m_document->setDocumentMargin(0);
     m_document->setDefaultFont(reportFont(9));
-    m_document->setMetaInformation(QTextDocument::DocumentTitle, m_title);
+    // Pagination edits the document each time it runs; nobody will ever undo that.
+    m_document->setUndoRedoEnabled(false);
 }
 
 ReportDocument::~ReportDocument() = default;
+
+double ReportDocument::pageTextWidth() const
+{
+    return m_pageLayout.paintRect(QPageLayout::Inch).width() * unitsPerInch;
+}
+
+double ReportDocument::textWidth(const QString &text, double pointSize, bool bold) const
+{
+    QFont font = reportFont(pointSize);
+    font.setBold(bold);
+    return QFontMetricsF(font, m_measure.get()).horizontalAdvance(text);
+}
 
 Result<int> ReportDocument::paint(QPagedPaintDevice &device)
 {
@@ -65,11 +93,12 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
         return Result<int>::failure(QStringLiteral("Impossibile disegnare le pagine della stampa."));
 
     // The device's size is its printable area, inside the margins, in device pixels.
-    const double scale = device.logicalDpiY() / unitsPerInch;
+    const double scaleX = device.logicalDpiX() / unitsPerInch;
+    const double scaleY = device.logicalDpiY() / unitsPerInch;
     const double strip = footerStripMm / 25.4 * device.logicalDpiY();
     const QSizeF area(device.width(), device.height());
-    const QSizeF body(area.width() / scale, (area.height() - strip) / scale);
-    m_document->setPageSize(body);
+    const QSizeF body(area.width() / scaleX, (area.height() - strip) / scaleY);
+    paginate(body);
     const int pages = m_document->pageCount();
 
     const QPageRanges ranges = device.pageRanges();
@@ -86,7 +115,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
         first = false;
 
         painter.save();
-        painter.scale(scale, scale);
+        painter.scale(scaleX, scaleY);
         const QRectF view(0, (page - 1) * body.height(), body.width(), body.height());
         painter.translate(0, -view.top());
         painter.setClipRect(view);
@@ -110,6 +139,99 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
     if (!painter.end())
         return Result<int>::failure(QStringLiteral("Impossibile completare le pagine della stampa."));
     return pages;
+}
+
+void ReportDocument::setContent(const QString &styleSheet, const QString &html)
+{
+    m_html = html;
+    m_document->setDefaultStyleSheet(styleSheet);
+    m_document->setHtml(m_html);
+    m_document->setMetaInformation(QTextDocument::DocumentTitle, m_title);
+    m_paginated = false;
+}
+
+void ReportDocument::paginate(const QSizeF &pageSize)
+{
+    // The pages of another paper (the preview may switch orientation) break elsewhere: start
+    // again from the document as it was built. Its pictures stay, they are resources.
+    if (m_paginated) {
+        m_document->setHtml(m_html);
+        m_document->setMetaInformation(QTextDocument::DocumentTitle, m_title);
+        m_paginated = false;
+    }
+    m_document->setPageSize(pageSize);
+    // Each step moves one row to the next page; a list has far fewer page breaks than this.
+    int moved = 0;
+    while (moved < 10000 && moveFirstSplitRow(pageSize.height()))
+        ++moved;
+    m_paginated = moved > 0;
+}
+
+// Qt breaks a table row across two pages line by line, which leaves the first line of a
+// description beside its price and the rest on the next page. A row that would be cut is
+// moved whole to the next page instead: the row above it is carried over the foot of the
+// page by an empty line one point high (and loses its closing rule and its padding, which
+// would otherwise show under the headings of the next page), or, for the first row under
+// the headings, the table itself starts on the next page, headings and all. What could not
+// stand whole on any page (a row taller than most of a page, headings and first row taller
+// than a page) is left to break.
+bool ReportDocument::moveFirstSplitRow(double pageHeight)
+{
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    const QList<QTextFrame *> frames = m_document->rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        const int headerRows = table->format().headerRowCount();
+        for (int row = headerRows; row < table->rows(); ++row) {
+            double top = std::numeric_limits<double>::max();
+            double bottom = std::numeric_limits<double>::lowest();
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top());
+                bottom = std::max(bottom, layout->blockBoundingRect(lastTextBlock(cell)).bottom());
+            }
+            if (top > bottom || bottom - top > pageHeight * 0.75)
+                continue;
+            const int page = int(top / pageHeight);
+            if (int((bottom - 0.5) / pageHeight) == page)
+                continue;
+            const double pageEnd = (page + 1) * pageHeight;
+
+            if (row == headerRows) {
+                const double tableTop = layout->frameBoundingRect(table).top();
+                if (bottom - tableTop > pageHeight * 0.9)
+                    continue;
+                QTextTableFormat moved = table->format();
+                moved.setTopMargin(moved.topMargin() + pageEnd - tableTop + 1);
+                table->setFormat(moved);
+                return true;
+            }
+            QTextTableCell above = table->cellAt(row - 1, 0);
+            const double aboveBottom = layout->blockBoundingRect(lastTextBlock(above)).bottom();
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row - 1, column);
+                QTextTableCellFormat open = cell.format().toTableCellFormat();
+                open.setBottomBorderStyle(QTextFrameFormat::BorderStyle_None);
+                open.setBottomPadding(0);
+                cell.setFormat(open);
+            }
+            // The empty line must start on this page, just above its end, to be sent to the
+            // next one; a margin that reached past the end would send it a page further.
+            QTextBlockFormat spacer;
+            spacer.setProperty(spacerProperty, true);
+            spacer.setTopMargin(std::max(0.0, pageEnd - 1 - aboveBottom));
+            QTextCharFormat tiny;
+            tiny.setFontPointSize(1);
+            QTextCursor cursor = above.lastCursorPosition();
+            cursor.insertBlock(spacer, tiny);
+            return true;
+        }
+    }
+    return false;
 }
 
 Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout)

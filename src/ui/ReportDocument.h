@@ -27,12 +27,20 @@ public:
 
     static constexpr double unitsPerInch = 96.0;
 
+    // The report's rich text, with the style sheet it is written for. Pictures it shows are
+    // added to document() as resources beforehand.
+    void setContent(const QString &styleSheet, const QString &html);
+
     QTextDocument &document() { return *m_document; }
     const QTextDocument &document() const { return *m_document; }
     QString title() const { return m_title; }
     QString footer() const { return m_footer; }
     // The paper the template asks for: A4 and its margins, unless it says otherwise.
     QPageLayout pageLayout() const { return m_pageLayout; }
+    // The width of that paper's text area, in the document's units.
+    double pageTextWidth() const;
+    // The width of a text set on one line in the report's font, in the document's units.
+    double textWidth(const QString &text, double pointSize, bool bold) const;
 
     // Lays the pages out on the device's own paper and margins (what the printer or the
     // preview has chosen) and paints them, each with the footer line and "Pagina n di N";
@@ -45,11 +53,16 @@ public:
     Status writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout = std::nullopt);
 
 private:
+    void paginate(const QSizeF &pageSize);
+    bool moveFirstSplitRow(double pageHeight);
+
     QString m_title;
     QString m_footer;
     QPageLayout m_pageLayout;
     std::unique_ptr<QImage> m_measure;
     std::unique_ptr<QTextDocument> m_document;
+    QString m_html;
+    bool m_paginated = false;   // rows were moved for the last paper
 };
 
 } // namespace brenzola::report

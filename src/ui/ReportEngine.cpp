@@ -5,9 +5,10 @@
 #include "ui/ReadingOrder.h"
 
 #include <QDate>
-#include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QtMath>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -151,6 +152,7 @@ public:
 
     void append(const QString &part) { m_html += part; }
     const QString &html() const { return m_html; }
+    const ReportDocument &report() const { return m_report; }
 
     // A picture from the database, fitted into a box; empty when the bytes are no picture.
     QString image(const QByteArray &bytes, const QString &name, QSize box)
@@ -161,7 +163,8 @@ public:
         const QUrl url(QStringLiteral("brenzola-report:%1").arg(name));
         m_report.document().addResource(QTextDocument::ImageResource, url, picture);
         const QSize fitted = picture.size().scaled(box, Qt::KeepAspectRatio);
-        const QSize shown = picture.width() <= box.width() && picture.height() <= box.height() ? picture.size() : fitted;
+        const QSize shown =
+            picture.width() <= box.width() && picture.height() <= box.height() ? picture.size() : fitted;
         return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\"/>")
             .arg(url.toString())
             .arg(std::max(1, shown.width()))
@@ -202,14 +205,16 @@ Result<QString> letterhead(QSqlDatabase &db)
         textOf(r, "strIndirizzo"),
         joined({textOf(r, "strCap"), textOf(r, "strCittà"), province}, QStringLiteral(" ")),
         textOf(r, "strStato"),
-        joined({labelled({"FINESTRA RUBRICA", "Telefono"}, "strTelefono"), labelled({"FINESTRA RUBRICA", "Fax"}, "strFax")},
+        joined({labelled({"FINESTRA RUBRICA", "Telefono"}, "strTelefono"),
+                labelled({"FINESTRA RUBRICA", "Fax"}, "strFax")},
                QStringLiteral(" · ")),
         joined({textOf(r, "strEmail"), textOf(r, "strSitoWeb")}, QStringLiteral(" · ")),
         joined({labelled({"FINESTRA ANAGRAFICA DITTA", "Partita IVA"}, "strPartitaIVA"),
                 labelled({"FINESTRA ANAGRAFICA DITTA", "Codice Fiscale"}, "strCodiceFiscale")},
                QStringLiteral(" · ")),
     };
-    QString block = QStringLiteral("<p class=\"companyname\" align=\"right\">%1</p>").arg(html(textOf(r, "strDenominazione").trimmed()));
+    QString block = QStringLiteral("<p class=\"companyname\" align=\"right\">%1</p>")
+                        .arg(html(textOf(r, "strDenominazione").trimmed()));
     for (const QString &line : lines) {
         if (!line.trimmed().isEmpty())
             block += QStringLiteral("<p class=\"company\" align=\"right\">%1</p>").arg(html(line.trimmed()));
@@ -249,25 +254,26 @@ struct ItemColumn {
     std::string_view first;
     std::string_view second;
     Cell cell;
-    int widthWeight;          // share of the page width; the description takes the rest
     UiString defaultLabel;
 };
 
 constexpr ItemColumn itemColumns[] = {
-    {"strCodice", "bolCodice", "strCodice", {}, Cell::Text, 11, {"FINESTRA VOCI LISTINO", "Codice"}},
-    {"strDescrizione", "bolDescrizione", "strDescrizione", {}, Cell::Text, 0, {"FINESTRA VOCI LISTINO", "Descrizione"}},
-    {"strUnitàDiMisura", "bolUnitàDiMisura", "strUnitàDiMisura", {}, Cell::Centered, 7,
+    {"strCodice", "bolCodice", "strCodice", {}, Cell::Text, {"FINESTRA VOCI LISTINO", "Codice"}},
+    {"strDescrizione", "bolDescrizione", "strDescrizione", {}, Cell::Text, {"FINESTRA VOCI LISTINO", "Descrizione"}},
+    {"strUnitàDiMisura", "bolUnitàDiMisura", "strUnitàDiMisura", {}, Cell::Centered,
      {"FINESTRA VOCI LISTINO", "Unità di Misura"}},
-    {"strCosto", "bolCosto", "curCosto", {}, Cell::Money, 11, {"FINESTRA VOCI LISTINO", "Costo"}},
-    {"strAliquotaIVA", "bolAliquotaIVA", "curAliquotaIVA", {}, Cell::Percent, 8, {"FINESTRA VOCI LISTINO", "Aliquota IVA"}},
-    {"strRicarico", "bolRicarico", "curRicaricoPercentuale", "curRicaricoImporto", Cell::PercentAndAmount, 11,
+    {"strCosto", "bolCosto", "curCosto", {}, Cell::Money, {"FINESTRA VOCI LISTINO", "Costo"}},
+    {"strAliquotaIVA", "bolAliquotaIVA", "curAliquotaIVA", {}, Cell::Percent,
+     {"FINESTRA VOCI LISTINO", "Aliquota IVA"}},
+    {"strRicarico", "bolRicarico", "curRicaricoPercentuale", "curRicaricoImporto", Cell::PercentAndAmount,
      {"FINESTRA VOCI LISTINO", "Ricarico"}},
-    {"strSconto", "bolSconto", "curScontoPercentuale", "curScontoImporto", Cell::PercentAndAmount, 11,
+    {"strSconto", "bolSconto", "curScontoPercentuale", "curScontoImporto", Cell::PercentAndAmount,
      {"FINESTRA VOCI LISTINO", "Sconto"}},
-    {"strValutaBase", "bolValutaBase", "curPrezzoValutaBase", {}, Cell::Price, 14, {"FINESTRA VOCI LISTINO", "Prezzo Valuta Base"}},
-    {"strValuta2", "bolValuta2", "curPrezzoValuta2", {}, Cell::Price, 14, {"FINESTRA VOCI LISTINO", "Prezzo Valuta 2"}},
-    {"strAnnotazioni", "bolAnnotazioni", "strAnnotazioni", {}, Cell::Notes, 18, {"FINESTRA VOCI LISTINO", "Annotazioni"}},
-    {"strImmagine", "bolImmagine", "oleImmagine", {}, Cell::Picture, 12, {"FINESTRA VOCI LISTINO", "Immagine"}},
+    {"strValutaBase", "bolValutaBase", "curPrezzoValutaBase", {}, Cell::Price,
+     {"FINESTRA VOCI LISTINO", "Prezzo Valuta Base"}},
+    {"strValuta2", "bolValuta2", "curPrezzoValuta2", {}, Cell::Price, {"FINESTRA VOCI LISTINO", "Prezzo Valuta 2"}},
+    {"strAnnotazioni", "bolAnnotazioni", "strAnnotazioni", {}, Cell::Notes, {"FINESTRA VOCI LISTINO", "Annotazioni"}},
+    {"strImmagine", "bolImmagine", "oleImmagine", {}, Cell::Picture, {"FINESTRA VOCI LISTINO", "Immagine"}},
 };
 
 // The item columns read for the page; the pictures are read one by one, and only when the
@@ -295,8 +301,8 @@ struct LevelNode {
 
 class PriceListWriter {
 public:
-    PriceListWriter(QSqlDatabase &db, const ReportTemplate &reportTemplate, ReportDocument &report, Page &page)
-        : m_db(db), m_template(reportTemplate), m_report(report), m_page(page)
+    PriceListWriter(QSqlDatabase &db, const ReportTemplate &reportTemplate, Page &page)
+        : m_db(db), m_template(reportTemplate), m_page(page)
     {
     }
 
@@ -330,13 +336,15 @@ public:
             if (value(list, column.visible).toBool())
                 m_visible.append(&column);
         }
+        planColumns();
         for (int root : std::as_const(m_roots)) {
             if (Status s = writeLevel(root, 0); !s)
                 return s;
         }
         if (printed == 0) {
             m_page.append(QStringLiteral("<p class=\"empty\">%1</p>")
-                              .arg(html(m_template.caption(QStringLiteral("empty"), QStringLiteral("Il listino non contiene voci.")))));
+                              .arg(html(m_template.caption(QStringLiteral("empty"),
+                                                           QStringLiteral("Il listino non contiene voci.")))));
         }
         return printed;
     }
@@ -404,7 +412,8 @@ private:
     Status writeHeader(const QString &company, bool newPage)
     {
         const int listId = idOf(m_list, "IDListino");
-        const QString logo = m_page.image(value(m_list, "oleLogo").toByteArray(), QStringLiteral("logo/%1").arg(listId), logoBox);
+        const QString logo =
+            m_page.image(value(m_list, "oleLogo").toByteArray(), QStringLiteral("logo/%1").arg(listId), logoBox);
 
         QString titles = QStringLiteral("<h1>%1</h1>").arg(html(textOf(m_list, "strTitolo")));
         const QString heading = textOf(m_list, "strIntestazione").trimmed();
@@ -423,11 +432,14 @@ private:
         if (!m_currency2)
             return m_currency2.status();
         if (!m_currency->isEmpty())
-            meta.append(metaPart(m_template.caption(QStringLiteral("currency"), QStringLiteral("Valuta")), m_currency.value()));
+            meta.append(
+                metaPart(m_template.caption(QStringLiteral("currency"), QStringLiteral("Valuta")), m_currency.value()));
         if (!m_currency2->isEmpty())
-            meta.append(metaPart(m_template.caption(QStringLiteral("currency2"), QStringLiteral("Valuta 2")), m_currency2.value()));
+            meta.append(metaPart(m_template.caption(QStringLiteral("currency2"), QStringLiteral("Valuta 2")),
+                                 m_currency2.value()));
         if (!meta.isEmpty())
-            titles += QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
+            titles +=
+                QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
 
         m_page.append(pageHeader(logo, titles, company, newPage));
         m_page.append(rule());
@@ -486,35 +498,23 @@ private:
     // the name stays with its items and is repeated where they go on.
     Status writeItems(const LevelNode &node, int indent, int depth)
     {
-        // Widths in hundredths of the table: the description takes what the others leave.
-        int fixed = 0;
-        bool description = false;
-        for (const ItemColumn *column : std::as_const(m_visible)) {
-            fixed += column->widthWeight;
-            description = description || column->widthWeight == 0;
-        }
-        const int descriptionShare = description ? std::max(28, 100 - fixed) : 0;
-        const double total = fixed + descriptionShare;
-
-        QString table = QStringLiteral("<table class=\"items\" width=\"100%\" cellspacing=\"0\" style=\"margin-left: %1px;\">"
-                                       "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4</th></tr><tr>")
-                            .arg(indent)
-                            .arg(m_visible.size())
-                            .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
-                            .arg(html(node.name));
-        for (const ItemColumn *column : std::as_const(m_visible)) {
-            const int share = column->widthWeight == 0 ? descriptionShare : column->widthWeight;
+        QString table =
+            QStringLiteral("<table class=\"items\" width=\"100%\" cellspacing=\"0\" style=\"margin-left: %1px;\">"
+                           "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4</th></tr><tr>")
+                .arg(indent)
+                .arg(m_visible.size())
+                .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
+                .arg(html(node.name));
+        for (qsizetype i = 0; i < m_visible.size(); ++i) {
+            const ItemColumn *column = m_visible.at(i);
             QString heading = html(label(*column));
-            // Which currency a price is in, under the list's own name for the column.
-            const QString currency = column->first == "curPrezzoValutaBase" ? m_currency.value()
-                                     : column->first == "curPrezzoValuta2"   ? m_currency2.value()
-                                                                             : QString();
+            const QString currency = currencyOf(*column);
             if (!currency.isEmpty())
                 heading += QStringLiteral("<br/><span style=\"font-weight: normal;\">%1</span>").arg(html(currency));
-            table += QStringLiteral("<th width=\"%1%\" align=\"%2\" valign=\"bottom\">%3</th>")
-                         .arg(qRound(100.0 * share / total))
-                         .arg(alignment(column->cell))
-                         .arg(heading);
+            const QString width =
+                i == m_flexible ? QString() : QStringLiteral(" width=\"%1\"").arg(qCeil(m_widths.at(i)));
+            table += QStringLiteral("<th%1 align=\"%2\" valign=\"bottom\">%3</th>")
+                         .arg(width, alignment(column->cell), heading);
         }
         table += QStringLiteral("</tr></thead>");
         for (int index : node.items) {
@@ -524,13 +524,113 @@ private:
                 auto content = cell(*column, item);
                 if (!content)
                     return content.status();
-                table += QStringLiteral("<td valign=\"top\" align=\"%1\">%2</td>").arg(alignment(column->cell), content.value());
+                table += QStringLiteral("<td valign=\"top\" align=\"%1\">%2</td>")
+                             .arg(alignment(column->cell), content.value());
             }
             table += QStringLiteral("</tr>");
         }
         table += QStringLiteral("</table>");
         m_page.append(table);
         return {};
+    }
+
+    // Which currency a price is in, shown under the list's own name for the column.
+    QString currencyOf(const ItemColumn &column) const
+    {
+        if (column.first == "curPrezzoValutaBase")
+            return m_currency.value();
+        if (column.first == "curPrezzoValuta2")
+            return m_currency2.value();
+        return {};
+    }
+
+    // The width of each shown column, the same in every table of the list so that their
+    // columns line up. Every column but the description is as wide as its heading and its
+    // values need to stand on one line (notes up to a fifth of the page); the description
+    // takes what is left, at least a quarter of the page. When that does not fit, the
+    // columns narrow alike towards their widest word, which is never cut.
+    void planColumns()
+    {
+        const ReportDocument &report = m_page.report();
+        const double page = report.pageTextWidth();
+        const auto widestWord = [&report](const QString &text, double size, bool bold) {
+            double widest = 0;
+            for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                widest = std::max(widest, report.textWidth(word, size, bold));
+            return widest;
+        };
+        struct Need {
+            double least = 0;
+            double wanted = 0;
+            void take(double leastWidth, double wantedWidth)
+            {
+                least = std::max(least, leastWidth);
+                wanted = std::max(wanted, wantedWidth);
+            }
+        };
+        const auto text = [&](Need &need, const QString &value, double size, bool bold, double cap) {
+            const QString line = value.simplified();
+            need.take(widestWord(line, size, bold), std::min(report.textWidth(line, size, bold), cap));
+        };
+
+        QList<Need> needs;
+        m_flexible = -1;
+        for (qsizetype i = 0; i < m_visible.size(); ++i) {
+            const ItemColumn &column = *m_visible.at(i);
+            if (column.first == "strDescrizione")
+                m_flexible = i;
+            Need need;
+            text(need, label(column), 8, true, page);
+            text(need, currencyOf(column), 8, false, page);
+            for (const QSqlRecord &item : std::as_const(m_items)) {
+                switch (column.cell) {
+                case Cell::Text:
+                case Cell::Centered:
+                    text(need, textOf(item, column.first), 9, false, page / 4);
+                    break;
+                case Cell::Notes:
+                    text(need, textOf(item, column.first), 7.5, false, page / 5);
+                    break;
+                case Cell::Money:
+                case Cell::Price:
+                    text(need, twoDecimalText(moneyOf(item, column.first)), 9, column.cell == Cell::Price, page);
+                    break;
+                case Cell::Percent:
+                case Cell::PercentAndAmount:
+                    text(need, percentText(moneyOf(item, column.first)), 9, false, page);
+                    if (column.cell == Cell::PercentAndAmount)
+                        text(need, twoDecimalText(moneyOf(item, column.second)), 7.5, false, page);
+                    break;
+                case Cell::Picture:
+                    need.take(itemPictureBox.width(), itemPictureBox.width());
+                    break;
+                }
+            }
+            needs.append(need);
+        }
+        // Without a description the last column is the one that takes what is left.
+        if (m_flexible < 0)
+            m_flexible = m_visible.size() - 1;
+
+        constexpr double cellPadding = 8;
+        constexpr double slack = 2;
+        double least = 0;
+        double wanted = 0;
+        double room = page;
+        for (qsizetype i = 0; i < needs.size(); ++i) {
+            room -= cellPadding;
+            if (i == m_flexible) {
+                room -= std::max(needs.at(i).least, m_visible.at(i)->first == "strDescrizione" ? page / 4 : 0.0);
+                continue;
+            }
+            least += needs.at(i).least + slack;
+            wanted += needs.at(i).wanted + slack;
+        }
+        const double share = wanted > least ? std::clamp((room - least) / (wanted - least), 0.0, 1.0) : 1.0;
+        // A column's width holds its cell padding.
+        m_widths.clear();
+        for (const Need &need : std::as_const(needs))
+            m_widths.append(need.least + slack + (need.wanted - need.least) * share + cellPadding);
     }
 
     static QString alignment(Cell cell)
@@ -587,13 +687,14 @@ private:
 
     QSqlDatabase &m_db;
     const ReportTemplate &m_template;
-    ReportDocument &m_report;
     Page &m_page;
     QSqlRecord m_list;
     QList<QSqlRecord> m_items;
     QHash<int, LevelNode> m_levels;
     QList<int> m_roots;
     QList<const ItemColumn *> m_visible;
+    QList<double> m_widths;
+    qsizetype m_flexible = -1;
     Result<QString> m_currency = QString();
     Result<QString> m_currency2 = QString();
 };
@@ -618,14 +719,18 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     // the lists are printed whole.
     QList<QSqlRecord> lists;
     QHash<int, QList<QSqlRecord>> itemsByList;
-    const QString joins = QStringLiteral("FROM %1 v JOIN %2 l ON l.%3 = v.%3 JOIN %4 t ON t.%5 = l.%5")
-                              .arg(q("tblVociListini"), q("tblLivelli"), q("IDLivello"), q("tblListini"), q("IDListino"));
+    const QString joins =
+        QStringLiteral("FROM %1 v JOIN %2 l ON l.%3 = v.%3 JOIN %4 t ON t.%5 = l.%5")
+            .arg(q("tblVociListini"), q("tblLivelli"), q("IDLivello"), q("tblListini"), q("IDListino"));
     const auto alias = [](std::string_view table) {
-        return table == "tblVociListini" ? QStringLiteral("v.") : table == "tblLivelli" ? QStringLiteral("l.") : QStringLiteral("t.");
+        return table == "tblVociListini" ? QStringLiteral("v.")
+               : table == "tblLivelli"   ? QStringLiteral("l.")
+                                         : QStringLiteral("t.");
     };
     if (wholeLists) {
         const SqlFilter filter = sqlFilter(onLists);
-        const auto rows = fetch(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q("tblListini"), filter.where), filter.values);
+        const auto rows =
+            fetch(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q("tblListini"), filter.where), filter.values);
         if (!rows)
             return rows.status();
         lists = rows.value();
@@ -650,8 +755,8 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
         for (const QSqlRecord &item : items.value())
             itemsByList[idOf(item, "IDListino")].append(item);
         for (auto it = itemsByList.cbegin(); it != itemsByList.cend(); ++it) {
-            const auto rows = fetch(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q("tblListini"), q("IDListino")),
-                                    {it.key()});
+            const auto rows = fetch(
+                db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q("tblListini"), q("IDListino")), {it.key()});
             if (!rows)
                 return rows.status();
             lists += rows.value();
@@ -667,7 +772,8 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     QStringList titles;
     for (const QSqlRecord &list : std::as_const(lists))
         titles.append(textOf(list, "strTitolo").trimmed());
-    auto report = std::make_unique<ReportDocument>(documentTitle, titles.join(QStringLiteral(", ")), reportTemplate.pageLayout);
+    auto report =
+        std::make_unique<ReportDocument>(documentTitle, titles.join(QStringLiteral(", ")), reportTemplate.pageLayout);
     Page page(*report);
     QString company;
     if (reportTemplate.letterhead) {
@@ -677,12 +783,13 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
         company = head.value();
     }
 
-    PriceListWriter writer(db, reportTemplate, *report, page);
+    PriceListWriter writer(db, reportTemplate, page);
     int printed = 0;
     int written = 0;
     for (const QSqlRecord &list : std::as_const(lists)) {
         // Each list begins on a page of its own.
-        const auto count = writer.write(list, itemsByList.value(idOf(list, "IDListino")), wholeLists, company, written > 0);
+        const auto count =
+            writer.write(list, itemsByList.value(idOf(list, "IDListino")), wholeLists, company, written > 0);
         if (!count)
             return count.status();
         if (!wholeLists && count.value() == 0)
@@ -694,8 +801,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     if (!wholeLists && printed == 0)
         return Result<ReportPointer>::failure(noRows(formulaText(formula)));
 
-    report->document().setDefaultStyleSheet(QString::fromUtf8(styleSheet));
-    report->document().setHtml(QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
+    report->setContent(QString::fromUtf8(styleSheet), QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
     return report;
 }
 
@@ -711,7 +817,8 @@ public:
 
     Status write(const QSqlRecord &record, const QString &company, int index)
     {
-        const QString heading = m_template.headingColumn ? textOf(record, m_template.headingColumn->name).trimmed() : QString();
+        const QString heading =
+            m_template.headingColumn ? textOf(record, m_template.headingColumn->name).trimmed() : QString();
         QString titles;
         if (heading.isEmpty()) {
             titles = QStringLiteral("<h1>%1</h1>").arg(html(m_template.title));
@@ -731,7 +838,8 @@ public:
                 if (text->isEmpty())
                     continue;
                 if (field.format == FieldFormat::Block) {
-                    blocks += QStringLiteral("<h3>%1</h3><p class=\"block\">%2</p>").arg(html(field.caption), text.value());
+                    blocks +=
+                        QStringLiteral("<h3>%1</h3><p class=\"block\">%2</p>").arg(html(field.caption), text.value());
                 } else {
                     rows += QStringLiteral("<tr><td class=\"label\" width=\"28%\" valign=\"top\">%1</td>"
                                            "<td valign=\"top\">%2</td></tr>")
@@ -743,7 +851,8 @@ public:
             m_page.append(section.caption.isEmpty() ? QStringLiteral("<p style=\"margin-top: 12px;\"></p>")
                                                     : QStringLiteral("<h2>%1</h2>").arg(html(section.caption)));
             if (!rows.isEmpty())
-                m_page.append(QStringLiteral("<table class=\"fields\" width=\"100%\" cellspacing=\"0\">%1</table>").arg(rows));
+                m_page.append(
+                    QStringLiteral("<table class=\"fields\" width=\"100%\" cellspacing=\"0\">%1</table>").arg(rows));
             m_page.append(blocks);
         }
         return {};
@@ -777,8 +886,8 @@ private:
         case FieldFormat::YesNo:
             return v.toBool() ? QStringLiteral("Sì") : QStringLiteral("No");
         case FieldFormat::Image:
-            return m_page.image(v.toByteArray(), QStringLiteral("record/%1/%2").arg(index).arg(fromSchema(field.column->name)),
-                                logoBox);
+            return m_page.image(v.toByteArray(),
+                                QStringLiteral("record/%1/%2").arg(index).arg(fromSchema(field.column->name)), logoBox);
         case FieldFormat::Recipients:
             break;
         }
@@ -845,10 +954,11 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
     for (std::string_view column : std::as_const(columns))
         names.append(q(column));
     const SqlFilter filter = sqlFilter(formula.conditions);
-    const auto rows = fetch(db,
-                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                                .arg(names.join(QStringLiteral(", ")), q(table.name), filter.where, q(table.columns.front().name)),
-                            filter.values);
+    const auto rows =
+        fetch(db,
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                  .arg(names.join(QStringLiteral(", ")), q(table.name), filter.where, q(table.columns.front().name)),
+              filter.values);
     if (!rows)
         return rows.status();
     if (rows->isEmpty())
@@ -874,8 +984,7 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
         if (Status s = writer.write(rows->at(i), company, i); !s)
             return s;
     }
-    report->document().setDefaultStyleSheet(QString::fromUtf8(styleSheet));
-    report->document().setHtml(QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
+    report->setContent(QString::fromUtf8(styleSheet), QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
     return report;
 }
 

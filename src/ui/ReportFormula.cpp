@@ -89,7 +89,8 @@ private:
         const QString normalized = reference.normalized(QString::NormalizationForm_C);
         const qsizetype dot = normalized.indexOf(u'.');
         if (dot < 0 || normalized.indexOf(u'.', dot + 1) >= 0)
-            return fail(QStringLiteral("«{%1}» non indica una tabella e un campo separati da un punto.").arg(reference));
+            return fail(
+                QStringLiteral("«{%1}» non indica una tabella e un campo separati da un punto.").arg(reference));
         const QString tableName = normalized.left(dot);
         const QString fieldName = normalized.mid(dot + 1);
 

@@ -145,7 +145,8 @@ public:
             if (!heading.isEmpty()) {
                 result.headingColumn = findColumn(*result.table, heading);
                 if (!result.headingColumn || neverPrinted(result.table->name, result.headingColumn->name))
-                    return fail(QStringLiteral("la tabella %1 non ha il campo «%2»").arg(schema::name(result.table->name), heading));
+                    return fail(QStringLiteral("la tabella %1 non ha il campo «%2»")
+                                    .arg(schema::name(result.table->name), heading));
             }
             const QJsonArray sections = root.value(QLatin1String("sections")).toArray();
             for (const QJsonValue &value : sections) {
@@ -172,12 +173,15 @@ private:
         else if (sizeName == QLatin1String("Letter"))
             size = QPageSize::Letter;
         else
-            return failStatus(QStringLiteral("il formato di pagina «%1» non è conosciuto (A4, A5, Letter)").arg(sizeName));
+            return failStatus(
+                QStringLiteral("il formato di pagina «%1» non è conosciuto (A4, A5, Letter)").arg(sizeName));
 
         const QString orientationName = page.value(QLatin1String("orientation")).toString(QStringLiteral("portrait"));
         if (orientationName != QLatin1String("portrait") && orientationName != QLatin1String("landscape"))
-            return failStatus(QStringLiteral("l'orientamento «%1» non è conosciuto (portrait, landscape)").arg(orientationName));
-        const auto orientation = orientationName == QLatin1String("portrait") ? QPageLayout::Portrait : QPageLayout::Landscape;
+            return failStatus(
+                QStringLiteral("l'orientamento «%1» non è conosciuto (portrait, landscape)").arg(orientationName));
+        const auto orientation =
+            orientationName == QLatin1String("portrait") ? QPageLayout::Portrait : QPageLayout::Landscape;
 
         QMarginsF margins(15, 15, 15, 15);
         const QJsonValue marginValue = page.value(QLatin1String("margins-mm"));
@@ -187,8 +191,9 @@ private:
             for (const QJsonValue &v : m)
                 valid = valid && v.isDouble() && v.toDouble() >= 0 && v.toDouble() <= 60;
             if (!valid)
-                return failStatus(QStringLiteral("\"margins-mm\" vuole quattro misure in millimetri (sopra, destra, sotto, sinistra) "
-                                                 "tra 0 e 60"));
+                return failStatus(
+                    QStringLiteral("\"margins-mm\" vuole quattro misure in millimetri (sopra, destra, sotto, sinistra) "
+                                   "tra 0 e 60"));
             margins = QMarginsF(m.at(3).toDouble(), m.at(0).toDouble(), m.at(1).toDouble(), m.at(2).toDouble());
         }
         layout = QPageLayout(QPageSize(size), orientation, margins, QPageLayout::Millimeter);
@@ -230,13 +235,16 @@ private:
             const QString columnName = field.value(QLatin1String("column")).toString();
             result.column = findColumn(table, columnName);
             if (!result.column)
-                return failStatus(QStringLiteral("la tabella %1 non ha il campo «%2»").arg(schema::name(table.name), columnName));
+                return failStatus(
+                    QStringLiteral("la tabella %1 non ha il campo «%2»").arg(schema::name(table.name), columnName));
             if (neverPrinted(table.name, result.column->name))
-                return failStatus(QStringLiteral("il campo %1.%2 non si stampa").arg(schema::name(table.name), columnName));
+                return failStatus(
+                    QStringLiteral("il campo %1.%2 non si stampa").arg(schema::name(table.name), columnName));
             const QString formatName = field.value(QLatin1String("format")).toString();
             const std::optional<FieldFormat> format = namedFormat(formatName, result.column->type);
             if (!format)
-                return failStatus(QStringLiteral("il formato «%1» non vale per il campo %2").arg(formatName, columnName));
+                return failStatus(
+                    QStringLiteral("il formato «%1» non vale per il campo %2").arg(formatName, columnName));
             result.format = *format;
             section.fields.append(result);
         }

@@ -11,6 +11,29 @@
 
 namespace brenzola::report {
 
+// A template of REPORTS/ is a small JSON description, kept under the ".rpt" names the
+// windows ask for:
+//
+//   {
+//     "brenzola-report": 1,                       the version of this description
+//     "kind": "listino" | "scheda",               a price list, or the records of one table
+//     "table": "tblRubrica",                      "scheda" only: the table printed
+//     "title": "Rubrica" | {"string": "FINESTRA RUBRICA/Titolo"},
+//     "heading": "strDenominazione",              "scheda" only: the column that names a record
+//     "letterhead": true,                         the company's data at the top of the page
+//     "page": {"size": "A4", "orientation": "portrait", "margins-mm": [top, right, bottom, left]},
+//     "captions": {"date": "Data", ...},          "listino": its fixed texts (date, currency,
+//                                                 currency2, empty)
+//     "sections": [{"caption": ..., "fields": [   "scheda": the fields, section by section
+//         {"column": "strCittà", "caption": {"string": "FINESTRA RUBRICA/Città"}, "format": "text"},
+//         {"recipients": "TO", "caption": "A"}    a mail's recipients of that kind
+//     ]}]
+//   }
+//
+// Every text may be written out or name a text of the language file by section and key.
+// A field's format follows its column's type unless the template says "rate" or "percent"
+// (amounts) or "block" (a long text set below the fields).
+
 // What a report prints: a whole price list (or the part of it a formula selects), or the
 // rows of one archive table, one record after the other.
 enum class TemplateKind { PriceList, Record };

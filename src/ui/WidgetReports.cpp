@@ -55,7 +55,8 @@ void savePdf(report::ReportDocument &report, const QPrinter &printer)
 
 void addSavePdfAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::ReportDocument &report)
 {
-    auto *action = new QAction(dialog.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &dialog);
+    auto *action =
+        new QAction(dialog.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &dialog);
     action->setObjectName(QString::fromLatin1(reports::savePdfActionName));
     action->setToolTip(QStringLiteral("Salva PDF"));
     QObject::connect(action, &QAction::triggered, &dialog, [&report, &printer] { savePdf(report, printer); });
@@ -73,7 +74,8 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
 {
     const QString windowTitle = report::previewTitle(title);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Result<report::ReportPointer> built = report::buildReport(database::mainDatabase(), reportFile, formula, windowTitle);
+    Result<report::ReportPointer> built =
+        report::buildReport(database::mainDatabase(), reportFile, formula, windowTitle);
     QApplication::restoreOverrideCursor();
     if (!built) {
         services::messages().error(QStringLiteral("Brenzola"), built.error());

@@ -31,10 +31,11 @@ private Q_SLOTS:
         QTest::newRow("item and its level")
             << "{tblVociListini.IDVoceListino} = 7 And {tblVociListini.IDLivello} = 3"
             << "tblVociListini.IDVoceListino=7 tblVociListini.IDLivello=3";
-        QTest::newRow("keyword in any case") << "{tblVociListini.IDVoceListino} = 7 AND {tblVociListini.IDLivello} = 3 and "
-                                                "{tblLivelli.IDListino} = 1"
-                                             << "tblVociListini.IDVoceListino=7 tblVociListini.IDLivello=3 "
-                                                "tblLivelli.IDListino=1";
+        QTest::newRow("keyword in any case")
+            << "{tblVociListini.IDVoceListino} = 7 AND {tblVociListini.IDLivello} = 3 and "
+               "{tblLivelli.IDListino} = 1"
+            << "tblVociListini.IDVoceListino=7 tblVociListini.IDLivello=3 "
+               "tblLivelli.IDListino=1";
         QTest::newRow("no blanks") << "{tblUtenti.IDUtente}=3" << "tblUtenti.IDUtente=3";
         QTest::newRow("blanks, tabs and line breaks")
             << "  {tblMail.IDMail}\t=\n 5 \r\n And\t{tblMail.IDMail} =5  " << "tblMail.IDMail=5 tblMail.IDMail=5";
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QTest::newRow("leading zeros") << "{tblRubrica.IDRubrica} = 007" << "tblRubrica.IDRubrica=7";
         QTest::newRow("largest identifier") << "{tblValute.IDValuta} = 2147483647" << "tblValute.IDValuta=2147483647";
         QTest::newRow("reference column") << "{tblMailTo.IDRubrica} = 2" << "tblMailTo.IDRubrica=2";
-        QTest::newRow("amount") << "{tblVociListini.curPrezzoValutaBase} = 140" << "tblVociListini.curPrezzoValutaBase=140";
+        QTest::newRow("amount") << "{tblVociListini.curPrezzoValutaBase} = 140"
+                                << "tblVociListini.curPrezzoValutaBase=140";
     }
 
     void validFormulasAreRead()
@@ -73,22 +75,28 @@ private Q_SLOTS:
                             << "«Or» al carattere 28 non è ammesso";
         QTest::newRow("or that is always true") << "{tblListini.IDListino} = 1 or 1 = 1" << "«or» al carattere 28";
         QTest::newRow("parentheses") << "({tblListini.IDListino} = 1)" << "le parentesi non sono ammesse";
-        QTest::newRow("parenthesis after the sign") << "{tblListini.IDListino} = (1)" << "le parentesi non sono ammesse";
+        QTest::newRow("parenthesis after the sign") << "{tblListini.IDListino} = (1)"
+                                                    << "le parentesi non sono ammesse";
         QTest::newRow("unknown table") << "{tblPrezzi.IDListino} = 1" << "la tabella «tblPrezzi» non esiste";
         QTest::newRow("table of the program's own bookkeeping") << "{tblVersioneSchema.intVersione} = 1"
                                                                 << "la tabella «tblVersioneSchema» non esiste";
-        QTest::newRow("unknown field") << "{tblListini.IDPadre} = 1" << "la tabella tblListini non ha il campo «IDPadre»";
+        QTest::newRow("unknown field") << "{tblListini.IDPadre} = 1"
+                                       << "la tabella tblListini non ha il campo «IDPadre»";
         QTest::newRow("name in another case") << "{tbllistini.idlistino} = 1" << "la tabella «tbllistini» non esiste";
-        QTest::newRow("accented text field") << "{tblRubrica.strCittà} = 1" << "il campo tblRubrica.strCittà non è numerico";
+        QTest::newRow("accented text field") << "{tblRubrica.strCittà} = 1"
+                                             << "il campo tblRubrica.strCittà non è numerico";
         QTest::newRow("accent typed as a separate mark") << QString::fromUtf8("{tblRubrica.strCitta\xCC\x80} = 1")
                                                          << "il campo tblRubrica.strCittà non è numerico";
         QTest::newRow("yes/no field") << "{tblUtenti.bolAdmin} = 1" << "il campo tblUtenti.bolAdmin non è numerico";
         QTest::newRow("picture field") << "{tblListini.oleLogo} = 1" << "il campo tblListini.oleLogo non è numerico";
         QTest::newRow("no dot") << "{IDListino} = 1" << "«{IDListino}» non indica una tabella e un campo";
         QTest::newRow("two dots") << "{a.b.c} = 1" << "«{a.b.c}» non indica una tabella e un campo";
-        QTest::newRow("unclosed brace") << "{tblListini.IDListino = 1" << "il campo che comincia al carattere 1 non è chiuso";
-        QTest::newRow("no braces") << "tblListini.IDListino = 1" << "al carattere 1 è atteso un campo tra parentesi graffe";
-        QTest::newRow("other comparison") << "{tblListini.IDListino} <> 1" << "dopo {tblListini.IDListino} è atteso «=»";
+        QTest::newRow("unclosed brace") << "{tblListini.IDListino = 1"
+                                        << "il campo che comincia al carattere 1 non è chiuso";
+        QTest::newRow("no braces") << "tblListini.IDListino = 1"
+                                   << "al carattere 1 è atteso un campo tra parentesi graffe";
+        QTest::newRow("other comparison") << "{tblListini.IDListino} <> 1"
+                                          << "dopo {tblListini.IDListino} è atteso «=»";
         QTest::newRow("greater or equal") << "{tblListini.IDListino} >= 1" << "è atteso «=» al carattere 24";
         QTest::newRow("double equals") << "{tblListini.IDListino} == 1" << "è atteso «=»";
         QTest::newRow("missing number") << "{tblListini.IDListino} = " << "invece di la fine della formula";
@@ -104,10 +112,12 @@ private Q_SLOTS:
         QTest::newRow("identifier beyond 32 bits") << "{tblListini.IDListino} = 2147483648"
                                                    << "il numero 2147483648 è fuori dall'intervallo del campo "
                                                       "tblListini.IDListino";
-        QTest::newRow("beyond any number") << "{tblListini.IDListino} = 99999999999999999999999" << "fuori dall'intervallo";
+        QTest::newRow("beyond any number") << "{tblListini.IDListino} = 99999999999999999999999"
+                                           << "fuori dall'intervallo";
         QTest::newRow("amount beyond money") << "{tblVociListini.curCosto} = 922337203685478"
                                              << "fuori dall'intervallo";
-        QTest::newRow("and with nothing after") << "{tblListini.IDListino} = 1 And " << "dopo «And» manca la condizione";
+        QTest::newRow("and with nothing after") << "{tblListini.IDListino} = 1 And "
+                                                << "dopo «And» manca la condizione";
         QTest::newRow("and twice") << "{tblListini.IDListino} = 1 And And {tblListini.IDListino} = 2"
                                    << "al carattere 32 è atteso un campo tra parentesi graffe";
         QTest::newRow("condition without and") << "{tblListini.IDListino} = 1 {tblListini.IDListino} = 2"
@@ -124,7 +134,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const Result<Formula> parsed = parseFormula(formula);
         QVERIFY(!parsed.ok());
-        QVERIFY2(parsed.error().startsWith(QStringLiteral("Formula di selezione non valida: ")), qPrintable(parsed.error()));
+        QVERIFY2(parsed.error().startsWith(QStringLiteral("Formula di selezione non valida: ")),
+                 qPrintable(parsed.error()));
         QVERIFY2(parsed.error().contains(reason), qPrintable(parsed.error()));
     }
 
@@ -144,7 +155,8 @@ private Q_SLOTS:
         const SqlFilter joined = sqlFilter(parsed->conditions, [](std::string_view table) {
             return table == "tblLivelli" ? QStringLiteral("l.") : QStringLiteral("v.");
         });
-        QCOMPARE(joined.where, QStringLiteral("v.\"IDVoceListino\" = ? AND l.\"IDListino\" = ? AND v.\"curCosto\" = ?"));
+        QCOMPARE(joined.where,
+                 QStringLiteral("v.\"IDVoceListino\" = ? AND l.\"IDListino\" = ? AND v.\"curCosto\" = ?"));
     }
 
     void conditionsAreFoundByTable()

@@ -12,9 +12,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -98,8 +102,9 @@ bool fillPriceLists(QSqlDatabase db)
                       Row{{"IDListino", 2}, {"strTitolo", "Listino Estate"}, {"strIntestazione", "Altro"}} + labels);
 
     const auto level = [&](int id, int parent, int list, const char *name) {
-        return insert(db, QStringLiteral("tblLivelli"),
-                      {{"IDLivello", id}, {"IDLivelloSuperiore", parent}, {"IDListino", list}, {"strDescrizione", name}});
+        return insert(
+            db, QStringLiteral("tblLivelli"),
+            {{"IDLivello", id}, {"IDLivelloSuperiore", parent}, {"IDListino", list}, {"strDescrizione", name}});
     };
     ok = ok && level(10, 0, 1, "Caffetteria") && level(11, 0, 1, "bevande") && level(12, 11, 1, "Acque minerali")
          && level(13, 99, 1, "Livello senza padre") && level(20, 0, 2, "Gelati");
@@ -221,15 +226,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("description");
         QTest::addColumn<QString>("reason");
         const QByteArray head = R"({"brenzola-report": 1, "kind": "scheda", "table": "tblUtenti", "title": "Utenti", )";
-        QTest::newRow("password hash") << head + R"("sections": [{"fields": [{"column": "strPassword", "caption": "P"}]}]})"
-                                       << "il campo tblUtenti.strPassword non si stampa";
+        QTest::newRow("password hash")
+            << head + R"("sections": [{"fields": [{"column": "strPassword", "caption": "P"}]}]})"
+            << "il campo tblUtenti.strPassword non si stampa";
         QTest::newRow("password hash as heading")
             << head + R"("heading": "strPassword", "sections": [{"fields": [{"column": "IDUtente", "caption": "C"}]}]})"
             << "non ha il campo «strPassword»";
-        QTest::newRow("unknown column") << head + R"("sections": [{"fields": [{"column": "strNome", "caption": "N"}]}]})"
-                                        << "la tabella tblUtenti non ha il campo «strNome»";
-        QTest::newRow("unknown text") << head + R"("sections": [{"fields": [{"column": "IDUtente", "caption": {"string": "FINESTRA UTENTI/Nome"}}]}]})"
-                                      << "il testo «FINESTRA UTENTI/Nome» non esiste";
+        QTest::newRow("unknown column")
+            << head + R"("sections": [{"fields": [{"column": "strNome", "caption": "N"}]}]})"
+            << "la tabella tblUtenti non ha il campo «strNome»";
+        QTest::newRow("unknown text")
+            << head + R"("sections": [{"fields": [{"column": "IDUtente", )"
+                      R"("caption": {"string": "FINESTRA UTENTI/Nome"}}]}]})"
+            << "il testo «FINESTRA UTENTI/Nome» non esiste";
         QTest::newRow("format for another type")
             << head + R"("sections": [{"fields": [{"column": "strCittà", "caption": "C", "format": "money"}]}]})"
             << "il formato «money» non vale per il campo strCittà";
@@ -237,13 +246,15 @@ private Q_SLOTS:
             << head + R"("sections": [{"fields": [{"recipients": "TO", "caption": "A"}]}]})"
             << "solo la scheda di tblMail ha i destinatari";
         QTest::newRow("no sections") << head + R"("sections": []})" << "almeno una sezione";
-        QTest::newRow("unknown table") << QByteArray(R"({"brenzola-report": 1, "kind": "scheda", "table": "tblNote", "title": "N"})")
+        QTest::newRow("unknown table") << QByteArray(
+            R"({"brenzola-report": 1, "kind": "scheda", "table": "tblNote", "title": "N"})")
                                        << "la tabella «tblNote» non esiste";
         QTest::newRow("unknown kind") << QByteArray(R"({"brenzola-report": 1, "kind": "etichette", "title": "E"})")
                                       << "il tipo «etichette» non è conosciuto";
         QTest::newRow("later format") << QByteArray(R"({"brenzola-report": 2, "kind": "listino", "title": "L"})")
                                       << "manca la versione 1 del formato";
-        QTest::newRow("unknown paper") << QByteArray(R"({"brenzola-report": 1, "kind": "listino", "title": "L", "page": {"size": "B7"}})")
+        QTest::newRow("unknown paper") << QByteArray(
+            R"({"brenzola-report": 1, "kind": "listino", "title": "L", "page": {"size": "B7"}})")
                                        << "il formato di pagina «B7» non è conosciuto";
         QTest::newRow("not JSON") << QByteArray("[Report]\nTitle=Listino\n") << "posizione";
     }
@@ -285,10 +296,12 @@ private Q_SLOTS:
         QVERIFY(fillPriceLists(t.db()));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
-        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"), pdf);
+        const QString text =
+            reportText(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"), pdf);
         QVERIFY(!text.isEmpty());
 
-        verifyInOrder(text, {"Listino Primavera", "Prezzi validi dal primo marzo", "01/03/2024", "Euro", "Dollaro USA"});
+        verifyInOrder(text,
+                      {"Listino Primavera", "Prezzi validi dal primo marzo", "01/03/2024", "Euro", "Dollaro USA"});
         // The list's own column names, for the columns it shows.
         verifyInOrder(text, {"Cod.", "Articolo", "U.M.", "Al pubblico", "Prezzo USD"});
         // Tree order: names as a person reads them, whatever their case; a level's items
@@ -296,10 +309,69 @@ private Q_SLOTS:
         verifyInOrder(text, {"bevande", "aranciata amara", "2,10", "Succo di arancia", "140,40", "152,61",
                              "Acque minerali", "Acqua frizzante", "0,90", "Caffetteria", "Cappuccino reale",
                              "1.234,50", "Espresso", "1,20"});
-        for (const char *absent : {"Costo riservato", "77,77", "555,55", "Livello senza padre", "Voce del livello senza padre",
-                                   "Gelati", "Gelato al limone", "IVA", "Note"})
+        for (const char *absent : {"Costo riservato", "77,77", "555,55", "Livello senza padre",
+                                   "Voce del livello senza padre", "Gelati", "Gelato al limone", "IVA", "Note"})
             QVERIFY2(!text.contains(QLatin1String(absent)), absent);
         QCOMPARE(imagesIn(pdf), 1);
+    }
+
+    void longLevelsBreakBetweenRowsUnderRepeatedHeadings_data()
+    {
+        QTest::addColumn<QPageLayout>("paper");
+        QTest::newRow("A4") << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(16, 14, 14, 12));
+        QTest::newRow("A5 landscape") << QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                                                     QMarginsF(10, 10, 10, 10));
+    }
+
+    void longLevelsBreakBetweenRowsUnderRepeatedHeadings()
+    {
+        QFETCH(QPageLayout, paper);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        // Rows of one, two and three lines in no regular order, so that page ends fall
+        // anywhere within a row.
+        QRandomGenerator lines(4812);
+        const QStringList lengths = {QString(), QStringLiteral(" in bottiglia di vetro da un litro, con vuoto"),
+                                     QStringLiteral(" in bottiglia di vetro da un litro, con vuoto a rendere al "
+                                                    "negozio entro trenta giorni dalla consegna")};
+        for (int i = 100; i < 190; ++i) {
+            QVERIFY(insert(t.db(), QStringLiteral("tblVociListini"),
+                           {{"IDVoceListino", i},
+                            {"IDLivello", 12},
+                            {"strCodice", QStringLiteral("ACQ-%1").arg(i)},
+                            {"strDescrizione",
+                             QStringLiteral("Acqua di sorgente %1%2 fine").arg(i).arg(lengths.at(lines.bounded(3)))},
+                            {"curPrezzoValutaBase", units(i / 10.0)}}));
+        }
+        Result<report::ReportPointer> built =
+            report::buildReport(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"),
+                                QStringLiteral("Prova"));
+        QVERIFY2(built.ok(), qPrintable(built.error()));
+        QTemporaryDir dir;
+        // The same report on a second paper breaks its pages anew.
+        QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("a4.pdf"))).ok());
+        const QString pdf = dir.filePath(QStringLiteral("carta.pdf"));
+        QVERIFY(built.value()->writePdf(pdf, paper).ok());
+
+        const QStringList pages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        int items = 0;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString &page = pages.at(i);
+            const qsizetype codes = page.count(QStringLiteral("ACQ-1"));
+            // A row never leaves the end of its description on the next page.
+            QCOMPARE(page.count(QStringLiteral(" fine")), codes);
+            // Where the level goes on, its name and the column names come with it.
+            if (codes > 0 && i > 0) {
+                verifyInOrder(page, {"Acque minerali", "Articolo"});
+                QVERIFY2(page.indexOf(QStringLiteral("Articolo")) < page.indexOf(QStringLiteral("ACQ-1")),
+                         qPrintable(page));
+            }
+            QVERIFY(page.contains(QStringLiteral("Pagina %1 di %2").arg(i + 1).arg(pages.size())));
+            items += int(codes);
+        }
+        QCOMPARE(items, 90);
     }
 
     void formulasRestrictTheItems_data()
@@ -308,15 +380,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("level") << "{tblVociListini.IDLivello} = 11"
-                               << QStringList{"Listino Primavera", "bevande", "aranciata amara", "Succo di arancia", "140,40"}
+                               << QStringList{"Listino Primavera", "bevande", "aranciata amara", "Succo di arancia",
+                                               "140,40"}
                                << QStringList{"Acqua frizzante", "Acque minerali", "Espresso", "Caffetteria"};
         QTest::newRow("sub-level under its upper level")
-            << "{tblVociListini.IDLivello} = 12" << QStringList{"Listino Primavera", "bevande", "Acque minerali", "Acqua frizzante"}
+            << "{tblVociListini.IDLivello} = 12"
+            << QStringList{"Listino Primavera", "bevande", "Acque minerali", "Acqua frizzante"}
             << QStringList{"Succo di arancia", "aranciata amara", "Espresso"};
         QTest::newRow("item") << "{tblVociListini.IDVoceListino} = 4 And {tblVociListini.IDLivello} = 10"
                               << QStringList{"Listino Primavera", "Caffetteria", "Espresso", "1,20"}
                               << QStringList{"Cappuccino reale", "bevande", "Succo di arancia"};
-        QTest::newRow("other list") << "{tblListini.IDListino} = 2" << QStringList{"Listino Estate", "Gelati", "Gelato al limone"}
+        QTest::newRow("other list") << "{tblListini.IDListino} = 2"
+                                    << QStringList{"Listino Estate", "Gelati", "Gelato al limone"}
                                     << QStringList{"Listino Primavera", "Espresso"};
     }
 
@@ -329,7 +404,8 @@ private Q_SLOTS:
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QVERIFY(fillPriceLists(t.db()));
         QTemporaryDir dir;
-        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"), formula, dir.filePath(QStringLiteral("r.pdf")));
+        const QString text =
+            reportText(t.db(), QStringLiteral("rptListino.rpt"), formula, dir.filePath(QStringLiteral("r.pdf")));
         QVERIFY(!text.isEmpty());
         verifyInOrder(text, shown);
         for (const QString &part : absent)
@@ -342,9 +418,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("formula");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no such list") << "rptListino.rpt" << "{tblListini.IDListino} = 99" << "nessun dato corrisponde";
-        QTest::newRow("item of another level") << "rptListino.rpt"
-                                               << "{tblVociListini.IDVoceListino} = 4 And {tblVociListini.IDLivello} = 11"
-                                               << "nessun dato corrisponde";
+        QTest::newRow("item of another level")
+            << "rptListino.rpt"
+            << "{tblVociListini.IDVoceListino} = 4 And {tblVociListini.IDLivello} = 11"
+            << "nessun dato corrisponde";
         QTest::newRow("item of a level the tree leaves out") << "rptListino.rpt" << "{tblVociListini.IDLivello} = 13"
                                                              << "nessun dato corrisponde";
         QTest::newRow("no such user") << "rptUtenti.rpt" << "{tblUtenti.IDUtente} = 42" << "nessun dato corrisponde";
@@ -372,7 +449,8 @@ private Q_SLOTS:
         TestDatabase t;
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QVERIFY(insert(t.db(), QStringLiteral("tblListini"), {{"IDListino", 3}, {"strTitolo", "Listino vuoto"}}));
-        QVERIFY(insert(t.db(), QStringLiteral("tblLivelli"), {{"IDLivello", 1}, {"IDListino", 3}, {"strDescrizione", "Scaffale"}}));
+        QVERIFY(insert(t.db(), QStringLiteral("tblLivelli"),
+                       {{"IDLivello", 1}, {"IDListino", 3}, {"strDescrizione", "Scaffale"}}));
         const auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
                                                QStringLiteral("{tblListini.IDListino} = 3"), QStringLiteral("Prova"));
         QVERIFY2(built.ok(), qPrintable(built.error()));
@@ -391,9 +469,10 @@ private Q_SLOTS:
         QTest::newRow("currency") << "rptValute.rpt" << "{tblValute.IDValuta} = 2"
                                   << QStringList{"Valute", "Dollaro USA", "Cambio", "0,92", "15/01/2024"}
                                   << QStringList{"Euro"};
-        QTest::newRow("address book") << "rptRubrica.rpt" << "{tblRubrica.IDRubrica} = 1"
-                                      << QStringList{"Rubrica Contatti", "Bianchi Forniture", "Città", "Città di Castello",
-                                                     "info@bianchi.example"}
+        QTest::newRow("address book") << "rptRubrica.rpt"
+                                      << "{tblRubrica.IDRubrica} = 1"
+                                      << QStringList{"Rubrica Contatti", "Bianchi Forniture", "Città",
+                                                      "Città di Castello", "info@bianchi.example"}
                                       << QStringList{"Verdi Trasporti", "Fax"};
         QTest::newRow("internet agenda") << "rptAgendaInternet.rpt" << "{tblAgendaInternet.IDAgendaInternet} = 1"
                                          << QStringList{"Agenda Indirizzi Internet", "Catalogo del grossista",
@@ -416,12 +495,14 @@ private Q_SLOTS:
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QSqlDatabase db = t.db();
         QVERIFY(insert(db, QStringLiteral("tblValute"), {{"strDenominazione", "Euro"}, {"curCambio", units(1)}}));
-        QVERIFY(insert(db, QStringLiteral("tblValute"),
-                       {{"strDenominazione", "Dollaro USA"}, {"curCambio", units(0.92)}, {"datData", QDate(2024, 1, 15)}}));
+        QVERIFY(
+            insert(db, QStringLiteral("tblValute"),
+                   {{"strDenominazione", "Dollaro USA"}, {"curCambio", units(0.92)}, {"datData", QDate(2024, 1, 15)}}));
         QVERIFY(insert(db, QStringLiteral("tblRubrica"),
                        {{"strDenominazione", "Bianchi Forniture"}, {"strCittà", "Città di Castello"},
                         {"strEmail", "info@bianchi.example"}, {"strFax", ""}}));
-        QVERIFY(insert(db, QStringLiteral("tblRubrica"), {{"strDenominazione", "Verdi Trasporti"}, {"strEmail", "verdi@example.org"}}));
+        QVERIFY(insert(db, QStringLiteral("tblRubrica"),
+                       {{"strDenominazione", "Verdi Trasporti"}, {"strEmail", "verdi@example.org"}}));
         QVERIFY(insert(db, QStringLiteral("tblAgendaInternet"),
                        {{"strTitolo", "Catalogo del grossista"}, {"strSitoWeb", "http://grossista.example"},
                         {"strNote", "Aggiornato ogni lunedì"}}));
@@ -453,8 +534,9 @@ private Q_SLOTS:
         QVERIFY(hash.startsWith(QStringLiteral("$argon2")));
 
         QTemporaryDir dir;
-        const QString text = reportText(db, QStringLiteral("rptUtenti.rpt"), QStringLiteral("{tblUtenti.IDUtente} = %1").arg(id),
-                                        dir.filePath(QStringLiteral("u.pdf")));
+        const QString text =
+            reportText(db, QStringLiteral("rptUtenti.rpt"), QStringLiteral("{tblUtenti.IDUtente} = %1").arg(id),
+                       dir.filePath(QStringLiteral("u.pdf")));
         verifyInOrder(text, {"Gestione Utenti", "Mario Rossi", "Username", "mario", "Autorizzazioni", "Stampa", "Sì"});
         QVERIFY(!text.contains(QStringLiteral("argon2")));
         QVERIFY(!text.contains(hash.right(20)));
@@ -487,7 +569,8 @@ private Q_SLOTS:
             pages->updatePreview();
             previewPages = pages->pageCount();
         });
-        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"));
+        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
+                    QStringLiteral("{tblListini.IDListino} = 1"));
 
         QCOMPARE(titles, (QStringList{"Titolo - Anteprima di stampa", "Titolo - Anteprima di stampa"}));
         QVERIFY(plain.contains(QStringLiteral("Succo di arancia")));
@@ -568,12 +651,18 @@ private Q_SLOTS:
         }
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("cli.pdf"));
-        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblVociListini.IDLivello} = 10"), pdf), 0);
+        QCOMPARE(
+            cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblVociListini.IDLivello} = 10"), pdf),
+            0);
         verifyInOrder(pdfText(pdf), {"Listino Primavera", "Caffetteria", "Cappuccino reale", "1.234,50", "Espresso"});
 
         const QString refused = dir.filePath(QStringLiteral("rifiutato.pdf"));
-        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1; DELETE"), refused), 1);
-        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 77"), refused), 1);
+        QCOMPARE(cli::reportToPdf(QStringLiteral("rptListino.rpt"),
+                                  QStringLiteral("{tblListini.IDListino} = 1; DELETE"), refused),
+                 1);
+        QCOMPARE(
+            cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 77"), refused),
+            1);
         QVERIFY(!QFile::exists(refused));
     }
 };
