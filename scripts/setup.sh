@@ -7,7 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-    libsodium-dev libbenchmark-dev libsane-dev
+    libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev
     # pictures of the tools and menus, taken from the public-domain Tango set at build time
     tango-icon-theme
     # run: fonts for the windows and the printed pages

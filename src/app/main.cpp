@@ -13,6 +13,9 @@
 #include "app/frmSplashScreen.h"
 #include "app/mdiMain.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricing/frmProprietaListino.h"
+#include "pricing/frmProprietaLivello.h"
+#include "pricing/frmProprietaVoceListino.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"
 
@@ -106,7 +109,23 @@ int runWindows(int argc, char **argv)
     window.registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
     window.Init();
     window.show();
-    window.treePane()->Init();
+    frmStrutturaListini *pane = window.treePane();
+    pane->setListDialog([](frmStrutturaListini *p, int kind, const QString &key) {
+        frmProprietaListino dialog(p->database(), p);
+        dialog.Init(p, key, kind);
+        dialog.exec();
+    });
+    pane->setLevelDialog([](frmStrutturaListini *p, int kind, const QString &) {
+        frmProprietaLivello dialog(p->database(), p);
+        dialog.Init(p, kind);
+        dialog.exec();
+    });
+    pane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
+        frmProprietaVoceListino dialog(p->database(), p);
+        dialog.Init(p, kind, key);
+        dialog.exec();
+    });
+    pane->Init();
     pause();
 
     splash.reset();

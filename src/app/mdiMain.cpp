@@ -162,6 +162,7 @@ void mdiMain::buildBands()
         }
     }
     m_treePane->setContextMenu(popNode());
+    m_treePane->setCommands(&m_commands);
 }
 
 void mdiMain::fillMenu(QMenu *menu, const QString &band)

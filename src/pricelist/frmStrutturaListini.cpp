@@ -1,49 +1,231 @@
 #include "pricelist/frmStrutturaListini.h"
 
+#include "app/CommandDispatcher.h"
+#include "app/CurrentUser.h"
+#include "app/Database.h"
 #include "app/HelpNumbers.h"
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
+#include "pricelist/ListLoader.h"
+#include "pricelist/NodeCommands.h"
+#include "pricelist/PriceListStore.h"
+#include "pricelist/frmApriListini.h"
+#include "ui/Helpers.h"
 #include "ui/Pictures.h"
+#include "ui/Services.h"
+#include "ui/WidgetReports.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace brenzola {
 
 namespace {
+
 constexpr int texturePicture = 601;
+constexpr int keyRole = Qt::UserRole;
+// The progress bar is repainted at most this often while a large list is shown: often
+// enough to be seen moving, rarely enough to cost nothing on small lists.
+constexpr qint64 progressIntervalMs = 100;
+
+int imageSlot(NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::List:
+        return 0;
+    case NodeKind::Level:
+        return 1;
+    case NodeKind::Item:
+        return 2;
+    }
+    return 0;
+}
+
+std::optional<NodeKind> kindOf(const QString &key)
+{
+    const auto parsed = parseNodeKey(key);
+    return parsed ? std::optional<NodeKind>(parsed->kind) : std::nullopt;
+}
+
+// The busy pointer for as long as it lives.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
+// A node of the tree. Its key and picture follow from its kind and identifier, and its text
+// is its only stored value: with a hundred thousand nodes shown, every value an item keeps
+// for itself costs memory and time.
+class NodeItem : public QTreeWidgetItem {
+public:
+    NodeItem(PackedNodeKey key, const QString &text, const QIcon *picture)
+        : QTreeWidgetItem(UserType), m_key(key), m_text(text), m_picture(picture)
+    {
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_text;
+            case Qt::DecorationRole:
+                return *m_picture;
+            case keyRole:
+                return QVariant::fromValue<qulonglong>(m_key);
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            m_text = value.toString();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+    PackedNodeKey key() const { return m_key; }
+
+private:
+    PackedNodeKey m_key;
+    QString m_text;
+    const QIcon *m_picture;
+};
+
+// Hands a name typed in place to the pane, which stores it or refuses it; a refused name
+// never reaches the node, so the old text stays.
+class NodeNameDelegate : public QStyledItemDelegate {
+public:
+    explicit NodeNameDelegate(frmStrutturaListini *pane) : QStyledItemDelegate(pane), m_pane(pane) {}
+
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        if (auto *field = qobject_cast<QLineEdit *>(editor)) {
+            const ParsedNodeKey node = unpackNodeKey(index.data(keyRole).toULongLong());
+            m_pane->renameNode(makeNodeKey(node.kind, node.id), field->text());
+        }
+    }
+
+private:
+    frmStrutturaListini *m_pane;
+};
+
 } // namespace
 
 frmStrutturaListini::frmStrutturaListini(QWidget *parent)
-    : QWidget(parent), m_tvwLivelli(new QTreeWidget(this))
+    : QWidget(parent), m_tvwLivelli(new QTreeWidget(this)), m_pbrLivelli(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("frmStrutturaListini"));
     setProperty(help::property, help::treePane);
 
+    m_pbrLivelli->setObjectName(QStringLiteral("pbrLivelli"));
+    m_pbrLivelli->setTextVisible(false);
+    m_pbrLivelli->setRange(0, 1);
+    m_pbrLivelli->setValue(0);
+    m_pbrLivelli->setFixedHeight(6);
+
     m_tvwLivelli->setObjectName(QStringLiteral("tvwLivelli"));
     m_tvwLivelli->setHeaderHidden(true);
     m_tvwLivelli->setColumnCount(1);
-    m_tvwLivelli->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tvwLivelli, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        if (m_contextMenu)
-            m_contextMenu->popup(m_tvwLivelli->viewport()->mapToGlobal(at));
-    });
+    m_tvwLivelli->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of text beside a small picture; saying so spares the view from
+    // measuring a hundred thousand rows one by one.
+    m_tvwLivelli->setUniformRowHeights(true);
+    m_tvwLivelli->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_tvwLivelli->setItemDelegate(new NodeNameDelegate(this));
+    // The right button shows the main window's node menu itself, without selecting; the
+    // context-menu event would otherwise reach the main window and offer its tool bars.
+    m_tvwLivelli->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_tvwLivelli->viewport()->installEventFilter(this);
+    m_tvwLivelli->installEventFilter(this);
 
-    // A thin margin lets the pane's texture frame the tree.
+    connect(m_tvwLivelli, &QTreeWidget::itemSelectionChanged, this, &frmStrutturaListini::ShowMenu);
+    connect(m_tvwLivelli, &QTreeWidget::itemDoubleClicked, this, &frmStrutturaListini::onDoubleClick);
+
+    // A thin margin lets the pane's texture frame the tree; the progress bar runs along the
+    // top, as wide as the tree.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(2);
+    layout->addWidget(m_pbrLivelli);
     layout->addWidget(m_tvwLivelli);
+
+    // Before the settings are read (a pane made on its own) the default icon set stands.
+    const TreeImageKeys keys = preferences().imageKeys.list.isEmpty() ? treeImageKeysFor(preferences().iconSet)
+                                                                      : preferences().imageKeys;
+    m_images[imageSlot(NodeKind::List)] = pictures::treeImage(keys.list);
+    m_images[imageSlot(NodeKind::Level)] = pictures::treeImage(keys.level);
+    m_images[imageSlot(NodeKind::Item)] = pictures::treeImage(keys.item);
+}
+
+frmStrutturaListini::~frmStrutturaListini()
+{
+    // The nodes point at the pane's pictures, and the tree would report its emptying to a
+    // pane half gone: it goes first, silently.
+    m_tvwLivelli->blockSignals(true);
+    delete m_tvwLivelli;
 }
 
 void frmStrutturaListini::Init()
 {
     m_texture = cLoadResPicture::LoadResPicture(texturePicture, PictureKind::Gif);
     update();
+
+    m_tvwLivelli->clear();
+    m_nodes.clear();
+    const Result<QList<pricelists::ListEntry>> open = pricelists::lists(database(), true);
+    if (!open) {
+        showError(open.error());
+    } else {
+        const BusyPointer busy;
+        for (const pricelists::ListEntry &list : open.value()) {
+            addListNode(list.id, list.title);
+            OpenListino(list.id);
+        }
+    }
+    ShowMenu();
 }
 
 void frmStrutturaListini::setContextMenu(QMenu *menu)
 {
     m_contextMenu = menu;
+}
+
+void frmStrutturaListini::setCommands(CommandDispatcher *commands)
+{
+    m_commands = commands;
+}
+
+void frmStrutturaListini::setDatabase(const QSqlDatabase &db)
+{
+    m_database = db;
+}
+
+QSqlDatabase frmStrutturaListini::database() const
+{
+    return m_database ? *m_database : brenzola::database::mainDatabase();
 }
 
 void frmStrutturaListini::paintEvent(QPaintEvent *event)
@@ -56,20 +238,417 @@ void frmStrutturaListini::paintEvent(QPaintEvent *event)
     pictures::PatternFill(painter, m_texture, rect());
 }
 
-// The node operations arrive with the loading of the price lists into the tree.
-void frmStrutturaListini::AddFolder() {}
-void frmStrutturaListini::AddFile() {}
-void frmStrutturaListini::AddElement() {}
-void frmStrutturaListini::ApriListini() {}
-void frmStrutturaListini::ChiudiListino() {}
-void frmStrutturaListini::PrintCurrentItem(const QString &) {}
-void frmStrutturaListini::ShowProperties(const QString &) {}
+// ---- nodes ---------------------------------------------------------------------------------
+
+QTreeWidgetItem *frmStrutturaListini::makeNode(NodeKind kind, qint64 id, const QString &text)
+{
+    const PackedNodeKey key = packNodeKey(kind, id);
+    auto *item = new NodeItem(key, text, &m_images[imageSlot(kind)]);
+    m_nodes.insert(key, item);
+    return item;
+}
+
+QString frmStrutturaListini::keyOf(const QTreeWidgetItem *item)
+{
+    if (!item || item->type() != QTreeWidgetItem::UserType)
+        return QString();
+    const ParsedNodeKey node = unpackNodeKey(static_cast<const NodeItem *>(item)->key());
+    return makeNodeKey(node.kind, node.id);
+}
+
+QTreeWidgetItem *frmStrutturaListini::findNode(const QString &key) const
+{
+    const auto parsed = parseNodeKey(key);
+    return parsed ? m_nodes.value(packNodeKey(parsed->kind, parsed->id)) : nullptr;
+}
+
+QTreeWidgetItem *frmStrutturaListini::selectedItem() const
+{
+    const QList<QTreeWidgetItem *> selected = m_tvwLivelli->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QString frmStrutturaListini::selectedKey() const
+{
+    return keyOf(selectedItem());
+}
+
+QString frmStrutturaListini::nodeText(const QString &key) const
+{
+    const QTreeWidgetItem *item = findNode(key);
+    return item ? item->text(0) : QString();
+}
+
+QString frmStrutturaListini::parentKey(const QString &key) const
+{
+    const QTreeWidgetItem *item = findNode(key);
+    return item ? keyOf(item->parent()) : QString();
+}
+
+std::optional<qint64> frmStrutturaListini::rootListId(const QString &key) const
+{
+    const QTreeWidgetItem *item = findNode(key);
+    if (!item)
+        return std::nullopt;
+    while (item->parent())
+        item = item->parent();
+    const auto root = parseNodeKey(keyOf(item));
+    if (!root || root->kind != NodeKind::List)
+        return std::nullopt;
+    return root->id;
+}
+
+void frmStrutturaListini::addListNode(qint64 listId, const QString &title)
+{
+    if (m_nodes.contains(packNodeKey(NodeKind::List, listId)))
+        return;
+    m_tvwLivelli->addTopLevelItem(makeNode(NodeKind::List, listId, title));
+}
+
+void frmStrutturaListini::addNode(const QString &parentKey, NodeKind kind, qint64 id, const QString &text)
+{
+    QTreeWidgetItem *parent = findNode(parentKey);
+    if (!parent || m_nodes.contains(packNodeKey(kind, id)))
+        return;
+    parent->addChild(makeNode(kind, id, text));
+}
+
+void frmStrutturaListini::setNodeText(const QString &key, const QString &text)
+{
+    if (QTreeWidgetItem *item = findNode(key))
+        item->setText(0, text);
+}
+
+void frmStrutturaListini::forget(QTreeWidgetItem *item)
+{
+    std::vector<QTreeWidgetItem *> pending{item};
+    while (!pending.empty()) {
+        QTreeWidgetItem *current = pending.back();
+        pending.pop_back();
+        if (current->type() == QTreeWidgetItem::UserType)
+            m_nodes.remove(static_cast<const NodeItem *>(current)->key());
+        for (int child = 0; child < current->childCount(); ++child)
+            pending.push_back(current->child(child));
+    }
+}
+
+void frmStrutturaListini::removeNode(const QString &key)
+{
+    QTreeWidgetItem *item = findNode(key);
+    if (!item)
+        return;
+    forget(item);
+    delete item;
+}
+
+QProgressBar *frmStrutturaListini::pbrLivelli() const
+{
+    return m_pbrLivelli;
+}
+
+void frmStrutturaListini::setUndoAvailable(bool available)
+{
+    m_undoAvailable = available;
+    ShowMenu();
+}
+
+void frmStrutturaListini::setClipboardKey(const QString &key)
+{
+    m_clipboardKey = key;
+    ShowMenu();
+}
+
+void frmStrutturaListini::setListDialog(DialogOpener open)
+{
+    m_listDialog = std::move(open);
+}
+
+void frmStrutturaListini::setLevelDialog(DialogOpener open)
+{
+    m_levelDialog = std::move(open);
+}
+
+void frmStrutturaListini::setItemDialog(DialogOpener open)
+{
+    m_itemDialog = std::move(open);
+}
+
+void frmStrutturaListini::showError(const QString &text)
+{
+    services::messages().error(QStringLiteral("Brenzola"), text);
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+void frmStrutturaListini::OpenListino(qint64 listId)
+{
+    QTreeWidgetItem *listItem = findNode(makeNodeKey(NodeKind::List, listId));
+    if (!listItem)
+        return;
+    const BusyPointer busy;
+    const Result<listloader::LoadedList> nodes = listloader::loadList(database(), listId, listItem->text(0));
+    if (!nodes) {
+        showError(nodes.error());
+        return;
+    }
+    showList(listItem, nodes.value());
+}
+
+// The whole list is built in memory first and handed to the view in one go: one insertion
+// under the list node instead of one per row keeps a large list quick to show.
+void frmStrutturaListini::showList(QTreeWidgetItem *listItem, const listloader::LoadedList &nodes)
+{
+    const int count = int(nodes.size());
+    m_pbrLivelli->setRange(0, std::max(1, count - 1));
+    m_pbrLivelli->setValue(0);
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+
+    // made[n] is the item of nodes[n]; a node whose key is already shown (a record is shown
+    // once) is passed over with everything that hangs from it.
+    std::vector<QTreeWidgetItem *> made(nodes.size(), nullptr);
+    QList<QTreeWidgetItem *> tops;
+    m_nodes.reserve(m_nodes.size() + count);
+    for (int n = 1; n < count; ++n) {
+        const listloader::LoadedNode &node = nodes[std::size_t(n)];
+        const bool top = node.parent == 0;
+        QTreeWidgetItem *parent = top ? nullptr : made[std::size_t(node.parent)];
+        if (!top && !parent)
+            continue;
+        // One look-up both finds a node already shown and makes the slot for a new one.
+        const PackedNodeKey key = packNodeKey(node.kind, node.id);
+        QTreeWidgetItem *&slot = m_nodes[key];
+        if (slot)
+            continue;
+        QTreeWidgetItem *item = new NodeItem(key, node.text, &m_images[imageSlot(node.kind)]);
+        slot = item;
+        made[std::size_t(n)] = item;
+        if (top)
+            tops.append(item);
+        else
+            parent->addChild(item);
+        if ((n & 1023) == 0 && sinceRepaint.elapsed() >= progressIntervalMs) {
+            m_pbrLivelli->setValue(n);
+            m_pbrLivelli->repaint();
+            sinceRepaint.restart();
+        }
+    }
+    listItem->addChildren(tops);
+    m_pbrLivelli->setValue(0);
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void frmStrutturaListini::ShowMenu()
+{
+    if (!m_commands)
+        return;
+    const QList<CommandState> states =
+        menuStates(selectionKindOf(selectedKey()), m_undoAvailable, !m_clipboardKey.isEmpty());
+    for (const CommandState &state : states)
+        m_commands->setEnabled(state.key, state.enabled);
+}
+
+void frmStrutturaListini::AddFolder()
+{
+    if (m_addingLevel)
+        return;
+    const QString key = selectedKey();
+    if (key.isEmpty()) {
+        AddFile();
+        return;
+    }
+    const std::optional<qint64> listId = rootListId(key);
+    const auto kind = kindOf(key);
+    if (kind == NodeKind::Item) {
+        AddElement();
+        return;
+    }
+    if (!listId || !kind)
+        return;
+
+    m_addingLevel = true;
+    {
+        const BusyPointer busy;
+        QCoreApplication::processEvents();
+        // What was selected may have gone while other work ran (a list closed meanwhile).
+        if (findNode(key)) {
+            const qint64 upper = kind == NodeKind::List ? 0 : parseNodeKey(key)->id;
+            const Result<qint64> created = pricelists::insertNewLevel(database(), *listId, upper);
+            if (created)
+                addNode(key, NodeKind::Level, created.value(), newLevelName());
+            else
+                showError(created.error());
+        }
+    }
+    m_addingLevel = false;
+    QCoreApplication::processEvents();
+    ShowMenu();
+}
+
+void frmStrutturaListini::AddFile()
+{
+    if (m_listDialog)
+        m_listDialog(this, 1, QString());
+    ShowMenu();
+}
+
+void frmStrutturaListini::AddElement()
+{
+    const SelectionKind selected = selectionKindOf(selectedKey());
+    if (selected != SelectionKind::Level && selected != SelectionKind::Item)
+        return;
+    if (m_itemDialog)
+        m_itemDialog(this, 1, QString());
+    ShowMenu();
+}
+
+void frmStrutturaListini::ShowProperties(const QString &key)
+{
+    // A caller naming a node selects it first: the dialogs read the selected node.
+    if (!key.isEmpty()) {
+        QTreeWidgetItem *item = findNode(key);
+        if (!item)
+            return;
+        m_tvwLivelli->setCurrentItem(item);
+    }
+    const QString selected = selectedKey();
+    switch (selectionKindOf(selected)) {
+    case SelectionKind::List:
+        if (m_listDialog)
+            m_listDialog(this, 2, selected);
+        break;
+    case SelectionKind::Level:
+        if (m_levelDialog)
+            m_levelDialog(this, 2, QString());
+        break;
+    case SelectionKind::Item:
+        if (m_itemDialog)
+            m_itemDialog(this, 2, QString());
+        break;
+    case SelectionKind::None:
+        return;
+    }
+    ShowMenu();
+}
+
+void frmStrutturaListini::PrintCurrentItem(const QString &key)
+{
+    const QString target = key.isEmpty() ? selectedKey() : key;
+    const auto node = parseNodeKey(target);
+    if (!node)
+        return;
+    std::optional<qint64> itemLevel;
+    if (node->kind == NodeKind::Item) {
+        const auto level = parseNodeKey(parentKey(target));
+        if (level && level->kind == NodeKind::Level)
+            itemLevel = level->id;
+    }
+    const auto request = printRequest(*node, itemLevel);
+    if (request)
+        PrintReport(request->title, request->reportFile, request->formula);
+}
+
+void frmStrutturaListini::ChiudiListino()
+{
+    const QString key = selectedKey();
+    const auto list = parseNodeKey(key);
+    if (!list || list->kind != NodeKind::List)
+        return;
+    if (const Status closed = pricelists::setOpen(database(), list->id, false); !closed) {
+        showError(closed.error());
+        return;
+    }
+    removeNode(key);
+    m_clipboardKey.clear();
+    ShowMenu();
+}
+
+void frmStrutturaListini::ApriListini()
+{
+    frmApriListini dialog(this, window());
+    dialog.Init();
+    dialog.exec();
+    ShowMenu();
+}
+
+bool frmStrutturaListini::renameNode(const QString &key, const QString &text)
+{
+    const auto node = parseNodeKey(key);
+    if (!node || !findNode(key) || !CurrentUser().bolScrittura || !isAcceptableNodeName(text))
+        return false;
+    if (const Status stored = pricelists::storeName(database(), *node, text); !stored) {
+        showError(stored.error());
+        return false;
+    }
+    setNodeText(key, text);
+    return true;
+}
+
+void frmStrutturaListini::Rename()
+{
+    if (QTreeWidgetItem *item = selectedItem()) {
+        m_tvwLivelli->scrollToItem(item);
+        m_tvwLivelli->editItem(item, 0);
+    }
+}
+
+// Copying, pasting, deleting, undoing, exploring and the catalogue generator arrive with
+// their own windows and tables; until then choosing them changes nothing.
 void frmStrutturaListini::DoUndo() {}
 void frmStrutturaListini::CopiaNodo() {}
 void frmStrutturaListini::IncollaNodo() {}
 void frmStrutturaListini::RemoveSelectedItem() {}
 void frmStrutturaListini::BrowseLevel() {}
 void frmStrutturaListini::ShowHTMLGenerator() {}
-void frmStrutturaListini::Rename() {}
+
+// ---- events --------------------------------------------------------------------------------
+
+void frmStrutturaListini::onDoubleClick(QTreeWidgetItem *item)
+{
+    // A node with children only opens or closes, which the tree does by itself.
+    if (item && item == selectedItem() && item->childCount() == 0)
+        ShowProperties(QString());
+}
+
+void frmStrutturaListini::popUpContextMenu(const QPoint &globalPosition)
+{
+    ShowMenu();
+    if (m_contextMenu)
+        m_contextMenu->popup(globalPosition);
+}
+
+bool frmStrutturaListini::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tvwLivelli->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            // Any button but the left leaves the selection alone; going down, it shows the menu.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                break;
+            if (event->type() == QEvent::MouseButtonPress)
+                popUpContextMenu(mouse->globalPosition().toPoint());
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (watched == m_tvwLivelli) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+                // F1 on the tree is the pane's own page, not the main window's help command.
+                if (event->type() == QEvent::KeyPress)
+                    OpenHelpPage(programFolder(), help::treePane);
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace brenzola

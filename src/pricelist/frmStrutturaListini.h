@@ -1,30 +1,74 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "pricelist/ListLoader.h"
+#include "pricelist/NodeKey.h"
+
+#include <QSqlDatabase>
+
+#include <functional>
+#include <optional>
+
 class QMenu;
+class QProgressBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace brenzola {
 
+class CommandDispatcher;
+
 // The pane of the open price lists, docked in the main window. The main window's commands
 // call the operations below after checking the user's permission and asking for any
-// confirmation; the pane itself never asks again.
+// confirmation; the pane itself never asks again. An operation chosen while what it acts on
+// is not selected does nothing.
 class frmStrutturaListini : public QWidget {
     Q_OBJECT
 
 public:
     explicit frmStrutturaListini(QWidget *parent = nullptr);
+    ~frmStrutturaListini() override;
 
+    // Shows every list left open, each with its levels and items, and sets the commands.
     void Init();
 
     QTreeWidget *tvwLivelli() const { return m_tvwLivelli; }
 
     // The main window's context menu of a node; the pane pops it up over the tree.
     void setContextMenu(QMenu *menu);
+    // Where ShowMenu sets the enabled state of the main window's commands.
+    void setCommands(CommandDispatcher *commands);
+    // The database the pane works on; the program's own connection unless set.
+    void setDatabase(const QSqlDatabase &db);
+
+    // Adds the levels and items of a list under its node, which must already be in the tree.
+    void OpenListino(qint64 listId);
+    // Enables the main window's commands for the selected node, the undo store and the clipboard.
+    void ShowMenu();
+
+    // Whether the last deletion can be undone, and the node last copied (empty: none).
+    bool undoAvailable() const { return m_undoAvailable; }
+    void setUndoAvailable(bool available);
+    QString clipboardKey() const { return m_clipboardKey; }
+    void setClipboardKey(const QString &key);
+
+    // True while a new level is being created: a second request meanwhile is ignored.
+    bool isAddingLevel() const { return m_addingLevel; }
+
+    QTreeWidgetItem *findNode(const QString &key) const;
+    static QString keyOf(const QTreeWidgetItem *item);
+    // Takes the node and everything below it out of the tree.
+    void removeNode(const QString &key);
+    // The rename of a node in place: refused (false, nothing changes) without the right to
+    // write, for an empty name or one holding % < > \ / [ ]; otherwise the record keeps as
+    // much of the name as its column holds and the node shows all of it.
+    bool renameNode(const QString &key, const QString &text);
 
     void AddFolder();
     void AddFile();
@@ -41,13 +85,53 @@ public:
     void ShowHTMLGenerator();
     void Rename();
 
+    // What the property dialogs need of the pane: they read the selected node, find the
+    // node's list, add the node they create and rename the node they edit.
+    QSqlDatabase database() const;
+    QString selectedKey() const;                       // empty when nothing is selected
+    QString nodeText(const QString &key) const;
+    QString parentKey(const QString &key) const;       // empty for a list node or an unknown key
+    std::optional<qint64> rootListId(const QString &key) const;
+    void addListNode(qint64 listId, const QString &title);   // after the lists already shown
+    void addNode(const QString &parentKey, NodeKind kind, qint64 id, const QString &text); // last child
+    void setNodeText(const QString &key, const QString &text);
+    QProgressBar *pbrLivelli() const;
+
+    // The three property dialogs, installed at start-up (the pane does not depend on them):
+    // each opens its dialog modally for the pane with a kind of opening (1 new, 2 existing)
+    // and a node key (empty: the selected node).
+    using DialogOpener = std::function<void(frmStrutturaListini *pane, int kind, const QString &key)>;
+    void setListDialog(DialogOpener open);
+    void setLevelDialog(DialogOpener open);
+    void setItemDialog(DialogOpener open);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QTreeWidgetItem *makeNode(NodeKind kind, qint64 id, const QString &text);
+    QTreeWidgetItem *selectedItem() const;
+    void showList(QTreeWidgetItem *listItem, const listloader::LoadedList &nodes);
+    void forget(QTreeWidgetItem *item);
+    void showError(const QString &text);
+    void popUpContextMenu(const QPoint &globalPosition);
+    void onDoubleClick(QTreeWidgetItem *item);
+
     QTreeWidget *m_tvwLivelli;
+    QProgressBar *m_pbrLivelli;
     QPointer<QMenu> m_contextMenu;
+    QPointer<CommandDispatcher> m_commands;
+    std::optional<QSqlDatabase> m_database;
     QPixmap m_texture;
+    QIcon m_images[3];   // list, level, item
+    QHash<quint64, QTreeWidgetItem *> m_nodes;
+    DialogOpener m_listDialog;
+    DialogOpener m_levelDialog;
+    DialogOpener m_itemDialog;
+    bool m_addingLevel = false;
+    bool m_undoAvailable = false;
+    QString m_clipboardKey;
 };
 
 } // namespace brenzola

@@ -358,7 +358,8 @@ private slots:
         QTest::newRow("tree Ctrl+Z") << "tree" << int(Qt::Key_Z) << ctrl << "mnuModificaAnnulla";
         QTest::newRow("tree Ctrl+F") << "tree" << int(Qt::Key_F) << ctrl << "mnuModificaCerca";
         QTest::newRow("tree Ctrl+P") << "tree" << int(Qt::Key_P) << ctrl << "mnuFileStampa";
-        QTest::newRow("tree F1") << "tree" << int(Qt::Key_F1) << none << "mnuGuidaInLinea";
+        // F1 on the tree opens the pane's own help page instead of the help command.
+        QTest::newRow("tree F1") << "tree" << int(Qt::Key_F1) << none << "";
         QTest::newRow("tree F2") << "tree" << int(Qt::Key_F2) << none << "mnuRinomina";
 
         // Inside a child window the editing keys belong to its fields and grids.

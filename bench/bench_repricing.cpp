@@ -1,0 +1,268 @@
+// Handing a list's markup and discount down to all its items against the cheapest thing the
+// database could do to the same rows: one plain UPDATE of the same eight item columns.
+// The list holds 100,000 items in 2,000 levels five deep, each level named so that it sorts
+// before its parent. Run it by hand to measure (build/bench/bench_repricing); the ratio is
+// printed at the end. With BRENZOLA_TEST_PG_URL set the same pair also runs against that
+// PostgreSQL server.
+
+#include "app/Database.h"
+#include "app/Transaction.h"
+#include "pricing/PriceCalculation.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace brenzola;
+
+namespace {
+
+constexpr int depth = 5;
+constexpr qint64 listId = 1;
+
+bool smoke()
+{
+    return qEnvironmentVariableIsSet("BRENZOLA_BENCH_SMOKE");
+}
+
+int levelCount()
+{
+    return smoke() ? 20 : 2000;
+}
+
+int itemsPerLevel()
+{
+    return smoke() ? 15 : 50;
+}
+
+int itemCount()
+{
+    return levelCount() * itemsPerLevel();
+}
+
+struct Engine {
+    QString connection;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString pgAdmin;
+    QString pgDatabase;
+};
+
+std::map<QString, Engine> &engines()
+{
+    static std::map<QString, Engine> all;
+    return all;
+}
+
+bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// Chains of five levels: level n hangs from n − 1 unless it starts a chain. The deeper a
+// level, the earlier its letter, so a walk in name order would meet children before parents.
+bool fill(QSqlDatabase db)
+{
+    Transaction transaction(db);
+    return run(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (?, 'Listino')"),
+               {listId})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                              "\"strDescrizione\") "
+                              "SELECT x, CASE WHEN (x - 1) % ? = 0 THEN 0 ELSE x - 1 END, CAST(? AS integer), "
+                              "CASE (x - 1) % ? WHEN 0 THEN 'E' WHEN 1 THEN 'D' WHEN 2 THEN 'C' WHEN 3 THEN 'B' "
+                              "ELSE 'A' END || ' livello' FROM n"),
+               {levelCount(), depth, listId, depth})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strDescrizione\", "
+                              "\"curCosto\", \"curAliquotaIVA\") "
+                              "SELECT x, (x - 1) / ? + 1, 'Voce', 10000 * (x % 977 + 1), 220000 FROM n"),
+               {itemCount(), itemsPerLevel()})
+        && transaction.commit().ok();
+}
+
+QSqlDatabase prepare(const QString &engine)
+{
+    auto &all = engines();
+    if (auto found = all.find(engine); found != all.end())
+        return QSqlDatabase::database(found->second.connection, false);
+
+    Engine e;
+    e.connection = QStringLiteral("bench-") + engine;
+    ConnectionDescription description;
+    if (engine == QLatin1String("sqlite")) {
+        e.dir = std::make_unique<QTemporaryDir>();
+        description.filePath = e.dir->path() + QStringLiteral("/LISTINI.db");
+    } else {
+        auto server = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_TEST_PG_URL"),
+                                                         qEnvironmentVariable("BRENZOLA_TEST_PG_PASSWORD"));
+        if (!server)
+            return {};
+        e.pgAdmin = QStringLiteral("bench-admin");
+        auto admin = database::connect(server.value(), e.pgAdmin);
+        if (!admin)
+            return {};
+        description = server.value();
+        description.databaseName = e.pgDatabase =
+            QStringLiteral("brz_bench_repricing_%1").arg(QCoreApplication::applicationPid());
+        QSqlQuery create(admin.value());
+        create.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(e.pgDatabase));
+        if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(e.pgDatabase)))
+            return {};
+    }
+    auto db = database::open(description, e.connection);
+    if (!db || !fill(db.value()))
+        return {};
+    if (engine != QLatin1String("sqlite")) {
+        QSqlQuery analyze(db.value());
+        analyze.exec(QStringLiteral("ANALYZE"));
+    }
+    all.emplace(engine, std::move(e));
+    return db.value();
+}
+
+void cleanup()
+{
+    for (auto &[name, e] : engines()) {
+        database::close(e.connection);
+        if (!e.pgAdmin.isEmpty()) {
+            {
+                QSqlQuery drop(QSqlDatabase::database(e.pgAdmin, false));
+                drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(e.pgDatabase));
+            }
+            database::close(e.pgAdmin);
+        }
+    }
+    engines().clear();
+}
+
+// Every item of the list reached and written: checked once per engine after the first run,
+// so that a fast but incomplete hand-down cannot pass for a good one.
+bool everyItemRepriced(QSqlDatabase db, const QString &markup)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"curRicaricoPercentuale\" = ? "
+                                 "AND \"curPrezzoValutaBase\" > \"curCosto\""));
+    query.addBindValue(readMoney(markup).units());
+    return query.exec() && query.next() && query.value(0).toInt() == itemCount();
+}
+
+void BM_UpdateSubLevels(benchmark::State &state, const QString &engine)
+{
+    QSqlDatabase db = prepare(engine);
+    if (!db.isOpen()) {
+        state.SkipWithError("database not available");
+        return;
+    }
+    // A different markup each time, so every run really changes every row.
+    int markup = 30;
+    for (auto _ : state) {
+        const Status status = UpdateSubLevels(db, {RepricingStart::Kind::List, listId}, QString::number(markup),
+                                              QStringLiteral("10"), Money::fromInteger(1));
+        if (!status) {
+            state.SkipWithError(qPrintable(status.error()));
+            return;
+        }
+        markup = markup == 30 ? 31 : 30;
+    }
+    if (!everyItemRepriced(db, QString::number(markup == 30 ? 31 : 30)))
+        state.SkipWithError("not every item was repriced");
+    state.counters["items"] = itemCount();
+}
+
+// The same rows and columns in one statement, with arithmetic the engine does by itself.
+void BM_BulkUpdate(benchmark::State &state, const QString &engine)
+{
+    QSqlDatabase db = prepare(engine);
+    if (!db.isOpen()) {
+        state.SkipWithError("database not available");
+        return;
+    }
+    int markup = 30;
+    for (auto _ : state) {
+        Transaction transaction(db);
+        const bool done = run(
+            db,
+            QStringLiteral(
+                "UPDATE \"tblVociListini\" SET \"curCosto\" = \"curCosto\", \"curAliquotaIVA\" = \"curAliquotaIVA\", "
+                "\"curRicaricoImporto\" = \"curCosto\" * ? / 100, \"curRicaricoPercentuale\" = ? * 10000, "
+                "\"curScontoImporto\" = \"curCosto\" / 10, \"curScontoPercentuale\" = 100000, "
+                "\"curPrezzoValutaBase\" = \"curCosto\" * 2, \"curPrezzoValuta2\" = \"curCosto\" * 2 "
+                "WHERE \"IDLivello\" IN (SELECT \"IDLivello\" FROM \"tblLivelli\" WHERE \"IDListino\" = ?)"),
+            {markup, markup, listId});
+        if (!done || !transaction.commit()) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        markup = markup == 30 ? 31 : 30;
+    }
+    state.counters["items"] = itemCount();
+}
+
+// Keeps each benchmark's time per iteration so that the ratio comes from this one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList available{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("BRENZOLA_TEST_PG_URL"))
+        available.append(QStringLiteral("postgresql"));
+    for (const QString &engine : available) {
+        const std::string suffix = engine.toStdString();
+        benchmark::RegisterBenchmark(("UpdateSubLevels/" + suffix).c_str(), BM_UpdateSubLevels, engine)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BulkUpdate/" + suffix).c_str(), BM_BulkUpdate, engine)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    for (const QString &engine : available) {
+        const std::string suffix = engine.toStdString();
+        const auto handDown = reporter.times.find("UpdateSubLevels/" + suffix);
+        const auto bulk = reporter.times.find("BulkUpdate/" + suffix);
+        if (handDown == reporter.times.end() && bulk == reporter.times.end())
+            continue; // left out by --benchmark_filter
+        if (handDown == reporter.times.end() || bulk == reporter.times.end()) {
+            std::printf("%s: no result\n", suffix.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%s, %d items in %d levels: UpdateSubLevels / bulk UPDATE = %.2f (goal: at most 3)\n",
+                    suffix.c_str(), itemCount(), levelCount(), handDown->second / bulk->second);
+    }
+    cleanup();
+    benchmark::Shutdown();
+    return status;
+}

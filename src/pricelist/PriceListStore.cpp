@@ -1,0 +1,103 @@
+#include "pricelist/PriceListStore.h"
+
+#include "app/Database.h"
+#include "app/Transaction.h"
+#include "pricelist/NodeCommands.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace brenzola::pricelists {
+
+namespace {
+
+Status run(QSqlQuery &query)
+{
+    if (!query.exec())
+        return Status::failure(query.lastError().text());
+    return {};
+}
+
+} // namespace
+
+Result<QList<ListEntry>> lists(QSqlDatabase db, bool open)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT \"IDListino\", \"strTitolo\" FROM \"tblListini\" WHERE \"bolAperto\" = ? "
+                                 "ORDER BY \"IDListino\""));
+    query.addBindValue(open);
+    if (Status s = run(query); !s)
+        return s;
+    QList<ListEntry> entries;
+    while (query.next())
+        entries.append({query.value(0).toLongLong(), query.value(1).toString()});
+    return entries;
+}
+
+Result<std::optional<ListPreview>> preview(QSqlDatabase db, qint64 listId)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT \"strTitolo\", \"strIntestazione\" FROM \"tblListini\" WHERE \"IDListino\" = ?"));
+    query.addBindValue(listId);
+    if (Status s = run(query); !s)
+        return s;
+    if (!query.next())
+        return std::optional<ListPreview>();
+    return std::optional<ListPreview>(ListPreview{query.value(0).toString(), query.value(1).toString()});
+}
+
+Status setOpen(QSqlDatabase db, qint64 listId, bool open)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE \"tblListini\" SET \"bolAperto\" = ? WHERE \"IDListino\" = ?"));
+    query.addBindValue(open);
+    query.addBindValue(listId);
+    return run(query);
+}
+
+Result<qint64> insertNewLevel(QSqlDatabase db, qint64 listId, qint64 upperLevelId)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const Result<int> id = GetFreeID(transaction, QStringLiteral("tblLivelli"), QStringLiteral("IDLivello"));
+    if (!id)
+        return id.status();
+
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                  "\"strDescrizione\") VALUES (?, ?, ?, ?)"));
+    insert.addBindValue(id.value());
+    insert.addBindValue(upperLevelId);
+    insert.addBindValue(listId);
+    insert.addBindValue(newLevelName());
+    if (Status s = run(insert); !s)
+        return s;
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return qint64(id.value());
+}
+
+Status storeName(QSqlDatabase db, const ParsedNodeKey &node, const QString &text)
+{
+    QString sql;
+    switch (node.kind) {
+    case NodeKind::List:
+        sql = QStringLiteral("UPDATE \"tblListini\" SET \"strTitolo\" = ? WHERE \"IDListino\" = ?");
+        break;
+    case NodeKind::Level:
+        sql = QStringLiteral("UPDATE \"tblLivelli\" SET \"strDescrizione\" = ? WHERE \"IDLivello\" = ?");
+        break;
+    case NodeKind::Item:
+        sql = QStringLiteral("UPDATE \"tblVociListini\" SET \"strDescrizione\" = ? WHERE \"IDVoceListino\" = ?");
+        break;
+    }
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(storedNodeName(node.kind, text));
+    query.addBindValue(node.id);
+    return run(query);
+}
+
+} // namespace brenzola::pricelists

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/Result.h"
+#include "pricelist/NodeKey.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace brenzola {
+
+// The writes and small reads of the tree pane's commands on the price-list tables.
+namespace pricelists {
+
+struct ListEntry {
+    qint64 id = 0;
+    QString title;
+
+    friend bool operator==(const ListEntry &, const ListEntry &) = default;
+};
+
+// The lists marked open (shown in the tree) or not, by identifier: the order in which the
+// lists were created, the same on every engine.
+Result<QList<ListEntry>> lists(QSqlDatabase db, bool open);
+
+struct ListPreview {
+    QString title;
+    QString heading;
+};
+
+// Title and heading of one list; nothing when the list is gone.
+Result<std::optional<ListPreview>> preview(QSqlDatabase db, qint64 listId);
+
+// Marks the list open or closed. A list that no longer exists is no error: there is simply
+// nothing to mark.
+Status setOpen(QSqlDatabase db, qint64 listId, bool open);
+
+// Creates a level named newLevelName() in the list, under the given level or, with 0,
+// directly under the list. Its identifier is the smallest free one, taken in the same
+// transaction that writes the row.
+Result<qint64> insertNewLevel(QSqlDatabase db, qint64 listId, qint64 upperLevelId);
+
+// Stores a new name of the node's record, cut to the length its column keeps.
+Status storeName(QSqlDatabase db, const ParsedNodeKey &node, const QString &text);
+
+} // namespace pricelists
+} // namespace brenzola

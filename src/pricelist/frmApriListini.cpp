@@ -1,0 +1,240 @@
+#include "pricelist/frmApriListini.h"
+
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "app/ProgramFolder.h"
+#include "pricelist/PriceListStore.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "ui/Helpers.h"
+#include "ui/Services.h"
+#include "ui/WidgetPictures.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace brenzola {
+
+namespace {
+
+constexpr int dialogWidth = 420;
+constexpr int dialogHeight = 372;
+constexpr int iconPicture = 102;
+constexpr int titleLength = 50;
+constexpr int headingLength = 255;
+constexpr int idRole = Qt::UserRole;
+
+QFrame *panel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(geometry);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QLabel *fixedLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+bool isEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : SkinnedDialog(parent), m_pane(pane)
+{
+    setObjectName(QStringLiteral("frmApriListini"));
+    setProperty(help::property, help::openLists);
+    setFixedSize(dialogWidth, dialogHeight);
+    createFrame(QString());
+
+    // Panels first, so that the controls stand above them.
+    panel(this, "shpBackground", QRect(5, 25, dialogWidth - 10, dialogHeight - 30));
+    panel(this, "shpTitoloSezione", QRect(15, 35, dialogWidth - 30, 22));
+    panel(this, "shpLabel", QRect(15, 209, 90, 24));
+    panel(this, "shpLabel", QRect(15, 241, 90, 24));
+    panel(this, "shpButton", QRect(dialogWidth - 195, dialogHeight - 52, 80, 26));
+    panel(this, "shpButton", QRect(dialogWidth - 105, dialogHeight - 52, 80, 26));
+
+    m_lblTitoloSezione = new QLabel(this);
+    m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
+    m_lblTitoloSezione->setGeometry(22, 35, dialogWidth - 44, 22);
+    QPalette white = m_lblTitoloSezione->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_lblTitoloSezione->setPalette(white);
+    QFont bold = m_lblTitoloSezione->font();
+    bold.setBold(true);
+    m_lblTitoloSezione->setFont(bold);
+
+    m_lstListini = new QListWidget(this);
+    m_lstListini->setObjectName(QStringLiteral("lstListini"));
+    m_lstListini->setGeometry(15, 67, dialogWidth - 30, 132);
+    connect(m_lstListini, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        showPreview(current);
+    });
+
+    // The two captions are the same in every language.
+    fixedLabel(this, "lblTitolo", QStringLiteral("Titolo"), QRect(22, 209, 80, 24));
+    fixedLabel(this, "lblIntestazione", QStringLiteral("Intestazione"), QRect(22, 241, 80, 24));
+
+    m_txtLisTitolo = new QLineEdit(this);
+    m_txtLisTitolo->setObjectName(QStringLiteral("txtLisTitolo"));
+    m_txtLisTitolo->setGeometry(115, 209, dialogWidth - 130, 24);
+    m_txtLisTitolo->setReadOnly(true);
+    m_txtLisTitolo->setMaxLength(titleLength);
+    QFont titleFont = m_txtLisTitolo->font();
+    titleFont.setBold(true);
+    m_txtLisTitolo->setFont(titleFont);
+
+    m_txtLisIntestazione = new QPlainTextEdit(this);
+    m_txtLisIntestazione->setObjectName(QStringLiteral("txtLisIntestazione"));
+    m_txtLisIntestazione->setGeometry(115, 241, dialogWidth - 130, 66);
+    m_txtLisIntestazione->setReadOnly(true);
+
+    m_lblButtonOK = makeButton("lblButtonOK");
+    m_lblButtonOK->setGeometry(dialogWidth - 195, dialogHeight - 52, 80, 26);
+    m_lblButtonAnnulla = makeButton("lblButtonAnnulla");
+    m_lblButtonAnnulla->setGeometry(dialogWidth - 105, dialogHeight - 52, 80, 26);
+
+    m_lblAiuto = new QLabel(this);
+    m_lblAiuto->setObjectName(QStringLiteral("lblAiuto"));
+    m_lblAiuto->setProperty("customPointer", true);
+    m_lblAiuto->installEventFilter(this);
+    QPalette link = m_lblAiuto->palette();
+    link.setColor(QPalette::WindowText, Qt::white);
+    m_lblAiuto->setPalette(link);
+
+    // Enter opens and Esc cancels wherever the focus stands; the list and the fields
+    // would otherwise keep those keys for themselves.
+    for (QWidget *field : {static_cast<QWidget *>(m_lstListini), static_cast<QWidget *>(m_txtLisTitolo),
+                           static_cast<QWidget *>(m_txtLisIntestazione)})
+        field->installEventFilter(this);
+}
+
+QLabel *frmApriListini::makeButton(const char *name)
+{
+    auto *button = new QLabel(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAlignment(Qt::AlignCenter);
+    button->setProperty("customPointer", true);
+    button->installEventFilter(this);
+    return button;
+}
+
+void frmApriListini::Init()
+{
+    const QString title = uiText({"FINESTRA APRI LISTINI", "Apri Listini"});
+    titleLabel()->setText(title);
+    setWindowTitle(title);
+    m_lblTitoloSezione->setText(title);
+    m_lblAiuto->setText(uiText({"PULSANTI", "Aiuto"}));
+    m_lblAiuto->adjustSize();
+    m_lblButtonOK->setText(uiText({"PULSANTI", "OK"}));
+    m_lblButtonAnnulla->setText(uiText({"PULSANTI", "Annulla"}));
+    SetHandPointers(this, false);
+    setIconPicture(iconPicture);
+    DrawSkin();
+
+    m_lstListini->clear();
+    const Result<QList<pricelists::ListEntry>> closed = pricelists::lists(m_pane->database(), false);
+    if (!closed) {
+        services::messages().error(QStringLiteral("Brenzola"), closed.error());
+        return;
+    }
+    for (const pricelists::ListEntry &list : closed.value()) {
+        auto *entry = new QListWidgetItem(list.title, m_lstListini);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Unchecked);
+        entry->setData(idRole, list.id);
+    }
+    if (m_lstListini->count() > 0)
+        m_lstListini->setCurrentRow(0);
+    m_lstListini->setFocus();
+}
+
+void frmApriListini::showPreview(QListWidgetItem *entry)
+{
+    std::optional<pricelists::ListPreview> shown;
+    if (entry) {
+        const auto read = pricelists::preview(m_pane->database(), entry->data(idRole).toLongLong());
+        if (read)
+            shown = read.value();
+    }
+    m_txtLisTitolo->setText(shown ? shown->title.left(titleLength) : QString());
+    m_txtLisIntestazione->setPlainText(shown ? shown->heading.left(headingLength) : QString());
+}
+
+void frmApriListini::openTicked()
+{
+    for (int row = 0; row < m_lstListini->count(); ++row) {
+        const QListWidgetItem *entry = m_lstListini->item(row);
+        if (entry->checkState() != Qt::Checked)
+            continue;
+        const qint64 id = entry->data(idRole).toLongLong();
+        if (const Status marked = pricelists::setOpen(m_pane->database(), id, true); !marked) {
+            services::messages().error(QStringLiteral("Brenzola"), marked.error());
+            break;
+        }
+        m_pane->addListNode(id, entry->text());
+        m_pane->OpenListino(id);
+        QCoreApplication::processEvents();
+    }
+    accept();
+}
+
+bool frmApriListini::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == m_lblButtonOK) {
+            openTicked();
+            return true;
+        }
+        if (watched == m_lblButtonAnnulla) {
+            reject();
+            return true;
+        }
+        if (watched == m_lblAiuto) {
+            OpenHelpPage(programFolder(), help::openLists);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isEnter(key) || key->key() == Qt::Key_Escape || key->key() == Qt::Key_F1) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return SkinnedDialog::eventFilter(watched, event);
+}
+
+void frmApriListini::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnter(event)) {
+        openTicked();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_F1:
+        OpenHelpPage(programFolder(), help::openLists);
+        return;
+    default:
+        SkinnedDialog::keyPressEvent(event);
+    }
+}
+
+} // namespace brenzola

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/LanguageStrings.h"
+
+#include <array>
+
+namespace brenzola {
+
+// The eleven item columns a price list names and switches on or off, in the order of the
+// list dialog's check boxes: the list's caption column, its visibility column, and the
+// interface text a new list starts with (also the check box's caption).
+struct ItemColumn {
+    const char *captionColumn;   // tblListini, UTF-8
+    const char *flagColumn;      // tblListini, UTF-8
+    UiString defaultCaption;
+};
+
+inline constexpr std::array<ItemColumn, 11> itemColumns = {{
+    {"strCodice", "bolCodice", UiString("FINESTRA VOCI LISTINO", "Codice")},
+    {"strDescrizione", "bolDescrizione", UiString("FINESTRA VOCI LISTINO", "Descrizione")},
+    {"strUnitàDiMisura", "bolUnitàDiMisura", UiString("FINESTRA VOCI LISTINO", "Unità di Misura")},
+    {"strCosto", "bolCosto", UiString("FINESTRA VOCI LISTINO", "Costo")},
+    {"strAliquotaIVA", "bolAliquotaIVA", UiString("FINESTRA VOCI LISTINO", "Aliquota IVA")},
+    {"strRicarico", "bolRicarico", UiString("FINESTRA VOCI LISTINO", "Ricarico")},
+    {"strSconto", "bolSconto", UiString("FINESTRA VOCI LISTINO", "Sconto")},
+    {"strValutaBase", "bolValutaBase", UiString("FINESTRA VOCI LISTINO", "Prezzo Valuta Base")},
+    {"strValuta2", "bolValuta2", UiString("FINESTRA VOCI LISTINO", "Prezzo Valuta 2")},
+    {"strAnnotazioni", "bolAnnotazioni", UiString("FINESTRA VOCI LISTINO", "Annotazioni")},
+    {"strImmagine", "bolImmagine", UiString("FINESTRA VOCI LISTINO", "Immagine")},
+}};
+
+// Positions in itemColumns, for the windows that need one column by name.
+namespace itemcol {
+inline constexpr int Codice = 0;
+inline constexpr int Descrizione = 1;
+inline constexpr int UnitaDiMisura = 2;
+inline constexpr int Costo = 3;
+inline constexpr int AliquotaIVA = 4;
+inline constexpr int Ricarico = 5;
+inline constexpr int Sconto = 6;
+inline constexpr int ValutaBase = 7;
+inline constexpr int Valuta2 = 8;
+inline constexpr int Annotazioni = 9;
+inline constexpr int Immagine = 10;
+} // namespace itemcol
+
+} // namespace brenzola

@@ -1,0 +1,648 @@
+#include "pricing/PriceCalculation.h"
+
+#include "app/Schema.h"
+#include "app/Transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+namespace brenzola {
+
+namespace {
+
+// amount × percent / 100 in double precision, rounded to the ten-thousandth: the one way a
+// percentage is ever applied, so that the dialog and the repricing give the same amounts for
+// the same inputs. Throws std::overflow_error beyond the range of Money, as Money's own
+// arithmetic does.
+Money percentOf(Money amount, double percent)
+{
+    return round4(amount.toDouble() * percent / 100.0);
+}
+
+// The upper bound of a typed markup amount. A cost so large that ten times it leaves the
+// range of Money puts no bound on what can be typed.
+std::optional<Money> tenTimes(Money cost)
+{
+    qint64 units = 0;
+    if (__builtin_mul_overflow(cost.units(), qint64(10), &units))
+        return std::nullopt;
+    return Money::fromUnits(units);
+}
+
+} // namespace
+
+RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField driving, Money rate)
+{
+    RecalculatedPrices out;
+    out.inputs = texts;
+
+    // Whether the other member of each pair has been rewritten; an out-of-range step leaves
+    // the results it could not reach empty, and the stale member is cleared with them.
+    bool markupShown = false;
+    bool discountShown = false;
+    const bool markupByAmount = driving == DrivingField::RicaricoImporto;
+    const bool discountByAmount = driving == DrivingField::ScontoImporto;
+
+    try {
+        const Money c = readMoney(texts.costo);
+
+        double i = readNumber(texts.aliquotaIVA);
+        if (i > 100.0) {
+            i = 100.0;
+            out.inputs.aliquotaIVA = QStringLiteral("100");
+        }
+
+        Money b;
+        if (c.isZero())
+            b = Money();
+        else if (i == 0.0)
+            b = c;
+        else
+            b = c + percentOf(c, i);
+        out.prezzoConIVA = plainMoneyText(b);
+
+        Money m;
+        if (markupByAmount) {
+            m = readMoney(texts.ricaricoImporto);
+            if (const auto cap = tenTimes(c); cap && m > *cap) {
+                m = *cap;
+                out.inputs.ricaricoImporto = plainMoneyText(m);
+            }
+            const double r = m.isZero() ? 0.0 : m.toDouble() / b.toDouble() * 100.0;
+            out.inputs.ricaricoPercentuale = plainNumberText(r);
+        } else {
+            double r = readNumber(texts.ricaricoPercentuale);
+            if (r > 1000.0) {
+                r = 1000.0;
+                out.inputs.ricaricoPercentuale = QStringLiteral("1000");
+            }
+            m = r == 0.0 ? Money() : percentOf(b, r);
+            out.inputs.ricaricoImporto = plainMoneyText(m);
+        }
+        markupShown = true;
+
+        const Money h = b + m;
+        out.prezzoConRicarico = plainMoneyText(h);
+
+        Money d;
+        if (discountByAmount) {
+            d = readMoney(texts.scontoImporto);
+            if (d > h) {
+                d = h;
+                out.inputs.scontoImporto = plainMoneyText(h);
+            }
+            const double s = d.isZero() ? 0.0 : d.toDouble() / h.toDouble() * 100.0;
+            out.inputs.scontoPercentuale = plainNumberText(s);
+        } else {
+            double s = readNumber(texts.scontoPercentuale);
+            if (s > 100.0) {
+                s = 100.0;
+                out.inputs.scontoPercentuale = QStringLiteral("100");
+            }
+            d = s == 0.0 ? Money() : percentOf(h, s);
+            out.inputs.scontoImporto = plainMoneyText(d);
+        }
+        discountShown = true;
+
+        const Money p = h - d;
+        out.prezzoValutaBase = plainMoneyText(p);
+
+        // A currency saved with rate 0 (or none at all) has no meaningful second price; 0 is
+        // what the user can see at once is not a price, and nothing divides by zero.
+        if (rate.isZero())
+            out.prezzoValuta2 = twoDecimalText(Money());
+        else
+            out.prezzoValuta2 = twoDecimalText(round4(p.toDouble() / rate.toDouble()));
+    } catch (const std::overflow_error &) {
+        // Only amounts near the limit of Money get here. The driving field always keeps what
+        // was typed.
+        if (!markupShown) {
+            if (markupByAmount)
+                out.inputs.ricaricoPercentuale.clear();
+            else
+                out.inputs.ricaricoImporto.clear();
+        }
+        if (!discountShown) {
+            if (discountByAmount)
+                out.inputs.scontoPercentuale.clear();
+            else
+                out.inputs.scontoImporto.clear();
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// RepriceItem with the two percentages already read, so that a walk over thousands of items
+// reads the texts once.
+std::optional<RepricedItem> repriceWith(std::optional<Money> cost, std::optional<Money> vat, double r, double s,
+                                        Money rate)
+{
+    if (!cost || !vat)
+        return std::nullopt;
+    try {
+        const Money c = *cost;
+        const double i = vat->toDouble();
+        const Money b = c + percentOf(c, i);
+        const Money m = percentOf(b, r);
+        const Money h = b + m;
+        const Money d = percentOf(h, s);
+        const Money p = h - d;
+        const Money p2 = rate.isZero() ? Money() : round4(p.toDouble() / rate.toDouble());
+
+        RepricedItem item;
+        item.curCosto = c;
+        item.curAliquotaIVA = *vat;
+        item.curRicaricoImporto = m;
+        item.curRicaricoPercentuale = round4(r);
+        item.curScontoImporto = d;
+        item.curScontoPercentuale = round4(s);
+        item.curPrezzoValutaBase = p;
+        item.curPrezzoValuta2 = p2;
+        return item;
+    } catch (const std::overflow_error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat,
+                                        const QString &markupText, const QString &discountText, Money rate)
+{
+    return repriceWith(cost, vat, readNumber(markupText), readNumber(discountText), rate);
+}
+
+namespace rates {
+
+namespace {
+
+Money firstRate(QSqlQuery &query, Money whenMissing)
+{
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return whenMissing;
+    return Money::fromUnits(query.value(0).toLongLong());
+}
+
+} // namespace
+
+Money listSecondCurrencyRate(QSqlDatabase db, qint64 listId, Money whenMissing)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT v.%1 FROM %2 l JOIN %3 v ON v.%4 = l.%5 WHERE l.%6 = ?")
+                      .arg(schema::quoted("curCambio"), schema::quoted("tblListini"), schema::quoted("tblValute"),
+                           schema::quoted("IDValuta"), schema::quoted("IDValuta2"), schema::quoted("IDListino")));
+    query.addBindValue(listId);
+    return firstRate(query, whenMissing);
+}
+
+Money currencyRate(QSqlDatabase db, qint64 currencyId, Money whenMissing)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(schema::quoted("curCambio"), schema::quoted("tblValute"), schema::quoted("IDValuta")));
+    query.addBindValue(currencyId);
+    return firstRate(query, whenMissing);
+}
+
+} // namespace rates
+
+namespace {
+
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// Identifiers per IN list, and repriced rows per statement. Each engine gets the batch that
+// measured fastest for it: on SQLite every bound value costs the same whatever the batch,
+// so a few hundred rows are plenty; PostgreSQL takes a whole batch as five array texts and
+// pays per statement, so its batches are large.
+constexpr qsizetype idsPerStatement = 250;
+constexpr qsizetype sqliteRowsPerWrite = 250;
+constexpr qsizetype postgresRowsPerWrite = 5000;
+
+QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 3);
+    for (qsizetype n = 0; n < count; ++n)
+        text += n == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
+}
+
+Status failed(const QSqlQuery &query)
+{
+    return Status::failure(query.lastError().text());
+}
+
+// The levels below the start, read with one query of the start's list and walked in memory,
+// so that neither the depth nor the order of the names matters. A level whose chain of upper
+// levels never reaches the start (a missing parent, a loop) is not below it. Nothing when
+// the start itself no longer exists: then nothing is below it, not even items that still
+// name a deleted level.
+Result<std::optional<std::vector<qint64>>> levelsBelow(QSqlDatabase db, RepricingStart start)
+{
+    const bool fromList = start.kind == RepricingStart::Kind::List;
+    QSqlQuery owner(db);
+    owner.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(schema::quoted("IDListino"), schema::quoted(fromList ? "tblListini" : "tblLivelli"),
+                           schema::quoted(fromList ? "IDListino" : "IDLivello")));
+    owner.addBindValue(start.id);
+    if (!owner.exec())
+        return failed(owner);
+    if (!owner.next())
+        return std::optional<std::vector<qint64>>();
+    const qint64 listId = owner.value(0).toLongLong();
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                      .arg(schema::quoted("IDLivello"), schema::quoted("IDLivelloSuperiore"),
+                           schema::quoted("tblLivelli"), schema::quoted("IDListino")));
+    query.addBindValue(listId);
+    if (!query.exec())
+        return failed(query);
+    QHash<qint64, std::vector<qint64>> children;
+    while (query.next())
+        children[query.value(1).toLongLong()].push_back(query.value(0).toLongLong());
+
+    // A list is the upper level 0 of its top levels.
+    const qint64 root = start.kind == RepricingStart::Kind::List ? 0 : start.id;
+    std::vector<qint64> below;
+    QSet<qint64> seen{root};
+    std::vector<qint64> pending{root};
+    while (!pending.empty()) {
+        const qint64 parent = pending.back();
+        pending.pop_back();
+        const auto found = children.constFind(parent);
+        if (found == children.cend())
+            continue;
+        for (const qint64 child : *found) {
+            if (seen.contains(child))
+                continue;
+            seen.insert(child);
+            below.push_back(child);
+            pending.push_back(child);
+        }
+    }
+    return std::optional<std::vector<qint64>>(std::move(below));
+}
+
+struct StoredItem {
+    qint64 id;
+    std::optional<Money> cost;
+    std::optional<Money> vat;
+};
+
+std::optional<Money> moneyColumn(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return Money::fromUnits(value.toLongLong());
+}
+
+Status readItems(QSqlDatabase db, std::span<const qint64> levels, std::vector<StoredItem> &items)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    qsizetype preparedFor = -1;
+    for (qsizetype from = 0; from < qsizetype(levels.size()); from += idsPerStatement) {
+        const auto batch = levels.subspan(from, std::min<qsizetype>(idsPerStatement, levels.size() - from));
+        if (qsizetype(batch.size()) != preparedFor) {
+            query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 IN (%6)")
+                              .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"),
+                                   schema::quoted("curAliquotaIVA"), schema::quoted("tblVociListini"),
+                                   schema::quoted("IDLivello"), placeholders(batch.size())));
+            preparedFor = batch.size();
+        }
+        for (const qint64 level : batch)
+            query.addBindValue(level);
+        if (!query.exec())
+            return failed(query);
+        while (query.next())
+            items.push_back({query.value(0).toLongLong(), moneyColumn(query.value(1)), moneyColumn(query.value(2))});
+        query.finish();
+    }
+    return {};
+}
+
+// Sets the same two columns on every row named, a few hundred rows per statement.
+Status writeSamePair(QSqlDatabase db, std::string_view table, std::string_view idColumn, std::string_view first,
+                     std::string_view second, std::span<const qint64> ids, Money firstValue, Money secondValue)
+{
+    QSqlQuery query(db);
+    qsizetype preparedFor = -1;
+    for (qsizetype from = 0; from < qsizetype(ids.size()); from += idsPerStatement) {
+        const auto batch = ids.subspan(from, std::min<qsizetype>(idsPerStatement, ids.size() - from));
+        if (qsizetype(batch.size()) != preparedFor) {
+            query.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 IN (%5)")
+                              .arg(schema::quoted(table), schema::quoted(first), schema::quoted(second),
+                                   schema::quoted(idColumn), placeholders(batch.size())));
+            preparedFor = batch.size();
+        }
+        query.addBindValue(firstValue.units());
+        query.addBindValue(secondValue.units());
+        for (const qint64 id : batch)
+            query.addBindValue(id);
+        if (!query.exec())
+            return failed(query);
+    }
+    return {};
+}
+
+struct RepricedRow {
+    qint64 id;
+    RepricedItem item;
+};
+
+// Writes the repriced items a batch per statement, with one UPDATE … FROM over the batch.
+// Cost and VAT are the values just read and stay as they are; the two percentages are the
+// same for every row and travel once per statement.
+class SqlBatchWriter {
+public:
+    SqlBatchWriter(QSqlDatabase db, Money markupPercent, Money discountPercent)
+        : m_query(db)
+        , m_postgres(isPostgres(db))
+        , m_markupPercent(markupPercent)
+        , m_discountPercent(discountPercent)
+    {
+    }
+
+    qsizetype rowsPerStatement() const { return m_postgres ? postgresRowsPerWrite : sqliteRowsPerWrite; }
+
+    Status write(std::span<const RepricedRow> rows)
+    {
+        if (qsizetype(rows.size()) != m_preparedFor) {
+            if (!m_query.prepare(sql(rows.size())))
+                return failed(m_query);
+            m_preparedFor = rows.size();
+        }
+        m_query.addBindValue(m_markupPercent.units());
+        m_query.addBindValue(m_discountPercent.units());
+        if (m_postgres)
+            bindColumns(rows);
+        else
+            bindRows(rows);
+        if (!m_query.exec())
+            return failed(m_query);
+        return {};
+    }
+
+private:
+    static constexpr int columnCount = 5; // identifier, markup amount, discount amount, both prices
+
+    static qint64 column(const RepricedRow &row, int n)
+    {
+        switch (n) {
+        case 0: return row.id;
+        case 1: return row.item.curRicaricoImporto.units();
+        case 2: return row.item.curScontoImporto.units();
+        case 3: return row.item.curPrezzoValutaBase.units();
+        default: return row.item.curPrezzoValuta2.units();
+        }
+    }
+
+    // SQLite reads the batch from a VALUES list, whose columns it names column1 … column5.
+    // PostgreSQL takes one array per column and unnests them: a statement with thousands of
+    // separate values would cost it far more to plan than to run.
+    QString sql(qsizetype rows) const
+    {
+        const QString target = schema::quoted("tblVociListini");
+        QString source;
+        QStringList fields;
+        if (m_postgres) {
+            source = QStringLiteral("unnest(CAST(? AS integer[]), CAST(? AS bigint[]), CAST(? AS bigint[]), "
+                                    "CAST(? AS bigint[]), CAST(? AS bigint[])) AS v(id, m, d, p, p2)");
+            fields = QStringList{QStringLiteral("v.id"), QStringLiteral("v.m"), QStringLiteral("v.d"),
+                                 QStringLiteral("v.p"), QStringLiteral("v.p2")};
+        } else {
+            QStringList rowList;
+            rowList.reserve(rows);
+            for (qsizetype n = 0; n < rows; ++n)
+                rowList.append(QStringLiteral("(?, ?, ?, ?, ?)"));
+            source = QStringLiteral("(VALUES %1) AS v").arg(rowList.join(QStringLiteral(", ")));
+            for (int n = 1; n <= columnCount; ++n)
+                fields.append(QStringLiteral("v.column%1").arg(n));
+        }
+        return QStringLiteral("UPDATE %1 SET %2 = CAST(? AS bigint), %3 = CAST(? AS bigint), %4 = %5, %6 = %7, "
+                              "%8 = %9, %10 = %11 FROM %12 WHERE %1.%13 = %14")
+            .arg(target, schema::quoted("curRicaricoPercentuale"), schema::quoted("curScontoPercentuale"),
+                 schema::quoted("curRicaricoImporto"), fields[1], schema::quoted("curScontoImporto"), fields[2],
+                 schema::quoted("curPrezzoValutaBase"), fields[3])
+            .arg(schema::quoted("curPrezzoValuta2"), fields[4], source, schema::quoted("IDVoceListino"), fields[0]);
+    }
+
+    void bindRows(std::span<const RepricedRow> rows)
+    {
+        for (const RepricedRow &row : rows) {
+            for (int n = 0; n < columnCount; ++n)
+                m_query.addBindValue(column(row, n));
+        }
+    }
+
+    // Array texts such as "{1,2,3}", made only of the numbers computed here.
+    void bindColumns(std::span<const RepricedRow> rows)
+    {
+        for (int n = 0; n < columnCount; ++n) {
+            QByteArray text = "{";
+            for (const RepricedRow &row : rows) {
+                if (text.size() > 1)
+                    text += ',';
+                text += QByteArray::number(column(row, n));
+            }
+            text += '}';
+            m_query.addBindValue(QString::fromLatin1(text));
+        }
+    }
+
+    QSqlQuery m_query;
+    bool m_postgres;
+    Money m_markupPercent;
+    Money m_discountPercent;
+    qsizetype m_preparedFor = -1;
+};
+
+
+// The connection's own SQLite handle, when the driver runs on the system's SQLite library
+// (the one this program links): then the rows go straight through SQLite with one prepared
+// statement, without the cost Qt adds to every bound value, which on a large list is most of
+// the time a repricing takes.
+sqlite3 *nativeSqlite(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+class NativeSqliteWriter {
+public:
+    NativeSqliteWriter(sqlite3 *handle, Money markupPercent, Money discountPercent)
+        : m_handle(handle)
+        , m_markupPercent(markupPercent)
+        , m_discountPercent(discountPercent)
+    {
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3, %5 = ?4, %6 = ?5, %7 = ?6 "
+                                              "WHERE %8 = ?7")
+                                   .arg(schema::quoted("tblVociListini"), schema::quoted("curRicaricoPercentuale"),
+                                        schema::quoted("curScontoPercentuale"), schema::quoted("curRicaricoImporto"),
+                                        schema::quoted("curScontoImporto"), schema::quoted("curPrezzoValutaBase"),
+                                        schema::quoted("curPrezzoValuta2"), schema::quoted("IDVoceListino"))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+            m_statement = nullptr;
+    }
+
+    ~NativeSqliteWriter() { sqlite3_finalize(m_statement); }
+    NativeSqliteWriter(const NativeSqliteWriter &) = delete;
+    NativeSqliteWriter &operator=(const NativeSqliteWriter &) = delete;
+
+    bool isReady() const { return m_statement != nullptr; }
+    qsizetype rowsPerStatement() const { return sqliteRowsPerWrite; }
+
+    Status write(std::span<const RepricedRow> rows)
+    {
+        for (const RepricedRow &row : rows) {
+            sqlite3_bind_int64(m_statement, 1, m_markupPercent.units());
+            sqlite3_bind_int64(m_statement, 2, m_discountPercent.units());
+            sqlite3_bind_int64(m_statement, 3, row.item.curRicaricoImporto.units());
+            sqlite3_bind_int64(m_statement, 4, row.item.curScontoImporto.units());
+            sqlite3_bind_int64(m_statement, 5, row.item.curPrezzoValutaBase.units());
+            sqlite3_bind_int64(m_statement, 6, row.item.curPrezzoValuta2.units());
+            sqlite3_bind_int64(m_statement, 7, row.id);
+            const int stepped = sqlite3_step(m_statement);
+            sqlite3_reset(m_statement);
+            if (stepped != SQLITE_DONE)
+                return Status::failure(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        }
+        return {};
+    }
+
+private:
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    Money m_markupPercent;
+    Money m_discountPercent;
+};
+
+template <typename Writer>
+Status writeRepriced(Writer &writer, std::span<const RepricedRow> rows, qsizetype &done,
+                     const std::function<void(qsizetype)> &report)
+{
+    for (qsizetype from = 0; from < qsizetype(rows.size()); from += writer.rowsPerStatement()) {
+        const auto batch = rows.subspan(from, std::min<qsizetype>(writer.rowsPerStatement(), rows.size() - from));
+        if (Status s = writer.write(batch); !s)
+            return s;
+        done += qsizetype(batch.size());
+        report(done);
+    }
+    return {};
+}
+
+} // namespace
+
+Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
+                       Money rate, const std::function<void(int done, int total)> &progress)
+{
+    const auto report = [&](qsizetype done, qsizetype total) {
+        if (progress)
+            progress(int(done), int(total));
+    };
+
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+
+    const Result<std::optional<std::vector<qint64>>> below = levelsBelow(db, start);
+    if (!below)
+        return below.status();
+    if (!below->has_value())
+        return transaction.commit();
+    const std::vector<qint64> &levels = **below;
+
+    // The items of the start level itself are reached too; a list has none of its own.
+    std::vector<qint64> itemLevels = levels;
+    if (start.kind == RepricingStart::Kind::Level)
+        itemLevels.push_back(start.id);
+    std::vector<StoredItem> items;
+    if (Status s = readItems(db, itemLevels, items); !s)
+        return s;
+
+    const qsizetype total = qsizetype(levels.size() + items.size());
+    qsizetype done = 0;
+    report(done, total);
+
+    // Levels store the texts as read into Money; an empty or unreadable text is 0.
+    const Money markup = readMoney(markupText);
+    const Money discount = readMoney(discountText);
+    if (Status s = writeSamePair(db, "tblLivelli", "IDLivello", "curRicarico", "curSconto", levels, markup, discount);
+        !s)
+        return s;
+    done += qsizetype(levels.size());
+    report(done, total);
+
+    // The texts are read once for the whole walk; RepriceItem would read them per item.
+    const double markupNumber = readNumber(markupText);
+    const double discountNumber = readNumber(discountText);
+    const std::optional<Money> markupPercent = tryRound4(markupNumber);
+    const std::optional<Money> discountPercent = tryRound4(discountNumber);
+    std::vector<RepricedRow> repriced;
+    std::vector<qint64> keptAmounts;
+    repriced.reserve(items.size());
+    for (const StoredItem &stored : items) {
+        std::optional<RepricedItem> item;
+        if (markupPercent && discountPercent)
+            item = repriceWith(stored.cost, stored.vat, markupNumber, discountNumber, rate);
+        if (item)
+            repriced.push_back({stored.id, *item});
+        else
+            keptAmounts.push_back(stored.id);
+    }
+
+    // An item that cannot be repriced keeps its amounts and prices but still takes the new
+    // percentages, as the texts read into Money.
+    if (Status s = writeSamePair(db, "tblVociListini", "IDVoceListino", "curRicaricoPercentuale",
+                                 "curScontoPercentuale", keptAmounts, markup, discount);
+        !s)
+        return s;
+    done += qsizetype(keptAmounts.size());
+    report(done, total);
+
+    if (!repriced.empty()) {
+        const std::span<const RepricedRow> rows(repriced);
+        const std::function<void(qsizetype)> reportDone = [&](qsizetype n) { report(n, total); };
+        Status written;
+        if (sqlite3 *handle = nativeSqlite(db)) {
+            NativeSqliteWriter writer(handle, *markupPercent, *discountPercent);
+            if (writer.isReady()) {
+                written = writeRepriced(writer, rows, done, reportDone);
+            } else {
+                SqlBatchWriter fallback(db, *markupPercent, *discountPercent);
+                written = writeRepriced(fallback, rows, done, reportDone);
+            }
+        } else {
+            SqlBatchWriter writer(db, *markupPercent, *discountPercent);
+            written = writeRepriced(writer, rows, done, reportDone);
+        }
+        if (!written)
+            return written;
+    }
+
+    return transaction.commit();
+}
+
+} // namespace brenzola

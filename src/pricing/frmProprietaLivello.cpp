@@ -1,0 +1,165 @@
+#include "pricing/frmProprietaLivello.h"
+
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "pricing/PriceCalculation.h"
+#include "pricing/RowStore.h"
+#include "ui/KeyValidator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace brenzola {
+
+namespace {
+
+constexpr int dialogWidth = 440;
+constexpr int dialogHeight = 240;
+constexpr int captionX = 15;
+constexpr int captionWidth = 120;
+constexpr int fieldX = 140;
+constexpr int fieldWidth = dialogWidth - 15 - fieldX;
+constexpr int propertiesIcon = 107;
+
+constexpr std::string_view levelTable = "tblLivelli";
+constexpr std::string_view levelIdColumn = "IDLivello";
+
+QRect at(int x, int row, int width)
+{
+    return QRect(x, 67 + row * 30, width, 24);
+}
+
+} // namespace
+
+frmProprietaLivello::frmProprietaLivello(QSqlDatabase db, QWidget *parent)
+    : PropertyDialog(std::move(db), "frmProprietàLivello", help::levelProperties, QSize(dialogWidth, dialogHeight),
+                     parent)
+{
+    sectionHeading(dialogWidth);
+
+    m_lblDescrizione = caption(QStringLiteral("lblLngDescrizione"), at(captionX, 0, captionWidth));
+    m_txtDescrizione = field(QStringLiteral("txtDescrizione"), at(fieldX, 0, fieldWidth), 50, {});
+
+    m_lblRicarico = caption(QStringLiteral("lblLngRicarico"), at(captionX, 1, captionWidth));
+    m_txtRicarico = field(QStringLiteral("txtRicarico"), at(fieldX, 1, 60), 4, keytag::Currency, Qt::AlignHCenter);
+    caption(QStringLiteral("lblRicaricoPercent"), at(fieldX + 64, 1, 16), false)->setText(QStringLiteral("%"));
+
+    m_lblSconto = caption(QStringLiteral("lblLngSconto"), at(captionX, 2, captionWidth));
+    m_txtSconto = field(QStringLiteral("txtSconto"), at(fieldX, 2, 60), 4, keytag::Currency, Qt::AlignHCenter);
+    caption(QStringLiteral("lblScontoPercent"), at(fieldX + 64, 2, 16), false)->setText(QStringLiteral("%"));
+
+    m_lblAnnotazioni = caption(QStringLiteral("lblLngAnnotazioni"), at(captionX, 3, captionWidth));
+    m_txtAnnotazioni = field(QStringLiteral("txtAnnotazioni"), at(fieldX, 3, fieldWidth), 255, {});
+
+    commandLabels("lblBtnSalva", "lblBtnAnnulla");
+
+    bind(m_txtDescrizione, QStringLiteral("strDescrizione"), Binding::Text);
+    bind(m_txtRicarico, QStringLiteral("curRicarico"), Binding::Money, FieldFormat::OneDecimal);
+    bind(m_txtSconto, QStringLiteral("curSconto"), Binding::Money, FieldFormat::OneDecimal);
+    bind(m_txtAnnotazioni, QStringLiteral("strAnnotazioni"), Binding::Text);
+    for (QLineEdit *entered : {m_txtDescrizione, m_txtRicarico, m_txtSconto})
+        selectAllOnEntry(entered);
+    limitDiscountOnExit(m_txtSconto);
+}
+
+void frmProprietaLivello::Init(frmStrutturaListini *caller, int kind)
+{
+    m_pane = caller;
+    m_kind = kind == 1 ? 1 : 2;
+    m_key = caller ? caller->selectedKey() : QString();
+    const std::optional<ParsedNodeKey> node = parseNodeKey(m_key);
+    const QString nodeText = caller ? caller->nodeText(m_key) : QString();
+
+    // 0 until the list is known: identifiers start at 1.
+    qint64 listId = caller ? caller->rootListId(m_key).value_or(0) : 0;
+    bool rowFound = false;
+    if (m_kind == 2) {
+        m_levelId = node && node->kind == NodeKind::Level ? node->id : 0;
+        const auto loaded = rows::loadRow(m_db, levelTable, levelIdColumn, m_levelId);
+        if (loaded && loaded.value()) {
+            m_row = *loaded.value();
+            rowFound = true;
+            if (listId == 0)
+                listId = rows::id(m_row, QStringLiteral("IDListino"));
+        }
+    } else {
+        // A new level hangs from the selected level, or directly from the selected list.
+        m_row = rows::newRow(levelTable);
+        if (node && node->kind == NodeKind::List)
+            listId = node->id;
+        else if (node && node->kind == NodeKind::Level && listId == 0)
+            listId = rows::listOfLevel(m_db, node->id).value_or(0);
+        const qint64 upper = node && node->kind == NodeKind::Level ? node->id : 0;
+        rows::set(m_row, QStringLiteral("IDListino"), QVariant::fromValue(qlonglong(listId)));
+        rows::set(m_row, QStringLiteral("IDLivelloSuperiore"), QVariant::fromValue(qlonglong(upper)));
+        rowFound = listId != 0 && node && node->kind != NodeKind::Item;
+    }
+
+    // The captions are the names the list gives its columns; an empty name keeps the default.
+    const std::pair<QLabel *, std::pair<const char *, UiString>> captions[] = {
+        {m_lblDescrizione, {"strDescrizione", UiString("FINESTRA VOCI LISTINO", "Descrizione")}},
+        {m_lblRicarico, {"strRicarico", UiString("FINESTRA VOCI LISTINO", "Ricarico")}},
+        {m_lblSconto, {"strSconto", UiString("FINESTRA VOCI LISTINO", "Sconto")}},
+    };
+    const auto list = rows::loadRow(m_db, "tblListini", "IDListino", listId);
+    for (const auto &[label, source] : captions) {
+        const QString column = QString::fromUtf8(source.first);
+        const bool named = list && list.value() && !rows::isNull(*list.value(), column);
+        label->setText(named ? rows::text(*list.value(), column) : uiText(source.second));
+    }
+    m_lblAnnotazioni->setText(uiText({"FINESTRA AGENDA INTERNET", "Note"}));
+    m_rate = rates::listSecondCurrencyRate(m_db, listId, rates::repricingDefault);
+
+    showRow(m_kind == 2 ? m_row : QSqlRecord());
+
+    finishInit(uiText({"FINESTRA LIVELLO", "Titolo"}) + QStringLiteral(" [") + nodeText + u']',
+               uiText({"FINESTRA LIVELLO", "Modifica"}), propertiesIcon);
+    m_saveLabel->setEnabled(rowFound);
+    m_txtDescrizione->setFocus();
+}
+
+void frmProprietaLivello::save()
+{
+    if (!userMayWrite())
+        return;
+    if (reportIfEmpty(m_txtDescrizione->text(), uiText({"FINESTRA VOCI LISTINO", "Descrizione"})))
+        return;
+    if (!confirmSave())
+        return;
+
+    QSqlRecord row = m_row;
+    writeChangedFields(row);
+    const QString description = m_txtDescrizione->text();
+    if (m_kind == 1) {
+        // A new level has nothing below it to hand anything down to.
+        const Result<qint64> id = rows::insertWithFreeId(m_db, levelTable, levelIdColumn, row);
+        if (!id) {
+            reportFailure(id.error());
+            return;
+        }
+        if (m_pane)
+            m_pane->addNode(m_key, NodeKind::Level, id.value(), description);
+        accept();
+        return;
+    }
+
+    // The hand-down runs on every save, changed percentages or not, and commits on its own;
+    // the level's row follows at once, and only when the hand-down went through.
+    const Status repriced = repriceBelow(m_pane, {RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
+                                         m_txtSconto->text(), m_rate);
+    if (!repriced) {
+        reportFailure(repriced.error());
+        return;
+    }
+    if (const Status updated = rows::update(m_db, levelTable, levelIdColumn, m_levelId, row); !updated) {
+        reportFailure(updated.error());
+        return;
+    }
+    if (m_pane)
+        m_pane->setNodeText(m_key, description);
+    accept();
+}
+
+} // namespace brenzola

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "pricing/Money.h"
+#include "pricing/WidgetPropertyDialog.h"
+
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+
+namespace brenzola {
+
+class frmStrutturaListini;
+
+// Edits the level selected in the pane: its name, markup, discount and notes. Every save
+// hands the markup and discount down to all levels and items below the level and reprices
+// those items, then writes the level and renames its node.
+class frmProprietaLivello : public PropertyDialog {
+    Q_OBJECT
+
+public:
+    explicit frmProprietaLivello(QSqlDatabase db, QWidget *parent = nullptr);
+
+    // kind 2: the selected level; kind 1: a new level under the selected list or level.
+    void Init(frmStrutturaListini *caller, int kind);
+
+    void save() override;
+
+private:
+    QPointer<frmStrutturaListini> m_pane;
+    int m_kind = 2;
+    QString m_key;          // the level's node, or for a new level the node it goes under
+    qint64 m_levelId = 0;
+    Money m_rate = Money::fromUnits(Money::unitsPerWhole);
+    QSqlRecord m_row;
+
+    QLabel *m_lblDescrizione;
+    QLabel *m_lblRicarico;
+    QLabel *m_lblSconto;
+    QLabel *m_lblAnnotazioni;
+    QLineEdit *m_txtDescrizione;
+    QLineEdit *m_txtRicarico;
+    QLineEdit *m_txtSconto;
+    QLineEdit *m_txtAnnotazioni;
+};
+
+} // namespace brenzola

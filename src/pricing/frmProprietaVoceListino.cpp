@@ -1,0 +1,376 @@
+#include "pricing/frmProprietaVoceListino.h"
+
+#include "app/HelpNumbers.h"
+#include "app/LanguageStrings.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "pricing/ItemColumns.h"
+#include "pricing/RowStore.h"
+#include "ui/KeyValidator.h"
+#include "ui/PictureOperations.h"
+#include "ui/Services.h"
+#include "ui/WidgetPictures.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace brenzola {
+
+namespace {
+
+constexpr int dialogWidth = 620;
+constexpr int dialogHeight = 490;
+constexpr int rowHeight = 24;
+constexpr int captionX = 15;
+constexpr int captionWidth = 130;
+constexpr int percentX = 150;     // percentages, and the fields that start the left block
+constexpr int amountX = 230;      // amounts, in one column under the cost
+constexpr int resultCaptionX = 360;
+constexpr int resultX = 490;
+constexpr int rightEdge = dialogWidth - 15;
+
+constexpr int newItemIcon = 110;
+constexpr int propertiesIcon = 107;
+constexpr int scannerIcon = 138;
+
+constexpr std::string_view itemTable = "tblVociListini";
+constexpr std::string_view itemId = "IDVoceListino";
+const QString pictureColumn = QStringLiteral("oleImmagine");
+const QString picturePathColumn = QStringLiteral("strImmagine");
+
+int rowY(int row)
+{
+    return 67 + row * 30;
+}
+
+QRect at(int x, int row, int width)
+{
+    return QRect(x, rowY(row), width, rowHeight);
+}
+
+QString columnName(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+frmProprietaVoceListino::frmProprietaVoceListino(QSqlDatabase db, QWidget *parent)
+    : PropertyDialog(std::move(db), "frmProprietàVoceListino", help::itemProperties, QSize(dialogWidth, dialogHeight),
+                     parent)
+{
+    sectionHeading(dialogWidth);
+    const Qt::Alignment left = Qt::AlignLeft;
+    const Qt::Alignment right = Qt::AlignRight;
+    const Qt::Alignment centre = Qt::AlignHCenter;
+
+    // Created in reading order, which is also the order of the Tab key.
+    m_lblCodice = caption(QStringLiteral("lblLngCodice"), at(captionX, 0, captionWidth));
+    m_txtCodice = field(QStringLiteral("txtVocCodice"), at(percentX, 0, 160), 16, keytag::Serial, left);
+    m_lblUnitaDiMisura = caption(QStringLiteral("lblLngUnitàDiMisura"), at(resultCaptionX, 0, captionWidth - 5));
+    m_txtUnitaDiMisura = field(QStringLiteral("txtVocUnitàDiMisura"), at(resultX, 0, 50), 3, keytag::UCase, centre);
+
+    m_lblDescrizione = caption(QStringLiteral("lblLngDescrizione"), at(captionX, 1, captionWidth));
+    m_txtDescrizione = field(QStringLiteral("txtVocDescrizione"), at(percentX, 1, rightEdge - percentX), 100, {}, left);
+
+    // The prices as a small sheet: percentages on the left, amounts under the cost, and on
+    // the right what each step gives.
+    m_lblCosto = caption(QStringLiteral("lblLngCosto"), at(captionX, 2, captionWidth));
+    m_txtCosto = field(QStringLiteral("txtVocCosto"), at(amountX, 2, 110), 9, keytag::Currency, right);
+
+    m_lblAliquotaIVA = caption(QStringLiteral("lblLngAliquotaIVA"), at(captionX, 3, captionWidth));
+    m_txtAliquotaIVA = field(QStringLiteral("txtVocAliquotaIVA"), at(percentX, 3, 60), 4, keytag::Currency, centre);
+
+    m_lblRicarico = caption(QStringLiteral("lblLngRicarico"), at(captionX, 4, captionWidth));
+    m_txtRicaricoPercentuale =
+        field(QStringLiteral("txtVocRicaricoPercentuale"), at(percentX, 4, 60), 6, keytag::Currency, centre);
+    m_lblPercent1 = caption(QStringLiteral("lblPercent1"), at(percentX + 63, 4, 14), false);
+    m_lblPercent1->setText(QStringLiteral("%"));
+    m_txtRicaricoImporto = field(QStringLiteral("txtVocRicaricoImporto"), at(amountX, 4, 110), 9, keytag::Currency, right);
+
+    m_lblSconto = caption(QStringLiteral("lblLngSconto"), at(captionX, 5, captionWidth));
+    m_txtScontoPercentuale =
+        field(QStringLiteral("txtVocScontoPercentuale"), at(percentX, 5, 60), 5, keytag::Currency, centre);
+    m_lblPercent2 = caption(QStringLiteral("lblPercent2"), at(percentX + 63, 5, 14), false);
+    m_lblPercent2->setText(QStringLiteral("%"));
+    m_txtScontoImporto = field(QStringLiteral("txtVocScontoImporto"), at(amountX, 5, 110), 9, keytag::Currency, right);
+
+    // These two have no column of their own, so no list renames them.
+    m_lblPrezzoConIVA = caption(QStringLiteral("lblPrezzoConIVA"), at(resultCaptionX, 3, captionWidth - 5));
+    m_lblPrezzoConIVA->setText(QStringLiteral("Prezzo con I.V.A."));
+    m_txtPrezzoConIVA = readOnlyField(QStringLiteral("txtPrezzoConIVA"), at(resultX, 3, rightEdge - resultX), right);
+    m_lblPrezzoConRicarico = caption(QStringLiteral("lblPrezzoConRicarico"), at(resultCaptionX, 4, captionWidth - 5));
+    m_lblPrezzoConRicarico->setText(QStringLiteral("Prezzo con Ricarico"));
+    m_txtPrezzoConRicarico =
+        readOnlyField(QStringLiteral("txtPrezzoConRicarico"), at(resultX, 4, rightEdge - resultX), right);
+    m_lblPrezzoValutaBase = caption(QStringLiteral("lblLngPrezzoValutaBase"), at(resultCaptionX, 5, captionWidth - 5));
+    m_txtPrezzoValutaBase =
+        readOnlyField(QStringLiteral("txtVocPrezzoValutaBase"), at(resultX, 5, rightEdge - resultX), right);
+    m_lblPrezzoValuta2 = caption(QStringLiteral("lblLngPrezzoValuta2"), at(resultCaptionX, 6, captionWidth - 5));
+    m_txtPrezzoValuta2 = readOnlyField(QStringLiteral("txtVocPrezzoValuta2"), at(resultX, 6, rightEdge - resultX), right);
+    for (QLineEdit *result : {m_txtPrezzoValutaBase, m_txtPrezzoValuta2})
+        result->setProperty(cKeyValidator::tagProperty, keytag::Currency.toString());
+    // The selling price is what the whole sheet is for.
+    QFont bold = m_txtPrezzoValutaBase->font();
+    bold.setBold(true);
+    m_txtPrezzoValutaBase->setFont(bold);
+
+    m_lblAnnotazioni = caption(QStringLiteral("lblLngAnnotazioni"), at(captionX, 7, captionWidth));
+    m_txtAnnotazioni = field(QStringLiteral("txtVocAnnotazioni"), at(percentX, 7, rightEdge - percentX), 255, {}, left);
+
+    // The picture column's caption is the link that chooses the picture file.
+    m_lblImmagine = link(QStringLiteral("lblLngImmagine"), at(captionX, 8, captionWidth), [this] { choosePicture(); });
+    m_txtImmagine = field(QStringLiteral("txtVocImmagine"), at(percentX, 8, rightEdge - percentX - 34), 255, {}, left);
+    m_imgScan = pictureButton(QStringLiteral("imgScan"), QRect(rightEdge - 28, rowY(8) - 1, 28, 26), scannerIcon,
+                              [this] { scanPicture(); });
+
+    m_imgImmagine = picturePreview(QStringLiteral("imgVocImmagine"), QRect(percentX, rowY(9), 200, 110));
+
+    commandLabels("lblBtnSalva", "lblBtnAnnulla");
+
+    bind(m_txtCodice, columnName("strCodice"), Binding::Text);
+    bind(m_txtUnitaDiMisura, columnName("strUnitàDiMisura"), Binding::Text);
+    bind(m_txtDescrizione, columnName("strDescrizione"), Binding::Text);
+    bind(m_txtCosto, columnName("curCosto"), Binding::Money, FieldFormat::TwoDecimals);
+    bind(m_txtAliquotaIVA, columnName("curAliquotaIVA"), Binding::Money, FieldFormat::GroupedTwoDecimals);
+    bind(m_txtRicaricoPercentuale, columnName("curRicaricoPercentuale"), Binding::Money, FieldFormat::OneDecimal);
+    bind(m_txtRicaricoImporto, columnName("curRicaricoImporto"), Binding::Money, FieldFormat::TwoDecimals);
+    bind(m_txtScontoPercentuale, columnName("curScontoPercentuale"), Binding::Money, FieldFormat::OneDecimal);
+    bind(m_txtScontoImporto, columnName("curScontoImporto"), Binding::Money, FieldFormat::TwoDecimals);
+    bind(m_txtPrezzoValutaBase, columnName("curPrezzoValutaBase"), Binding::Money, FieldFormat::GroupedWhole);
+    bind(m_txtPrezzoValuta2, columnName("curPrezzoValuta2"), Binding::Money, FieldFormat::GroupedTwoDecimals);
+    bind(m_txtAnnotazioni, columnName("strAnnotazioni"), Binding::Text);
+    bind(m_txtImmagine, picturePathColumn, Binding::Text);
+
+    for (QLineEdit *entered : {m_txtCodice, m_txtUnitaDiMisura, m_txtDescrizione, m_txtCosto, m_txtAliquotaIVA,
+                               m_txtRicaricoPercentuale, m_txtRicaricoImporto, m_txtScontoPercentuale, m_txtScontoImporto})
+        selectAllOnEntry(entered);
+
+    connect(m_txtImmagine, &QLineEdit::textChanged, this, &frmProprietaVoceListino::showPictureFile);
+}
+
+void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const QString &key)
+{
+    m_pane = caller;
+    m_kind = kind == 2 ? 2 : 1;
+    m_key = key.isEmpty() && caller ? caller->selectedKey() : key;
+    const std::optional<ParsedNodeKey> node = parseNodeKey(m_key);
+    const QString nodeText = caller ? caller->nodeText(m_key) : QString();
+
+    // The level the item belongs to: a new item goes under the selected level, or beside
+    // the selected item; an existing one is where its row says.
+    std::optional<qint64> levelId;
+    bool rowFound = false;
+    if (m_kind == 2) {
+        m_itemId = node && node->kind == NodeKind::Item ? node->id : 0;
+        const auto loaded = rows::loadRow(m_db, itemTable, itemId, m_itemId);
+        if (loaded && loaded.value()) {
+            m_row = *loaded.value();
+            rowFound = true;
+            levelId = rows::id(m_row, QStringLiteral("IDLivello"));
+        }
+    } else {
+        m_row = rows::newRow(itemTable);
+        if (node && node->kind == NodeKind::Level) {
+            levelId = node->id;
+        } else if (node && node->kind == NodeKind::Item) {
+            const std::optional<ParsedNodeKey> parent = caller ? parseNodeKey(caller->parentKey(m_key)) : std::nullopt;
+            levelId = parent && parent->kind == NodeKind::Level ? std::optional(parent->id) : rows::levelOfItem(m_db, node->id);
+        }
+        if (levelId)
+            m_levelKey = makeNodeKey(NodeKind::Level, *levelId);
+        rowFound = levelId.has_value();
+    }
+
+    // The list that owns the item gives the captions, the visible columns and the rate.
+    std::optional<qint64> listId = caller ? caller->rootListId(m_key) : std::nullopt;
+    if (!listId && levelId)
+        listId = rows::listOfLevel(m_db, *levelId);
+    QLabel *const captions[] = {m_lblCodice,   m_lblDescrizione,      m_lblUnitaDiMisura, m_lblCosto,
+                                m_lblAliquotaIVA, m_lblRicarico,      m_lblSconto,        m_lblPrezzoValutaBase,
+                                m_lblPrezzoValuta2, m_lblAnnotazioni, m_lblImmagine};
+    for (std::size_t i = 0; i < itemColumns.size(); ++i)
+        captions[i]->setText(uiText(itemColumns[i].defaultCaption));
+    applyListColumns(listId.value_or(0));
+
+    showRow(m_kind == 2 ? m_row : QSqlRecord());
+    // The preview shows the picture file; when the file has gone, the stored picture.
+    if (m_imgImmagine->pixmap().isNull() && !rows::bytes(m_row, pictureColumn).isEmpty()) {
+        QPixmap stored;
+        stored.loadFromData(rows::bytes(m_row, pictureColumn));
+        showPicture(m_imgImmagine, stored);
+    }
+
+    // The stored amounts are never shown as such: they follow from the cost and the
+    // percentages as loaded.
+    recalculate(DrivingField::Costo);
+
+    finishInit(uiText({"FINESTRA VOCI LISTINO", "Titolo"}) + QStringLiteral(" [") + nodeText + u']',
+               m_kind == 1 ? uiText({"FINESTRA VOCI LISTINO", "Nuovo"}) : uiText({"FINESTRA VOCI LISTINO", "Modifica"}),
+               m_kind == 1 ? newItemIcon : propertiesIcon);
+    // Without its row, or without a level to go under, there is nothing to save.
+    m_saveLabel->setEnabled(rowFound);
+    m_txtCodice->setFocus();
+}
+
+void frmProprietaVoceListino::applyListColumns(qint64 listId)
+{
+    const auto list = rows::loadRow(m_db, "tblListini", "IDListino", listId);
+    if (!list || !list.value()) {
+        m_rate = rates::itemDialogDefault;
+        return;
+    }
+    const QSqlRecord &row = *list.value();
+    const QList<QList<QWidget *>> groups = {
+        {m_lblCodice, m_txtCodice},
+        {m_lblDescrizione, m_txtDescrizione},
+        {m_lblUnitaDiMisura, m_txtUnitaDiMisura},
+        {m_lblCosto, m_txtCosto},
+        {m_lblAliquotaIVA, m_txtAliquotaIVA},
+        {m_lblRicarico, m_lblPercent1, m_txtRicaricoPercentuale, m_txtRicaricoImporto},
+        {m_lblSconto, m_lblPercent2, m_txtScontoPercentuale, m_txtScontoImporto},
+        {m_lblPrezzoValutaBase, m_txtPrezzoValutaBase},
+        {m_lblPrezzoValuta2, m_txtPrezzoValuta2},
+        {m_lblAnnotazioni, m_txtAnnotazioni},
+        {m_lblImmagine, m_txtImmagine, m_imgImmagine},
+    };
+    for (std::size_t i = 0; i < itemColumns.size(); ++i) {
+        const QString captionColumn = columnName(itemColumns[i].captionColumn);
+        const QString flagColumn = columnName(itemColumns[i].flagColumn);
+        // An empty caption or flag is skipped: the field keeps its default.
+        if (!rows::isNull(row, captionColumn))
+            static_cast<QLabel *>(groups[int(i)].front())->setText(rows::text(row, captionColumn));
+        if (!rows::isNull(row, flagColumn)) {
+            for (QWidget *widget : groups[int(i)])
+                setShown(widget, rows::flag(row, flagColumn));
+        }
+    }
+    m_rate = rates::listSecondCurrencyRate(m_db, listId, rates::itemDialogDefault);
+}
+
+void frmProprietaVoceListino::recalculate(DrivingField driving)
+{
+    const ItemPriceTexts texts{m_txtCosto->text(),           m_txtAliquotaIVA->text(),
+                               m_txtRicaricoPercentuale->text(), m_txtRicaricoImporto->text(),
+                               m_txtScontoPercentuale->text(),   m_txtScontoImporto->text()};
+    const RecalculatedPrices result = RecalculatePrices(texts, driving, m_rate);
+    // Only what differs is written back, so the field being typed in keeps its cursor.
+    const std::pair<QLineEdit *, QString> shown[] = {
+        {m_txtCosto, result.inputs.costo},
+        {m_txtAliquotaIVA, result.inputs.aliquotaIVA},
+        {m_txtRicaricoPercentuale, result.inputs.ricaricoPercentuale},
+        {m_txtRicaricoImporto, result.inputs.ricaricoImporto},
+        {m_txtScontoPercentuale, result.inputs.scontoPercentuale},
+        {m_txtScontoImporto, result.inputs.scontoImporto},
+        {m_txtPrezzoConIVA, result.prezzoConIVA},
+        {m_txtPrezzoConRicarico, result.prezzoConRicarico},
+        {m_txtPrezzoValutaBase, result.prezzoValutaBase},
+        {m_txtPrezzoValuta2, result.prezzoValuta2},
+    };
+    for (const auto &[edit, text] : shown) {
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+}
+
+bool frmProprietaVoceListino::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        // Key events reach the focused field, so the field that receives the release is the
+        // one the user is typing in; Tab's release lands in the field it moved to.
+        const std::pair<QObject *, DrivingField> priceInputs[] = {
+            {m_txtCosto, DrivingField::Costo},
+            {m_txtAliquotaIVA, DrivingField::AliquotaIVA},
+            {m_txtRicaricoPercentuale, DrivingField::RicaricoPercentuale},
+            {m_txtRicaricoImporto, DrivingField::RicaricoImporto},
+            {m_txtScontoPercentuale, DrivingField::ScontoPercentuale},
+            {m_txtScontoImporto, DrivingField::ScontoImporto},
+        };
+        for (const auto &[input, driving] : priceInputs) {
+            if (watched == input) {
+                recalculate(driving);
+                break;
+            }
+        }
+    }
+    return PropertyDialog::eventFilter(watched, event);
+}
+
+void frmProprietaVoceListino::choosePicture()
+{
+    const QString path = ChooseImageFile(this);
+    if (!path.isEmpty()) {
+        m_txtImmagine->setText(path);
+        storePicture(path);
+    }
+    showPictureFile();
+    if (!m_txtImmagine->hasFocus())
+        m_txtImmagine->setFocus();
+}
+
+void frmProprietaVoceListino::scanPicture()
+{
+    const QString path = AcquireScannerImage(this);
+    if (!path.isEmpty()) {
+        m_txtImmagine->setText(path);
+        rows::set(m_row, picturePathColumn, path);
+        storePicture(path);
+    }
+    if (!m_txtImmagine->hasFocus())
+        m_txtImmagine->setFocus();
+}
+
+void frmProprietaVoceListino::storePicture(const QString &path)
+{
+    const Result<bool> stored = LoadFileIntoField(m_row, pictureColumn, path);
+    if (!stored) {
+        services::messages().error(QStringLiteral("Brenzola"), stored.error());
+        return;
+    }
+    if (stored.value())
+        m_row.setGenerated(pictureColumn, true);
+}
+
+void frmProprietaVoceListino::showPictureFile()
+{
+    showPicture(m_imgImmagine, pictureFile(m_txtImmagine->text()));
+}
+
+void frmProprietaVoceListino::save()
+{
+    if (!userMayWrite())
+        return;
+    // The required fields are named by their default captions, whatever the list calls them.
+    if (reportIfEmpty(m_txtCodice->text(), uiText({"FINESTRA VOCI LISTINO", "Codice"})))
+        return;
+    if (reportIfEmpty(m_txtDescrizione->text(), uiText({"FINESTRA VOCI LISTINO", "Descrizione"})))
+        return;
+    if (!confirmSave())
+        return;
+
+    QSqlRecord row = m_row;
+    writeChangedFields(row);
+    const QString description = m_txtDescrizione->text();
+    if (m_kind == 1) {
+        const std::optional<ParsedNodeKey> level = parseNodeKey(m_levelKey);
+        rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(level ? level->id : 0)));
+        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row);
+        if (!id) {
+            reportFailure(id.error());
+            return;
+        }
+        if (m_pane)
+            m_pane->addNode(m_levelKey, NodeKind::Item, id.value(), description);
+    } else {
+        if (const Status updated = rows::update(m_db, itemTable, itemId, m_itemId, row); !updated) {
+            reportFailure(updated.error());
+            return;
+        }
+        if (m_pane)
+            m_pane->setNodeText(m_key, description);
+    }
+    accept();
+}
+
+} // namespace brenzola

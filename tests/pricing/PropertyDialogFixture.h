@@ -1,0 +1,197 @@
+#pragma once
+
+// Small price lists for the tests of the list, level and item dialogs: rows written straight
+// into the tables, a tree pane that shows them, and the few ways the tests poke the dialogs.
+
+#include "app/CurrentUser.h"
+#include "app/Schema.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "pricing/Money.h"
+#include "support/ScriptedServices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+#include <QVariant>
+
+namespace fixture {
+
+using brenzola::Money;
+
+inline QVariant money(const char *text)
+{
+    return QVariant::fromValue(qlonglong(brenzola::readMoney(QString::fromUtf8(text)).units()));
+}
+
+inline bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning().noquote() << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+inline QVariant value(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0);
+}
+
+inline int count(QSqlDatabase db, const char *table)
+{
+    return value(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt();
+}
+
+inline void clearTables(QSqlDatabase db)
+{
+    for (const char *table : {"tblVociListini", "tblLivelli", "tblListini", "tblValute"})
+        exec(db, QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table)));
+}
+
+// The engine numbers currencies itself; the new one is found again by its name.
+inline qint64 addCurrency(QSqlDatabase db, const QString &name, const char *rate)
+{
+    if (!exec(db, QStringLiteral("INSERT INTO \"tblValute\" (\"strDenominazione\", \"curCambio\") VALUES (?, ?)"),
+              {name, money(rate)}))
+        return 0;
+    return value(db, QStringLiteral("SELECT \"IDValuta\" FROM \"tblValute\" WHERE \"strDenominazione\" = ?"), {name})
+        .toLongLong();
+}
+
+// A list that shows every item column under the default captions (its caption columns empty).
+inline bool addList(QSqlDatabase db, qint64 id, const QString &title, qint64 secondCurrency = 0,
+                    const char *markup = "0", const char *discount = "0")
+{
+    QStringList flags;
+    for (const char *flag : {"bolCodice", "bolDescrizione", "bolUnitàDiMisura", "bolCosto", "bolAliquotaIVA",
+                             "bolRicarico", "bolSconto", "bolValutaBase", "bolValuta2", "bolAnnotazioni", "bolImmagine"})
+        flags.append(u'"' + QString::fromUtf8(flag) + u'"');
+    QVariantList values = {id, title, QStringLiteral("Intestazione di %1").arg(title), money(markup), money(discount),
+                           secondCurrency, true};
+    QStringList marks(values.size(), QStringLiteral("?"));
+    for (int i = 0; i < flags.size(); ++i) {
+        values.append(true);
+        marks.append(QStringLiteral("?"));
+    }
+    return exec(db,
+                QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"strIntestazione\", "
+                               "\"curRicarico\", \"curSconto\", \"IDValuta2\", \"bolAperto\", %1) VALUES (%2)")
+                    .arg(flags.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
+}
+
+inline bool setListColumn(QSqlDatabase db, qint64 listId, const char *column, const QVariant &v)
+{
+    return exec(db, QStringLiteral("UPDATE \"tblListini\" SET \"%1\" = ? WHERE \"IDListino\" = ?").arg(QString::fromUtf8(column)),
+                {v, listId});
+}
+
+inline bool addLevel(QSqlDatabase db, qint64 id, qint64 listId, qint64 upper, const QString &name,
+                     const char *markup = "0", const char *discount = "0")
+{
+    return exec(db,
+                QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                               "\"strDescrizione\", \"curRicarico\", \"curSconto\") VALUES (?, ?, ?, ?, ?, ?)"),
+                {id, upper, listId, name, money(markup), money(discount)});
+}
+
+inline bool addItem(QSqlDatabase db, qint64 id, qint64 levelId, const QString &name, const char *cost, const char *vat,
+                    const char *markup = "0", const char *discount = "0")
+{
+    return exec(db,
+                QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                               "\"strDescrizione\", \"curCosto\", \"curAliquotaIVA\", \"curRicaricoPercentuale\", "
+                               "\"curScontoPercentuale\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, levelId, QStringLiteral("COD-%1").arg(id), name, money(cost), money(vat), money(markup),
+                 money(discount)});
+}
+
+// A stored amount as the dialogs write it: "140,4".
+inline QString amount(QSqlDatabase db, const char *table, const char *column, const char *idColumn, qint64 id)
+{
+    const QVariant v = value(db,
+                             QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
+                                 .arg(QString::fromUtf8(column), QString::fromUtf8(table), QString::fromUtf8(idColumn)),
+                             {id});
+    return v.isNull() ? QStringLiteral("<null>") : brenzola::plainMoneyText(Money::fromUnits(v.toLongLong()));
+}
+
+inline QString itemAmount(QSqlDatabase db, qint64 itemId, const char *column)
+{
+    return amount(db, "tblVociListini", column, "IDVoceListino", itemId);
+}
+
+inline QString levelAmount(QSqlDatabase db, qint64 levelId, const char *column)
+{
+    return amount(db, "tblLivelli", column, "IDLivello", levelId);
+}
+
+// The pane showing one list with its levels and items.
+inline void showList(brenzola::frmStrutturaListini &pane, qint64 listId, const QString &title)
+{
+    pane.addListNode(listId, title);
+    pane.OpenListino(listId);
+}
+
+inline QTreeWidgetItem *node(brenzola::frmStrutturaListini &pane, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        pane.tvwLivelli()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+inline bool select(brenzola::frmStrutturaListini &pane, const QString &text)
+{
+    QTreeWidgetItem *item = node(pane, text);
+    if (!item)
+        return false;
+    pane.tvwLivelli()->setCurrentItem(item);
+    return true;
+}
+
+// Types into a field the way a user does after entering it: the whole text is replaced.
+inline void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+inline void shiftEnter(QWidget *widget)
+{
+    QTest::keyClick(widget, Qt::Key_Return, Qt::ShiftModifier);
+}
+
+inline void signInWith(bool mayWrite)
+{
+    brenzola::CurrentUser() = brenzola::CurrentUserRecord();
+    brenzola::CurrentUser().bolAccesso = true;
+    brenzola::CurrentUser().bolLettura = true;
+    brenzola::CurrentUser().bolScrittura = mayWrite;
+}
+
+// The captions of the messages shown so far.
+inline QStringList captions(const brenzola::test::ScriptedServices &services)
+{
+    QStringList result;
+    for (const brenzola::Message &message : services.messages->shown)
+        result.append(message.caption);
+    return result;
+}
+
+} // namespace fixture
