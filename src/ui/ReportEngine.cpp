@@ -2,6 +2,7 @@
 
 #include "app/LanguageStrings.h"
 #include "pricing/Money.h"
+#include "pricelist/ListLoader.h"
 #include "ui/ReadingOrder.h"
 
 #include <QDate>
@@ -358,41 +359,39 @@ private:
     {
         m_levels.clear();
         m_roots.clear();
-        QHash<int, int> parents;
+        listloader::ListRows rows;
         for (const QSqlRecord &row : levelRows) {
             LevelNode node;
             node.id = idOf(row, "IDLivello");
             node.name = textOf(row, "strDescrizione");
             m_levels.insert(node.id, node);
-            parents.insert(node.id, idOf(row, "IDLivelloSuperiore"));
+            rows.levels.push_back({node.id, idOf(row, "IDLivelloSuperiore"), node.name});
         }
-        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-            if (it.value() == 0)
-                m_roots.append(it.key());
-            else if (m_levels.contains(it.value()) && it.value() != it.key())
-                m_levels[it.value()].children.append(it.key());
-        }
+        QHash<qint64, int> itemIndex;
         for (int i = 0; i < m_items.size(); ++i) {
-            const int level = idOf(m_items.at(i), "IDLivello");
-            if (m_levels.contains(level))
-                m_levels[level].items.append(i);
+            const qint64 id = idOf(m_items.at(i), "IDVoceListino");
+            itemIndex.insert(id, i);
+            rows.items.push_back({id, idOf(m_items.at(i), "IDLivello"), textOf(m_items.at(i), "strDescrizione")});
         }
 
-        // Tree order: siblings by name in the order a person reads (Italian, blind to case),
-        // ties by identifier; a level's items come before its sub-levels.
-        const ReadingOrder order;
-        const auto byLevelName = [&](int a, int b) {
-            return order(m_levels[a].name, a, m_levels[b].name, b);
-        };
-        const auto byItemName = [&](int a, int b) {
-            return order(textOf(m_items.at(a), "strDescrizione"), idOf(m_items.at(a), "IDVoceListino"),
-                         textOf(m_items.at(b), "strDescrizione"), idOf(m_items.at(b), "IDVoceListino"));
-        };
-        std::sort(m_roots.begin(), m_roots.end(), byLevelName);
-        for (LevelNode &node : m_levels) {
-            std::sort(node.children.begin(), node.children.end(), byLevelName);
-            std::sort(node.items.begin(), node.items.end(), byItemName);
+        // The same tree the pane shows, in the same order: the levels as the loader attaches
+        // them, each level's items before its sub-levels; levels whose upper level is not in
+        // the list (or that hang from one another) are left out with everything below them.
+        const listloader::LoadedList nodes = listloader::arrangeList(idOf(m_list, "IDListino"), QString(), std::move(rows));
+        for (const listloader::LoadedNode &node : nodes) {
+            if (node.parent < 0)
+                continue;
+            const listloader::LoadedNode &parent = nodes[std::size_t(node.parent)];
+            if (node.kind == NodeKind::Level) {
+                if (parent.kind == NodeKind::List)
+                    m_roots.append(int(node.id));
+                else
+                    m_levels[int(parent.id)].children.append(int(node.id));
+            } else if (node.kind == NodeKind::Item) {
+                m_levels[int(parent.id)].items.append(itemIndex.value(node.id));
+            }
         }
+
         QSet<int> visited;
         const std::function<int(int)> count = [&](int id) {
             if (visited.contains(id))

@@ -315,6 +315,25 @@ private Q_SLOTS:
         QCOMPARE(imagesIn(pdf), 1);
     }
 
+    // Sub-levels print in the order the tree pane shows them: one named after its upper
+    // level comes before one named ahead of it, as the tree attaches them.
+    void subLevelsPrintInTheOrderOfThePane()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        QVERIFY(insert(t.db(), QStringLiteral("tblLivelli"),
+                       {{"IDLivello", 14}, {"IDLivelloSuperiore", 11}, {"IDListino", 1}, {"strDescrizione", "Succhi"}}));
+        QVERIFY(insert(t.db(), QStringLiteral("tblVociListini"),
+                       {{"IDVoceListino", 8}, {"IDLivello", 14}, {"strCodice", "SUC-02"},
+                        {"strDescrizione", "Succo di pera"}}));
+        QTemporaryDir dir;
+        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"),
+                                        QStringLiteral("{tblListini.IDListino} = 1"), dir.filePath(QStringLiteral("l.pdf")));
+        verifyInOrder(text, {"bevande", "Succo di arancia", "Succhi", "Succo di pera", "Acque minerali",
+                             "Acqua frizzante", "Caffetteria"});
+    }
+
     void longLevelsBreakBetweenRowsUnderRepeatedHeadings_data()
     {
         QTest::addColumn<QPageLayout>("paper");
