@@ -67,7 +67,7 @@ QImage paint(int width, int height, const std::function<void(QPainter &)> &draw)
 // The same few pseudo-random numbers on every build, so the textures never change by chance.
 class Noise {
 public:
-    explicit Noise(quint32 seed) : m_state(seed) {}
+    explicit Noise(quint32 start) : m_state(start) {}
     int next(int range)
     {
         m_state = m_state * 1664525u + 1013904223u;
@@ -475,10 +475,10 @@ void drawWizardStrips()
 
 // A tile repeats without seams when every feature repeats within it: per-pixel grain and
 // diagonal lines whose period divides the tile's side.
-QImage textureTile(int side, const QColor &base, int grain, int linePeriod, int lineShade, quint32 seed)
+QImage textureTile(int side, const QColor &base, int grain, int linePeriod, int lineShade, quint32 start)
 {
     QImage tile(side, side, QImage::Format_RGB32);
-    Noise noise(seed);
+    Noise noise(start);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             int shade = noise.next(2 * grain + 1) - grain;

@@ -280,17 +280,17 @@ private slots:
 
     void matchesTheRuleOnRandomLists_data()
     {
-        QTest::addColumn<int>("seed");
-        for (int seed = 1; seed <= 40; ++seed)
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+        QTest::addColumn<int>("draw");
+        for (int draw = 1; draw <= 40; ++draw)
+            QTest::newRow(qPrintable(QStringLiteral("draw %1").arg(draw))) << draw;
     }
 
     void matchesTheRuleOnRandomLists()
     {
-        QFETCH(int, seed);
-        QRandomGenerator random{quint32(seed)};
-        const qint64 list = 100 + seed;
-        const qint64 base = 1000 * seed;
+        QFETCH(int, draw);
+        QRandomGenerator random{quint32(draw)};
+        const qint64 list = 100 + draw;
+        const qint64 base = 1000 * draw;
         const qint64 missing = base + 999;
         // Few names, in several spellings, so that ties and case are common.
         const QStringList names{"Acqua", "acqua", "Birra", "BIRRA", QString::fromUtf8("Caffè"), "caffe", "Latte",
@@ -323,7 +323,7 @@ private slots:
         {
             Transaction transaction(m_db->db());
             Rows rows(m_db->db());
-            QVERIFY(rows.list(list, QStringLiteral("Caso %1").arg(seed)));
+            QVERIFY(rows.list(list, QStringLiteral("Caso %1").arg(draw)));
             for (const LevelRow &level : levels)
                 QVERIFY(rows.level(list, level.id, level.upperId, level.text));
             for (const ItemRow &item : items)
@@ -331,7 +331,7 @@ private slots:
             QVERIFY(transaction.commit().ok());
         }
 
-        const QString title = QStringLiteral("Caso %1").arg(seed);
+        const QString title = QStringLiteral("Caso %1").arg(draw);
         const Result<PriceListTree> tree = loadListTree(m_db->db(), list, title);
         QVERIFY2(tree.ok(), qPrintable(tree.error()));
         QCOMPARE(tree->outline(), ruleOutline(list, title, levels, items));
