@@ -12,7 +12,8 @@
 // Run it by hand to measure (build/bench/bench_loadlist); the ratios are printed at the end.
 // With BRENZOLA_TEST_PG_URL set the same set also runs against that PostgreSQL server.
 
-#include "app/Database.h"
+#include "BenchSupport.h"
+
 #include "pricelist/ListLoader.h"
 #include "pricelist/frmStrutturaListini.h"
 
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -28,9 +28,6 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <set>
 
 using namespace brenzola;
 
@@ -39,37 +36,19 @@ namespace {
 constexpr qint64 listId = 1;
 constexpr int depth = 5;
 
-bool smoke()
-{
-    return qEnvironmentVariableIsSet("BRENZOLA_BENCH_SMOKE");
-}
-
 int levelCount()
 {
-    return smoke() ? 50 : 2000;
+    return bench::smoke() ? 50 : 2000;
 }
 
 int itemCount()
 {
-    return smoke() ? 500 : 100000;
+    return bench::smoke() ? 500 : 100000;
 }
 
 bool scattered()
 {
     return qEnvironmentVariableIsSet("BRENZOLA_BENCH_SCATTERED");
-}
-
-struct Engine {
-    QString connection;
-    std::unique_ptr<QTemporaryDir> dir;
-    QString pgAdmin;
-    QString pgDatabase;
-};
-
-std::map<QString, Engine> &engines()
-{
-    static std::map<QString, Engine> all;
-    return all;
 }
 
 bool run(QSqlDatabase db, const QString &sql)
@@ -124,53 +103,7 @@ bool fill(QSqlDatabase db)
 
 QSqlDatabase prepare(const QString &engine)
 {
-    auto &all = engines();
-    if (auto found = all.find(engine); found != all.end())
-        return QSqlDatabase::database(found->second.connection, false);
-
-    Engine e;
-    e.connection = QStringLiteral("bench-") + engine;
-    ConnectionDescription description;
-    if (engine == QLatin1String("sqlite")) {
-        e.dir = std::make_unique<QTemporaryDir>();
-        description.filePath = e.dir->path() + QStringLiteral("/LISTINI.db");
-    } else {
-        auto server = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_TEST_PG_URL"),
-                                                         qEnvironmentVariable("BRENZOLA_TEST_PG_PASSWORD"));
-        if (!server)
-            return {};
-        e.pgAdmin = QStringLiteral("bench-admin");
-        auto admin = database::connect(server.value(), e.pgAdmin);
-        if (!admin)
-            return {};
-        description = server.value();
-        description.databaseName = e.pgDatabase = QStringLiteral("brz_loadlist_%1").arg(QCoreApplication::applicationPid());
-        QSqlQuery create(admin.value());
-        create.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(e.pgDatabase));
-        if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(e.pgDatabase)))
-            return {};
-    }
-    auto db = database::open(description, e.connection);
-    if (!db || !fill(db.value()))
-        return {};
-    run(db.value(), QStringLiteral("ANALYZE"));
-    all.emplace(engine, std::move(e));
-    return db.value();
-}
-
-void cleanup()
-{
-    for (auto &[name, e] : engines()) {
-        database::close(e.connection);
-        if (!e.pgAdmin.isEmpty()) {
-            {
-                QSqlQuery drop(QSqlDatabase::database(e.pgAdmin, false));
-                drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(e.pgDatabase));
-            }
-            database::close(e.pgAdmin);
-        }
-    }
-    engines().clear();
+    return bench::prepare(engine, QStringLiteral("brz_loadlist"), fill, bench::Analyze::EveryEngine);
 }
 
 // The list shown in a pane, as the program shows it.
@@ -326,28 +259,6 @@ void reportMemory(const QString &engine)
                 (after - before) / 1024.0);
 }
 
-// Keeps each benchmark's time per iteration so that the ratios come from this one run; with
-// repetitions, the median of them.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.str()))
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians.insert(run.run_name.str());
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -357,9 +268,7 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStringList available{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("BRENZOLA_TEST_PG_URL"))
-        available.append(QStringLiteral("postgresql"));
+    const QStringList available = bench::engineNames();
     for (const QString &engine : available) {
         const std::string suffix = engine.toStdString();
         benchmark::RegisterBenchmark(("LoadIntoPane/" + suffix).c_str(), BM_LoadIntoPane, engine)->Unit(benchmark::kMillisecond);
@@ -368,14 +277,14 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("ScanTables/" + suffix).c_str(), BM_ScanTables, engine)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // With repetitions, the ratios come from the medians.
+    bench::RatioReporter reporter(bench::RatioReporter::Pick::PreferMedian);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     for (const QString &engine : available) {
         const std::string suffix = engine.toStdString();
         const auto time = [&](const char *name) {
-            const auto found = reporter.times.find(name + ("/" + suffix));
-            return found == reporter.times.end() ? 0.0 : found->second;
+            return reporter.time(name + ("/" + suffix)).value_or(0.0);
         };
         const double pane = time("LoadIntoPane"), tree = time("LoadTree");
         const double select = time("SelectListRows"), scan = time("ScanTables");
@@ -393,7 +302,7 @@ int main(int argc, char **argv)
     }
     for (const QString &engine : available)
         reportMemory(engine);
-    cleanup();
+    bench::cleanup();
     benchmark::Shutdown();
     return status;
 }

@@ -5,20 +5,18 @@
 // printed at the end. With BRENZOLA_TEST_PG_URL set the same pair also runs against that
 // PostgreSQL server.
 
-#include "app/Database.h"
+#include "BenchSupport.h"
+
 #include "app/Transaction.h"
 #include "pricing/PriceCalculation.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 
 using namespace brenzola;
 
@@ -27,37 +25,19 @@ namespace {
 constexpr int depth = 5;
 constexpr qint64 listId = 1;
 
-bool smoke()
-{
-    return qEnvironmentVariableIsSet("BRENZOLA_BENCH_SMOKE");
-}
-
 int levelCount()
 {
-    return smoke() ? 20 : 2000;
+    return bench::smoke() ? 20 : 2000;
 }
 
 int itemsPerLevel()
 {
-    return smoke() ? 15 : 50;
+    return bench::smoke() ? 15 : 50;
 }
 
 int itemCount()
 {
     return levelCount() * itemsPerLevel();
-}
-
-struct Engine {
-    QString connection;
-    std::unique_ptr<QTemporaryDir> dir;
-    QString pgAdmin;
-    QString pgDatabase;
-};
-
-std::map<QString, Engine> &engines()
-{
-    static std::map<QString, Engine> all;
-    return all;
 }
 
 bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
@@ -99,57 +79,7 @@ bool fill(QSqlDatabase db)
 
 QSqlDatabase prepare(const QString &engine)
 {
-    auto &all = engines();
-    if (auto found = all.find(engine); found != all.end())
-        return QSqlDatabase::database(found->second.connection, false);
-
-    Engine e;
-    e.connection = QStringLiteral("bench-") + engine;
-    ConnectionDescription description;
-    if (engine == QLatin1String("sqlite")) {
-        e.dir = std::make_unique<QTemporaryDir>();
-        description.filePath = e.dir->path() + QStringLiteral("/LISTINI.db");
-    } else {
-        auto server = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_TEST_PG_URL"),
-                                                         qEnvironmentVariable("BRENZOLA_TEST_PG_PASSWORD"));
-        if (!server)
-            return {};
-        e.pgAdmin = QStringLiteral("bench-admin");
-        auto admin = database::connect(server.value(), e.pgAdmin);
-        if (!admin)
-            return {};
-        description = server.value();
-        description.databaseName = e.pgDatabase =
-            QStringLiteral("brz_bench_repricing_%1").arg(QCoreApplication::applicationPid());
-        QSqlQuery create(admin.value());
-        create.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(e.pgDatabase));
-        if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(e.pgDatabase)))
-            return {};
-    }
-    auto db = database::open(description, e.connection);
-    if (!db || !fill(db.value()))
-        return {};
-    if (engine != QLatin1String("sqlite")) {
-        QSqlQuery analyze(db.value());
-        analyze.exec(QStringLiteral("ANALYZE"));
-    }
-    all.emplace(engine, std::move(e));
-    return db.value();
-}
-
-void cleanup()
-{
-    for (auto &[name, e] : engines()) {
-        database::close(e.connection);
-        if (!e.pgAdmin.isEmpty()) {
-            {
-                QSqlQuery drop(QSqlDatabase::database(e.pgAdmin, false));
-                drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(e.pgDatabase));
-            }
-            database::close(e.pgAdmin);
-        }
-    }
-    engines().clear();
+    return bench::prepare(engine, QStringLiteral("brz_bench_repricing"), fill);
 }
 
 // Every item of the list reached and written: checked once per engine after the first run,
@@ -215,28 +145,12 @@ void BM_BulkUpdate(benchmark::State &state, const QString &engine)
     state.counters["items"] = itemCount();
 }
 
-// Keeps each benchmark's time per iteration so that the ratio comes from this one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList available{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("BRENZOLA_TEST_PG_URL"))
-        available.append(QStringLiteral("postgresql"));
+    const QStringList available = bench::engineNames();
     for (const QString &engine : available) {
         const std::string suffix = engine.toStdString();
         benchmark::RegisterBenchmark(("UpdateSubLevels/" + suffix).c_str(), BM_UpdateSubLevels, engine)
@@ -245,24 +159,24 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     for (const QString &engine : available) {
         const std::string suffix = engine.toStdString();
-        const auto handDown = reporter.times.find("UpdateSubLevels/" + suffix);
-        const auto bulk = reporter.times.find("BulkUpdate/" + suffix);
-        if (handDown == reporter.times.end() && bulk == reporter.times.end())
+        const auto handDown = reporter.time("UpdateSubLevels/" + suffix);
+        const auto bulk = reporter.time("BulkUpdate/" + suffix);
+        if (!handDown && !bulk)
             continue; // left out by --benchmark_filter
-        if (handDown == reporter.times.end() || bulk == reporter.times.end()) {
+        if (!handDown || !bulk) {
             std::printf("%s: no result\n", suffix.c_str());
             status = 1;
             continue;
         }
         std::printf("%s, %d items in %d levels: UpdateSubLevels / bulk UPDATE = %.2f (goal: at most 3)\n",
-                    suffix.c_str(), itemCount(), levelCount(), handDown->second / bulk->second);
+                    suffix.c_str(), itemCount(), levelCount(), *handDown / *bulk);
     }
-    cleanup();
+    bench::cleanup();
     benchmark::Shutdown();
     return status;
 }

@@ -12,7 +12,6 @@
 #include "ui/WidgetPictures.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,15 +25,6 @@ constexpr int loginWidth = 360;
 constexpr int loginHeight = 214;
 constexpr int fieldLength = 50;
 
-QFrame *panel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setGeometry(geometry);
-    frame->setAutoFillBackground(true);
-    return frame;
-}
-
 } // namespace
 
 frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
@@ -47,12 +37,12 @@ frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
     createFrame(QString());
 
     // Panels first, so that the controls stand above them.
-    panel(this, "shpBackground", QRect(5, 25, loginWidth - 10, loginHeight - 30));
-    panel(this, "shpTitoloSezione", QRect(15, 35, loginWidth - 30, 22));
-    panel(this, "shpLabel", QRect(15, 67, 90, 24));
-    panel(this, "shpLabel", QRect(15, 99, 90, 24));
-    panel(this, "shpButton", QRect(loginWidth - 195, loginHeight - 52, 80, 26));
-    panel(this, "shpButton", QRect(loginWidth - 105, loginHeight - 52, 80, 26));
+    addPanel("shpBackground", QRect(5, 25, loginWidth - 10, loginHeight - 30));
+    addPanel("shpTitoloSezione", QRect(15, 35, loginWidth - 30, 22));
+    addPanel("shpLabel", QRect(15, 67, 90, 24));
+    addPanel("shpLabel", QRect(15, 99, 90, 24));
+    addPanel("shpButton", QRect(loginWidth - 195, loginHeight - 52, 80, 26));
+    addPanel("shpButton", QRect(loginWidth - 105, loginHeight - 52, 80, 26));
 
     m_lblTitoloSezione = new QLabel(this);
     m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
@@ -86,10 +76,8 @@ frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
         field->installEventFilter(this);
     }
 
-    m_lblBtnOK = makeButton("lblBtnOK");
-    m_lblBtnOK->setGeometry(loginWidth - 195, loginHeight - 52, 80, 26);
-    m_lblBtnAnnulla = makeButton("lblBtnAnnulla");
-    m_lblBtnAnnulla->setGeometry(loginWidth - 105, loginHeight - 52, 80, 26);
+    m_lblBtnOK = addButtonLabel("lblBtnOK", QRect(loginWidth - 195, loginHeight - 52, 80, 26));
+    m_lblBtnAnnulla = addButtonLabel("lblBtnAnnulla", QRect(loginWidth - 105, loginHeight - 52, 80, 26));
 
     m_lblAiuto = new QLabel(this);
     m_lblAiuto->setObjectName(QStringLiteral("lblAiuto"));
@@ -98,16 +86,6 @@ frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
     QPalette link = m_lblAiuto->palette();
     link.setColor(QPalette::WindowText, Qt::white);
     m_lblAiuto->setPalette(link);
-}
-
-QLabel *frmLogin::makeButton(const char *name)
-{
-    auto *button = new QLabel(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAlignment(Qt::AlignCenter);
-    button->setProperty("customPointer", true);
-    button->installEventFilter(this);
-    return button;
 }
 
 void frmLogin::Init()

@@ -27,8 +27,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *makeButton(const char *name);
-
     QSqlDatabase m_db;
     QLabel *m_lblTitoloSezione;
     QLabel *m_lblUsername;

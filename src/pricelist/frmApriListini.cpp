@@ -10,7 +10,6 @@
 #include "ui/WidgetPictures.h"
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,15 +26,6 @@ constexpr int iconPicture = 102;
 constexpr int titleLength = 50;
 constexpr int headingLength = 255;
 constexpr int idRole = Qt::UserRole;
-
-QFrame *panel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setGeometry(geometry);
-    frame->setAutoFillBackground(true);
-    return frame;
-}
 
 QLabel *fixedLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
@@ -60,12 +50,12 @@ frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : Ski
     createFrame(QString());
 
     // Panels first, so that the controls stand above them.
-    panel(this, "shpBackground", QRect(5, 25, dialogWidth - 10, dialogHeight - 30));
-    panel(this, "shpTitoloSezione", QRect(15, 35, dialogWidth - 30, 22));
-    panel(this, "shpLabel", QRect(15, 209, 90, 24));
-    panel(this, "shpLabel", QRect(15, 241, 90, 24));
-    panel(this, "shpButton", QRect(dialogWidth - 195, dialogHeight - 52, 80, 26));
-    panel(this, "shpButton", QRect(dialogWidth - 105, dialogHeight - 52, 80, 26));
+    addPanel("shpBackground", QRect(5, 25, dialogWidth - 10, dialogHeight - 30));
+    addPanel("shpTitoloSezione", QRect(15, 35, dialogWidth - 30, 22));
+    addPanel("shpLabel", QRect(15, 209, 90, 24));
+    addPanel("shpLabel", QRect(15, 241, 90, 24));
+    addPanel("shpButton", QRect(dialogWidth - 195, dialogHeight - 52, 80, 26));
+    addPanel("shpButton", QRect(dialogWidth - 105, dialogHeight - 52, 80, 26));
 
     m_lblTitoloSezione = new QLabel(this);
     m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
@@ -102,10 +92,8 @@ frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : Ski
     m_txtLisIntestazione->setGeometry(115, 241, dialogWidth - 130, 66);
     m_txtLisIntestazione->setReadOnly(true);
 
-    m_lblButtonOK = makeButton("lblButtonOK");
-    m_lblButtonOK->setGeometry(dialogWidth - 195, dialogHeight - 52, 80, 26);
-    m_lblButtonAnnulla = makeButton("lblButtonAnnulla");
-    m_lblButtonAnnulla->setGeometry(dialogWidth - 105, dialogHeight - 52, 80, 26);
+    m_lblButtonOK = addButtonLabel("lblButtonOK", QRect(dialogWidth - 195, dialogHeight - 52, 80, 26));
+    m_lblButtonAnnulla = addButtonLabel("lblButtonAnnulla", QRect(dialogWidth - 105, dialogHeight - 52, 80, 26));
 
     m_lblAiuto = new QLabel(this);
     m_lblAiuto->setObjectName(QStringLiteral("lblAiuto"));
@@ -120,16 +108,6 @@ frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : Ski
     for (QWidget *field : {static_cast<QWidget *>(m_lstListini), static_cast<QWidget *>(m_txtLisTitolo),
                            static_cast<QWidget *>(m_txtLisIntestazione)})
         field->installEventFilter(this);
-}
-
-QLabel *frmApriListini::makeButton(const char *name)
-{
-    auto *button = new QLabel(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAlignment(Qt::AlignCenter);
-    button->setProperty("customPointer", true);
-    button->installEventFilter(this);
-    return button;
 }
 
 void frmApriListini::Init()

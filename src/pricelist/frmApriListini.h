@@ -34,7 +34,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *makeButton(const char *name);
     void showPreview(QListWidgetItem *entry);
 
     frmStrutturaListini *m_pane;

@@ -64,7 +64,7 @@ PropertyDialog::PropertyDialog(QSqlDatabase db, const char *objectName, int help
     setProperty(help::property, helpNumber);
     setFixedSize(size);
     createFrame(QString());
-    panel("shpBackground", QRect(5, 25, size.width() - 10, size.height() - 30));
+    addPanel("shpBackground", QRect(5, 25, size.width() - 10, size.height() - 30));
 
     m_lblAiuto = new QLabel(this);
     m_lblAiuto->setObjectName(QStringLiteral("lblAiuto"));
@@ -73,18 +73,9 @@ PropertyDialog::PropertyDialog(QSqlDatabase db, const char *objectName, int help
     onClick(m_lblAiuto, [this] { OpenHelpPage(programFolder(), m_helpNumber); });
 }
 
-QFrame *PropertyDialog::panel(const char *name, const QRect &geometry)
-{
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setGeometry(geometry);
-    frame->setAutoFillBackground(true);
-    return frame;
-}
-
 QLabel *PropertyDialog::caption(const QString &name, const QRect &geometry, bool onPanel)
 {
-    QFrame *behind = onPanel ? panel("shpLabel", geometry) : nullptr;
+    QFrame *behind = onPanel ? addPanel("shpLabel", geometry) : nullptr;
     auto *label = new QLabel(this);
     label->setObjectName(name);
     if (behind)
@@ -188,7 +179,7 @@ void PropertyDialog::showPicture(QLabel *preview, const QPixmap &pixmap)
 
 void PropertyDialog::sectionHeading(int width)
 {
-    panel("shpTitoloSezione", QRect(margin, 35, width - 2 * margin, 22));
+    addPanel("shpTitoloSezione", QRect(margin, 35, width - 2 * margin, 22));
     m_lblTitoloSezione = new QLabel(this);
     m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
     m_lblTitoloSezione->setGeometry(margin + 7, 35, width - 2 * margin - 14, 22);
@@ -204,12 +195,8 @@ void PropertyDialog::commandLabels(const char *saveName, const char *cancelName)
     const QRect saveRect(width() - 2 * buttonWidth - margin - 10, top, buttonWidth, buttonHeight);
     const QRect cancelRect(width() - buttonWidth - margin, top, buttonWidth, buttonHeight);
     const auto makeButton = [this](const char *name, const QRect &rect) {
-        panel("shpButton", rect);
-        auto *label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(rect);
-        label->setAlignment(Qt::AlignCenter);
-        label->setProperty("customPointer", true);
+        addPanel("shpButton", rect);
+        QLabel *label = addButtonLabel(name, rect);
         // Disabled until Init has loaded the row, so that nothing half-read can be saved.
         label->setEnabled(false);
         return label;

@@ -39,7 +39,6 @@ public:
 protected:
     enum class Binding { Text, Money, Date };
 
-    QFrame *panel(const char *name, const QRect &geometry);
     QLabel *caption(const QString &name, const QRect &geometry, bool onPanel = true);
     QLabel *link(const QString &name, const QRect &geometry, std::function<void()> onClick);
     QLabel *pictureButton(const QString &name, const QRect &geometry, int gifNumber, std::function<void()> onClick);

@@ -106,7 +106,7 @@ frmProprietaListino::frmProprietaListino(QSqlDatabase db, QWidget *parent)
 
     // The eleven item columns, in two columns of check box and name.
     const int headingTop = renameTop - 30;
-    panel("shpTitoloSezione", QRect(captionX, headingTop, rightEdge - captionX, 22));
+    addPanel("shpTitoloSezione", QRect(captionX, headingTop, rightEdge - captionX, 22));
     m_lblRinomina = new QLabel(this);
     m_lblRinomina->setObjectName(QStringLiteral("lblRinomina"));
     m_lblRinomina->setGeometry(captionX + 7, headingTop, rightEdge - captionX - 14, 22);

@@ -4,6 +4,7 @@
 #include "ui/SkinGeometry.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -112,6 +113,27 @@ void SkinnedDialog::setIconPicture(int gifNumber)
 QLabel *SkinnedDialog::titleLabel() const
 {
     return findChild<QLabel *>(titleName);
+}
+
+QFrame *SkinnedDialog::addPanel(const char *name, const QRect &geometry)
+{
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(geometry);
+    // Without it the colour DrawSkin() puts into the panel's palette would not be painted.
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QLabel *SkinnedDialog::addButtonLabel(const char *name, const QRect &geometry)
+{
+    auto *button = new QLabel(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setAlignment(Qt::AlignCenter);
+    button->setProperty("customPointer", true);
+    button->installEventFilter(this);
+    return button;
 }
 
 void SkinnedDialog::DrawSkin()

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+class QFrame;
 class QLabel;
+class QRect;
 
 namespace brenzola {
 
@@ -44,6 +46,13 @@ public:
     void DrawSkin();
 
 protected:
+    // A coloured panel (one of the shp… names) at the given place; DrawSkin() gives it its
+    // colour. Create panels before the controls that stand on them.
+    QFrame *addPanel(const char *name, const QRect &geometry);
+    // A label that serves as a button: centred text, the hand pointer, and clicks seen by
+    // this dialog's eventFilter().
+    QLabel *addButtonLabel(const char *name, const QRect &geometry);
+
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

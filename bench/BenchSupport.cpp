@@ -1,0 +1,132 @@
+#include "BenchSupport.h"
+
+#include "app/Database.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace brenzola::bench {
+
+namespace {
+
+struct Engine {
+    QString connection;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString pgAdmin;
+    QString pgDatabase;
+};
+
+std::map<QString, Engine> &engines()
+{
+    static std::map<QString, Engine> all;
+    return all;
+}
+
+} // namespace
+
+bool smoke()
+{
+    return qEnvironmentVariableIsSet("BRENZOLA_BENCH_SMOKE");
+}
+
+QStringList engineNames()
+{
+    QStringList available{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("BRENZOLA_TEST_PG_URL"))
+        available.append(QStringLiteral("postgresql"));
+    return available;
+}
+
+QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
+                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze)
+{
+    auto &all = engines();
+    if (auto found = all.find(engine); found != all.end())
+        return QSqlDatabase::database(found->second.connection, false);
+
+    Engine e;
+    e.connection = QStringLiteral("bench-") + engine;
+    ConnectionDescription description;
+    const bool sqlite = engine == QLatin1String("sqlite");
+    if (sqlite) {
+        e.dir = std::make_unique<QTemporaryDir>();
+        description.filePath = e.dir->path() + QStringLiteral("/LISTINI.db");
+    } else {
+        auto server = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_TEST_PG_URL"),
+                                                         qEnvironmentVariable("BRENZOLA_TEST_PG_PASSWORD"));
+        if (!server)
+            return {};
+        e.pgAdmin = QStringLiteral("bench-admin");
+        auto admin = database::connect(server.value(), e.pgAdmin);
+        if (!admin)
+            return {};
+        description = server.value();
+        // The process id keeps two runs against the same server out of each other's way.
+        description.databaseName = e.pgDatabase =
+            QStringLiteral("%1_%2").arg(databasePrefix).arg(QCoreApplication::applicationPid());
+        QSqlQuery create(admin.value());
+        create.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(e.pgDatabase));
+        if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(e.pgDatabase)))
+            return {};
+    }
+    auto db = database::open(description, e.connection);
+    if (!db || !fill(db.value()))
+        return {};
+    // A freshly filled PostgreSQL table has no statistics yet, and its plans would be guesses.
+    if (!sqlite || analyze == Analyze::EveryEngine) {
+        QSqlQuery statistics(db.value());
+        statistics.exec(QStringLiteral("ANALYZE"));
+    }
+    all.emplace(engine, std::move(e));
+    return db.value();
+}
+
+void cleanup()
+{
+    for (auto &[name, e] : engines()) {
+        database::close(e.connection);
+        if (!e.pgAdmin.isEmpty()) {
+            {
+                // FORCE: a connection Qt still holds somewhere must not keep the database alive.
+                QSqlQuery drop(QSqlDatabase::database(e.pgAdmin, false));
+                drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(e.pgDatabase));
+            }
+            database::close(e.pgAdmin);
+        }
+    }
+    engines().clear();
+}
+
+RatioReporter::RatioReporter(Pick pick)
+    : m_pick(pick)
+{
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run> &runs)
+{
+    for (const Run &run : runs) {
+        if (run.error_occurred)
+            continue;
+        const std::string name = run.run_name.str();
+        if (run.run_type == Run::RT_Iteration && !m_medians.count(name))
+            m_times[name] = run.GetAdjustedRealTime();
+        if (m_pick == Pick::PreferMedian && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            m_medians.insert(name);
+            m_times[name] = run.GetAdjustedRealTime();
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> RatioReporter::time(const std::string &name) const
+{
+    const auto found = m_times.find(name);
+    if (found == m_times.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace brenzola::bench

@@ -1,0 +1,60 @@
+// What every benchmark here shares: the engines it runs against, the smaller sizes of a smoke
+// run, and a reporter that keeps the times of one run so that a benchmark can print ratios.
+
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brenzola::bench {
+
+// Set by the CTest smoke runs (BRENZOLA_BENCH_SMOKE): only show that the benchmark still works,
+// on data small enough to be quick.
+bool smoke();
+
+// "sqlite" always; "postgresql" too when BRENZOLA_TEST_PG_URL names a server.
+QStringList engineNames();
+
+// Which engines get fresh statistics (ANALYZE) once the data is in.
+enum class Analyze { ServerOnly, EveryEngine };
+
+// The filled database of one engine, made on first use and kept for the rest of the run:
+// SQLite in a temporary file, PostgreSQL as a throw-away database named databasePrefix_<pid>
+// on the server of BRENZOLA_TEST_PG_URL (password in BRENZOLA_TEST_PG_PASSWORD). A closed
+// database when it cannot be made or fill() fails.
+QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
+                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze = Analyze::ServerOnly);
+
+// Closes every prepared database and drops the throw-away ones; call it before exiting.
+void cleanup();
+
+// Keeps each benchmark's time per iteration so that the ratios come from this one run. With
+// PreferMedian and repetitions, the median of them; otherwise the last repetition's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    enum class Pick { LastRun, PreferMedian };
+
+    explicit RatioReporter(Pick pick = Pick::LastRun);
+
+    void ReportRuns(const std::vector<Run> &runs) override;
+
+    // The time per iteration of the benchmark registered as name, if it ran without error.
+    std::optional<double> time(const std::string &name) const;
+
+private:
+    Pick m_pick;
+    std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
+};
+
+} // namespace brenzola::bench
