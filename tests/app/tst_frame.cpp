@@ -1,5 +1,7 @@
 // The small windows of the frame: about box, splash, general settings, first start.
 #include "app/Accounts.h"
+#include "app/HelpNumbers.h"
+#include "ui/Helpers.h"
 #include "app/Database.h"
 #include "app/LanguageStrings.h"
 #include "app/Settings.h"
@@ -11,6 +13,7 @@
 #include "support/TestDatabase.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +39,22 @@ class TestFrame : public QObject {
 
 private Q_SLOTS:
     void init() { uiStrings() = LanguageStrings(); }
+
+    void everyWindowHasItsHelpPage()
+    {
+        const int numbers[] = {help::index, help::mainWindow, help::login, help::treePane, help::listProperties,
+                               help::levelProperties, help::itemProperties, help::openLists, help::calendar,
+                               help::currencyPicker, help::generalSettings, help::aboutBox, help::users,
+                               help::addressBook, help::internetAgenda, help::mailEditor, help::companyData,
+                               help::currencies, help::search, help::explorer, help::htmlGenerator,
+                               help::webPublishing, help::webBrowser, help::sitePicker, help::recipientPicker,
+                               help::firstStart};
+        for (int number : numbers) {
+            const QString page = helpPagePath(QStringLiteral(BRENZOLA_SHARE_DIR), number);
+            QVERIFY2(QFile::exists(page), qPrintable(page));
+        }
+        QVERIFY(QFile::exists(QStringLiteral(BRENZOLA_SHARE_DIR "/Help/style.css")));
+    }
 
     void theAboutBoxShowsTitleVersionAndNotice()
     {
