@@ -558,20 +558,30 @@ Status writeRepriced(Writer &writer, std::span<const RepricedRow> rows, qsizetyp
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
                        Money rate, const std::function<void(int done, int total)> &progress)
 {
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rate, progress); !s)
+        return s;
+    return transaction.commit();
+}
+
+Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
+                       const QString &discountText, Money rate, const std::function<void(int done, int total)> &progress)
+{
     const auto report = [&](qsizetype done, qsizetype total) {
         if (progress)
             progress(int(done), int(total));
     };
-
-    Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    QSqlDatabase db = transaction.database();
 
     const Result<std::optional<std::vector<qint64>>> below = levelsBelow(db, start);
     if (!below)
         return below.status();
     if (!below->has_value())
-        return transaction.commit();
+        return {};
     const std::vector<qint64> &levels = **below;
 
     // The items of the start level itself are reached too; a list has none of its own.
@@ -642,7 +652,7 @@ Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &mar
             return written;
     }
 
-    return transaction.commit();
+    return {};
 }
 
 } // namespace brenzola

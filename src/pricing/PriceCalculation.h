@@ -11,6 +11,8 @@
 
 namespace brenzola {
 
+class Transaction;
+
 // The six price inputs of the item dialog, as the user sees them (Italian text).
 struct ItemPriceTexts {
     QString costo;                // txtVocCosto
@@ -80,5 +82,10 @@ struct RepricingStart {
 // called between batches so a window can keep its progress bar moving.
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
                        Money rate, const std::function<void(int done, int total)> &progress = {});
+// The same inside a transaction the caller holds and commits, so that the dialog's own row is
+// saved in the same all-or-nothing unit as everything handed down below it.
+Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
+                       const QString &discountText, Money rate,
+                       const std::function<void(int done, int total)> &progress = {});
 
 } // namespace brenzola

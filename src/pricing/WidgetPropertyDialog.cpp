@@ -4,6 +4,7 @@
 #include "app/LanguageStrings.h"
 #include "app/HelpNumbers.h"
 #include "app/ProgramFolder.h"
+#include "app/Transaction.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/RowStore.h"
 #include "ui/Helpers.h"
@@ -332,18 +333,29 @@ void PropertyDialog::reportFailure(const QString &error)
 }
 
 Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
-                                    const QString &discount, Money rate)
+                                    const QString &discount, Money rate, const std::function<Status()> &saveOwnRow)
 {
     QProgressBar *progress = pane ? pane->pbrLivelli() : nullptr;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status status = UpdateSubLevels(m_db, start, percentageOrZero(markup), percentageOrZero(discount), rate,
-                                          [progress](int done, int total) {
-                                              if (progress) {
-                                                  progress->setMaximum(qMax(total, 1));
-                                                  progress->setValue(qBound(0, done, qMax(total, 1)));
-                                              }
-                                              QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                          });
+    Status status;
+    {
+        Transaction transaction(m_db);
+        status = transaction.isActive() ? Status() : Status::failure(transaction.error());
+        if (status) {
+            status = UpdateSubLevels(transaction, start, percentageOrZero(markup), percentageOrZero(discount), rate,
+                                     [progress](int done, int total) {
+                                         if (progress) {
+                                             progress->setMaximum(qMax(total, 1));
+                                             progress->setValue(qBound(0, done, qMax(total, 1)));
+                                         }
+                                         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                     });
+        }
+        if (status)
+            status = saveOwnRow();
+        if (status)
+            status = transaction.commit();
+    }
     if (progress)
         progress->setValue(0);
     QGuiApplication::restoreOverrideCursor();

@@ -82,9 +82,10 @@ protected:
     static void reportFailure(const QString &error);
 
     // Repricing below a list or a level, with the pane's progress bar moving and the busy
-    // pointer meanwhile.
+    // pointer meanwhile. It hands the percentages down below the start and then saves the
+    // dialog's own row (saveOwnRow), both in one transaction: all of it is written or none.
     Status repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
-                        const QString &discount, Money rate);
+                        const QString &discount, Money rate, const std::function<Status()> &saveOwnRow);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

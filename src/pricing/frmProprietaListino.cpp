@@ -311,18 +311,16 @@ void frmProprietaListino::save()
     const bool handDown = m_txtIDValutaBase->text() != m_openedBaseCurrency
         || m_txtIDValuta2->text() != m_openedSecondCurrency || readMoney(m_txtRicarico->text()) != m_openedMarkup
         || readMoney(m_txtSconto->text()) != m_openedDiscount;
-    if (handDown) {
-        // The rate is that of the second currency chosen now, not yet saved.
-        const Money rate = rates::currencyRate(m_db, m_txtIDValuta2->text().toLongLong(), rates::repricingDefault);
-        const Status repriced = repriceBelow(m_pane, {RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
-                                             m_txtSconto->text(), rate);
-        if (!repriced) {
-            reportFailure(repriced.error());
-            return;
-        }
-    }
-    if (const Status updated = rows::update(m_db, listTable, listIdColumn, m_listId, row); !updated) {
-        reportFailure(updated.error());
+    const auto saveRow = [&] { return rows::update(m_db, listTable, listIdColumn, m_listId, row); };
+    // The rate is that of the second currency chosen now, not yet saved.
+    const Status saved = handDown ? repriceBelow(m_pane, {RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
+                                                 m_txtSconto->text(),
+                                                 rates::currencyRate(m_db, m_txtIDValuta2->text().toLongLong(),
+                                                                     rates::repricingDefault),
+                                                 saveRow)
+                                  : saveRow();
+    if (!saved) {
+        reportFailure(saved.error());
         return;
     }
     if (m_pane)

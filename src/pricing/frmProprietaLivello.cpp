@@ -145,16 +145,13 @@ void frmProprietaLivello::save()
         return;
     }
 
-    // The hand-down runs on every save, changed percentages or not, and commits on its own;
-    // the level's row follows at once, and only when the hand-down went through.
-    const Status repriced = repriceBelow(m_pane, {RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
-                                         m_txtSconto->text(), m_rate);
-    if (!repriced) {
-        reportFailure(repriced.error());
-        return;
-    }
-    if (const Status updated = rows::update(m_db, levelTable, levelIdColumn, m_levelId, row); !updated) {
-        reportFailure(updated.error());
+    // The hand-down runs on every save, changed percentages or not, and the level's own row is
+    // saved with it, all or nothing.
+    const Status saved = repriceBelow(m_pane, {RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
+                                      m_txtSconto->text(), m_rate,
+                                      [&] { return rows::update(m_db, levelTable, levelIdColumn, m_levelId, row); });
+    if (!saved) {
+        reportFailure(saved.error());
         return;
     }
     if (m_pane)

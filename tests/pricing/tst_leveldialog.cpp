@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -140,6 +141,41 @@ private Q_SLOTS:
                  QStringLiteral("Utensili a mano"));
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili a mano")));
         QCOMPARE(m_pane->pbrLivelli()->value(), 0);
+    }
+
+    // The level's own row and everything handed down below it are one unit: when the database
+    // refuses the level's row, nothing below it is repriced either, and the dialog stays open.
+    void aRefusedLevelRowUndoesTheHandDown()
+    {
+        // Trigger bodies go to the server as they are, not as a prepared statement.
+        const auto runPlain = [this](const QString &sql) { return QSqlQuery(db()).exec(sql); };
+        const bool refuse = m_database->isPostgres()
+            ? runPlain(QStringLiteral("CREATE FUNCTION \"fnRifiutaLivello\"() RETURNS trigger LANGUAGE plpgsql "
+                                                 "AS $body$ BEGIN IF OLD.\"IDLivello\" = 20 THEN RAISE EXCEPTION "
+                                                 "'rifiutato'; END IF; RETURN NEW; END $body$"))
+                && runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiutaLivello\" BEFORE UPDATE ON \"tblLivelli\" "
+                                                      "FOR EACH ROW EXECUTE FUNCTION \"fnRifiutaLivello\"()"))
+            : runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiutaLivello\" BEFORE UPDATE ON \"tblLivelli\" "
+                                                 "WHEN OLD.\"IDLivello\" = 20 BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+        QVERIFY(refuse);
+        auto dialog = open(QStringLiteral("Utensili"));
+        fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("30"));
+        save(*dialog);
+        const bool dropped = m_database->isPostgres()
+            ? runPlain(QStringLiteral("DROP TRIGGER \"trgRifiutaLivello\" ON \"tblLivelli\""))
+                && runPlain(QStringLiteral("DROP FUNCTION \"fnRifiutaLivello\"()"))
+            : runPlain(QStringLiteral("DROP TRIGGER \"trgRifiutaLivello\""));
+        QVERIFY(dropped);
+
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_services.messages->shown.size(), 2);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QVERIFY(m_services.messages->shown.last().text.contains(QLatin1String("rifiutato")));
+        QCOMPARE(fixture::levelAmount(db(), 20, "curRicarico"), QStringLiteral("5"));
+        for (qint64 level : {21, 22})
+            QCOMPARE(fixture::levelAmount(db(), level, "curRicarico"), QStringLiteral("0"));
+        QCOMPARE(fixture::itemAmount(db(), 30, "curRicaricoPercentuale"), QStringLiteral("50"));
+        QCOMPARE(fixture::itemAmount(db(), 31, "curRicaricoPercentuale"), QStringLiteral("0"));
     }
 
     void savingUnchangedStillRepricesWithTheSecondCurrency()
