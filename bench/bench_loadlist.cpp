@@ -184,11 +184,19 @@ void BM_SelectListRows(benchmark::State &state, const QString &engine)
                                      "FROM \"tblVociListini\" v JOIN \"tblLivelli\" l ON l.\"IDLivello\" = v.\"IDLivello\" "
                                      "WHERE l.\"IDListino\" = ?"));
         items.addBindValue(listId);
-        if (!levels.exec() || !items.exec()) {
+        // Each query is read to its end before the next runs, as the loader does: a PostgreSQL
+        // connection streams one result at a time and would drop the unread rows.
+        if (!levels.exec()) {
             state.SkipWithError("select failed");
             return;
         }
-        benchmark::DoNotOptimize(readAll(levels) + readAll(items));
+        qint64 sum = readAll(levels);
+        if (!items.exec()) {
+            state.SkipWithError("select failed");
+            return;
+        }
+        sum += readAll(items);
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -205,12 +213,17 @@ void BM_ScanTables(benchmark::State &state, const QString &engine)
         levels.setForwardOnly(true);
         QSqlQuery items(db);
         items.setForwardOnly(true);
-        if (!levels.exec(QStringLiteral("SELECT \"IDLivello\", \"IDLivelloSuperiore\", \"strDescrizione\" FROM \"tblLivelli\""))
-            || !items.exec(QStringLiteral("SELECT \"IDVoceListino\", \"IDLivello\", \"strDescrizione\" FROM \"tblVociListini\""))) {
+        if (!levels.exec(QStringLiteral("SELECT \"IDLivello\", \"IDLivelloSuperiore\", \"strDescrizione\" FROM \"tblLivelli\""))) {
             state.SkipWithError("select failed");
             return;
         }
-        benchmark::DoNotOptimize(readAll(levels) + readAll(items));
+        qint64 sum = readAll(levels);
+        if (!items.exec(QStringLiteral("SELECT \"IDVoceListino\", \"IDLivello\", \"strDescrizione\" FROM \"tblVociListini\""))) {
+            state.SkipWithError("select failed");
+            return;
+        }
+        sum += readAll(items);
+        benchmark::DoNotOptimize(sum);
     }
 }
 
