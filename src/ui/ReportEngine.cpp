@@ -3,6 +3,7 @@
 #include "app/LanguageStrings.h"
 #include "pricing/Money.h"
 #include "pricelist/ListLoader.h"
+#include "pricing/ItemColumns.h"
 #include "ui/ReadingOrder.h"
 
 #include <QDate>
@@ -247,9 +248,10 @@ QString rule()
 
 enum class Cell { Text, Centered, Notes, Money, Price, Percent, PercentAndAmount, Picture };
 
-// The eleven item columns of a list, in the order of the list dialog: the list's label and
-// visibility columns, the item columns they govern, and how they are printed.
-struct ItemColumn {
+// The eleven item columns of a list as they print: the list's label and visibility columns
+// and the item columns they govern come from the one table of item columns; the report adds
+// how each is printed.
+struct PrintedColumn {
     std::string_view label;
     std::string_view visible;
     std::string_view first;
@@ -258,23 +260,26 @@ struct ItemColumn {
     UiString defaultLabel;
 };
 
-constexpr ItemColumn itemColumns[] = {
-    {"strCodice", "bolCodice", "strCodice", {}, Cell::Text, {"FINESTRA VOCI LISTINO", "Codice"}},
-    {"strDescrizione", "bolDescrizione", "strDescrizione", {}, Cell::Text, {"FINESTRA VOCI LISTINO", "Descrizione"}},
-    {"strUnitàDiMisura", "bolUnitàDiMisura", "strUnitàDiMisura", {}, Cell::Centered,
-     {"FINESTRA VOCI LISTINO", "Unità di Misura"}},
-    {"strCosto", "bolCosto", "curCosto", {}, Cell::Money, {"FINESTRA VOCI LISTINO", "Costo"}},
-    {"strAliquotaIVA", "bolAliquotaIVA", "curAliquotaIVA", {}, Cell::Percent,
-     {"FINESTRA VOCI LISTINO", "Aliquota IVA"}},
-    {"strRicarico", "bolRicarico", "curRicaricoPercentuale", "curRicaricoImporto", Cell::PercentAndAmount,
-     {"FINESTRA VOCI LISTINO", "Ricarico"}},
-    {"strSconto", "bolSconto", "curScontoPercentuale", "curScontoImporto", Cell::PercentAndAmount,
-     {"FINESTRA VOCI LISTINO", "Sconto"}},
-    {"strValutaBase", "bolValutaBase", "curPrezzoValutaBase", {}, Cell::Price,
-     {"FINESTRA VOCI LISTINO", "Prezzo Valuta Base"}},
-    {"strValuta2", "bolValuta2", "curPrezzoValuta2", {}, Cell::Price, {"FINESTRA VOCI LISTINO", "Prezzo Valuta 2"}},
-    {"strAnnotazioni", "bolAnnotazioni", "strAnnotazioni", {}, Cell::Notes, {"FINESTRA VOCI LISTINO", "Annotazioni"}},
-    {"strImmagine", "bolImmagine", "oleImmagine", {}, Cell::Picture, {"FINESTRA VOCI LISTINO", "Immagine"}},
+constexpr PrintedColumn printed(int index, Cell cell)
+{
+    const ItemColumn &column = itemColumns[std::size_t(index)];
+    // The picture prints from its bytes alone, not beside its path.
+    const std::string_view second = cell == Cell::Picture ? std::string_view() : column.secondValue;
+    return {column.captionColumn, column.flagColumn, column.value, second, cell, column.defaultCaption};
+}
+
+constexpr PrintedColumn printedColumns[] = {
+    printed(itemcol::Codice, Cell::Text),
+    printed(itemcol::Descrizione, Cell::Text),
+    printed(itemcol::UnitaDiMisura, Cell::Centered),
+    printed(itemcol::Costo, Cell::Money),
+    printed(itemcol::AliquotaIVA, Cell::Percent),
+    printed(itemcol::Ricarico, Cell::PercentAndAmount),
+    printed(itemcol::Sconto, Cell::PercentAndAmount),
+    printed(itemcol::ValutaBase, Cell::Price),
+    printed(itemcol::Valuta2, Cell::Price),
+    printed(itemcol::Annotazioni, Cell::Notes),
+    printed(itemcol::Immagine, Cell::Picture),
 };
 
 // The item columns read for the page; the pictures are read one by one, and only when the
@@ -333,7 +338,7 @@ public:
         if (Status s = writeHeader(company, newPage); !s)
             return s;
         m_visible.clear();
-        for (const ItemColumn &column : itemColumns) {
+        for (const PrintedColumn &column : printedColumns) {
             if (value(list, column.visible).toBool())
                 m_visible.append(&column);
         }
@@ -486,7 +491,7 @@ private:
         return {};
     }
 
-    QString label(const ItemColumn &column) const
+    QString label(const PrintedColumn &column) const
     {
         const QString own = textOf(m_list, column.label).trimmed();
         return own.isEmpty() ? StripAmpersand(uiText(column.defaultLabel)) : own;
@@ -505,7 +510,7 @@ private:
                 .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
                 .arg(html(node.name));
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
-            const ItemColumn *column = m_visible.at(i);
+            const PrintedColumn *column = m_visible.at(i);
             QString heading = html(label(*column));
             const QString currency = currencyOf(*column);
             if (!currency.isEmpty())
@@ -519,7 +524,7 @@ private:
         for (int index : node.items) {
             const QSqlRecord &item = m_items.at(index);
             table += QStringLiteral("<tr>");
-            for (const ItemColumn *column : std::as_const(m_visible)) {
+            for (const PrintedColumn *column : std::as_const(m_visible)) {
                 auto content = cell(*column, item);
                 if (!content)
                     return content.status();
@@ -534,7 +539,7 @@ private:
     }
 
     // Which currency a price is in, shown under the list's own name for the column.
-    QString currencyOf(const ItemColumn &column) const
+    QString currencyOf(const PrintedColumn &column) const
     {
         if (column.first == "curPrezzoValutaBase")
             return m_currency.value();
@@ -575,7 +580,7 @@ private:
         QList<Need> needs;
         m_flexible = -1;
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
-            const ItemColumn &column = *m_visible.at(i);
+            const PrintedColumn &column = *m_visible.at(i);
             if (column.first == "strDescrizione")
                 m_flexible = i;
             Need need;
@@ -650,7 +655,7 @@ private:
         return QStringLiteral("left");
     }
 
-    Result<QString> cell(const ItemColumn &column, const QSqlRecord &item)
+    Result<QString> cell(const PrintedColumn &column, const QSqlRecord &item)
     {
         switch (column.cell) {
         case Cell::Text:
@@ -691,7 +696,7 @@ private:
     QList<QSqlRecord> m_items;
     QHash<int, LevelNode> m_levels;
     QList<int> m_roots;
-    QList<const ItemColumn *> m_visible;
+    QList<const PrintedColumn *> m_visible;
     QList<double> m_widths;
     qsizetype m_flexible = -1;
     Result<QString> m_currency = QString();
