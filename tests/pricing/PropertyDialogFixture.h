@@ -10,11 +10,13 @@
 #include "support/ScriptedServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVariant>
@@ -192,6 +194,31 @@ inline QStringList captions(const brenzola::test::ScriptedServices &services)
     for (const brenzola::Message &message : services.messages->shown)
         result.append(message.caption);
     return result;
+}
+
+// The dialogs' fields and labels by object name.
+inline QLineEdit *edit(QWidget &dialog, const char *name)
+{
+    return dialog.findChild<QLineEdit *>(QString::fromUtf8(name));
+}
+
+inline QLabel *label(QWidget &dialog, const char *name)
+{
+    return dialog.findChild<QLabel *>(QString::fromUtf8(name));
+}
+
+// SANE's own test scanner, small and quick, configured in the given folder. SANE reads its
+// folder once per process, so this belongs in initTestCase.
+inline bool useTestScanner(const QTemporaryDir &folder)
+{
+    QFile backends(folder.filePath(QStringLiteral("dll.conf")));
+    QFile options(folder.filePath(QStringLiteral("test.conf")));
+    if (!backends.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly))
+        return false;
+    backends.write("test\n");
+    options.write("number_of_devices 1\nresolution 25\nbr_x 40.0\nbr_y 30.0\n");
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder.path()));
+    return true;
 }
 
 } // namespace fixture

@@ -18,15 +18,8 @@ namespace {
 
 constexpr qint64 listId = 3;
 
-QLineEdit *edit(QWidget &dialog, const char *name)
-{
-    return dialog.findChild<QLineEdit *>(QString::fromUtf8(name));
-}
-
-QLabel *label(QWidget &dialog, const char *name)
-{
-    return dialog.findChild<QLabel *>(QString::fromUtf8(name));
-}
+using fixture::edit;
+using fixture::label;
 
 } // namespace
 

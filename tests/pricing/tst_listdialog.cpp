@@ -25,15 +25,8 @@ namespace {
 
 constexpr qint64 listId = 4;
 
-QLineEdit *edit(QWidget &dialog, const char *name)
-{
-    return dialog.findChild<QLineEdit *>(QString::fromUtf8(name));
-}
-
-QLabel *label(QWidget &dialog, const char *name)
-{
-    return dialog.findChild<QLabel *>(QString::fromUtf8(name));
-}
+using fixture::edit;
+using fixture::label;
 
 // The eleven check boxes and name fields share their names and carry their index.
 template <typename T>
@@ -110,13 +103,7 @@ private Q_SLOTS:
         BRENZOLA_REQUIRE_ENGINE();
         m_database = std::make_unique<TestDatabase>();
         QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
-        // SANE's own test scanner, small and quick; SANE reads its folder once per process.
-        QFile backends(m_saneConfig.filePath(QStringLiteral("dll.conf")));
-        QFile options(m_saneConfig.filePath(QStringLiteral("test.conf")));
-        QVERIFY(backends.open(QIODevice::WriteOnly) && options.open(QIODevice::WriteOnly));
-        backends.write("test\n");
-        options.write("number_of_devices 1\nresolution 25\nbr_x 40.0\nbr_y 30.0\n");
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+        QVERIFY(fixture::useTestScanner(m_saneConfig));
     }
 
     // "Listino Estate" (markup 30, discount 10, no second currency) holds the level "Sedie",
