@@ -44,15 +44,7 @@ frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
     addPanel("shpButton", QRect(loginWidth - 195, loginHeight - 52, 80, 26));
     addPanel("shpButton", QRect(loginWidth - 105, loginHeight - 52, 80, 26));
 
-    m_lblTitoloSezione = new QLabel(this);
-    m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
-    m_lblTitoloSezione->setGeometry(22, 35, loginWidth - 44, 22);
-    QPalette white = m_lblTitoloSezione->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_lblTitoloSezione->setPalette(white);
-    QFont bold = m_lblTitoloSezione->font();
-    bold.setBold(true);
-    m_lblTitoloSezione->setFont(bold);
+    m_lblTitoloSezione = addSectionHeading(QRect(22, 35, loginWidth - 44, 22));
 
     // The two field labels are the same in every language.
     m_lblUsername = new QLabel(QStringLiteral("Username"), this);

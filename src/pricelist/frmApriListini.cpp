@@ -57,15 +57,7 @@ frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : Ski
     addPanel("shpButton", QRect(dialogWidth - 195, dialogHeight - 52, 80, 26));
     addPanel("shpButton", QRect(dialogWidth - 105, dialogHeight - 52, 80, 26));
 
-    m_lblTitoloSezione = new QLabel(this);
-    m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
-    m_lblTitoloSezione->setGeometry(22, 35, dialogWidth - 44, 22);
-    QPalette white = m_lblTitoloSezione->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_lblTitoloSezione->setPalette(white);
-    QFont bold = m_lblTitoloSezione->font();
-    bold.setBold(true);
-    m_lblTitoloSezione->setFont(bold);
+    m_lblTitoloSezione = addSectionHeading(QRect(22, 35, dialogWidth - 44, 22));
 
     m_lstListini = new QListWidget(this);
     m_lstListini->setObjectName(QStringLiteral("lstListini"));

@@ -181,13 +181,7 @@ void PropertyDialog::showPicture(QLabel *preview, const QPixmap &pixmap)
 void PropertyDialog::sectionHeading(int width)
 {
     addPanel("shpTitoloSezione", QRect(margin, 35, width - 2 * margin, 22));
-    m_lblTitoloSezione = new QLabel(this);
-    m_lblTitoloSezione->setObjectName(QStringLiteral("lblTitoloSezione"));
-    m_lblTitoloSezione->setGeometry(margin + 7, 35, width - 2 * margin - 14, 22);
-    setTextColour(m_lblTitoloSezione, Qt::white);
-    QFont bold = m_lblTitoloSezione->font();
-    bold.setBold(true);
-    m_lblTitoloSezione->setFont(bold);
+    m_lblTitoloSezione = addSectionHeading(QRect(margin + 7, 35, width - 2 * margin - 14, 22));
 }
 
 void PropertyDialog::commandLabels(const char *saveName, const char *cancelName)

@@ -136,6 +136,20 @@ QLabel *SkinnedDialog::addButtonLabel(const char *name, const QRect &geometry)
     return button;
 }
 
+QLabel *SkinnedDialog::addSectionHeading(const QRect &geometry)
+{
+    auto *heading = new QLabel(this);
+    heading->setObjectName(QStringLiteral("lblTitoloSezione"));
+    heading->setGeometry(geometry);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    heading->setPalette(palette);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    return heading;
+}
+
 void SkinnedDialog::DrawSkin()
 {
     const BusyPointer busy;

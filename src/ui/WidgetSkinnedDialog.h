@@ -52,6 +52,9 @@ protected:
     // A label that serves as a button: centred text, the hand pointer, and clicks seen by
     // this dialog's eventFilter().
     QLabel *addButtonLabel(const char *name, const QRect &geometry);
+    // The section heading lblTitoloSezione: white bold text, to stand on the shpTitoloSezione
+    // panel at the same place.
+    QLabel *addSectionHeading(const QRect &geometry);
 
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

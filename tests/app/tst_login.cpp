@@ -126,7 +126,7 @@ private Q_SLOTS:
 
     void theWindowShowsItsTitlesAndFoldsTheTyping()
     {
-        const ScriptedServices scripted = ScriptedServices::install();
+        ScriptedServices::install();
         frmLogin login(m_db->db());
         login.Init();
         login.show();
