@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "app/Database.h"
+#include "core/Database.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

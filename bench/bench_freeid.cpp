@@ -5,8 +5,8 @@
 
 #include "BenchSupport.h"
 
-#include "app/Database.h"
-#include "app/Transaction.h"
+#include "core/Database.h"
+#include "core/Transaction.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "app/Transaction.h"
+#include "core/Transaction.h"
 #include "pricing/PriceCalculation.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/CommandDispatcher.h"
 
 #include "app/Commands.h"
-#include "app/CurrentUser.h"
-#include "app/LanguageStrings.h"
+#include "core/CurrentUser.h"
+#include "core/LanguageStrings.h"
 #include "ui/Services.h"
 
 #include <QDebug>
@@ -37,10 +37,13 @@ bool CommandDispatcher::setAction(const QString &key, std::function<void()> acti
         qWarning().noquote() << "no command" << key;
         return false;
     }
+    const bool wasEnabled = isEnabled(key);
     if (action)
         m_actions.insert(key, std::move(action));
     else
         m_actions.remove(key);
+    if (isEnabled(key) != wasEnabled)
+        emit enabledChanged(key, !wasEnabled);
     return true;
 }
 
@@ -51,18 +54,20 @@ bool CommandDispatcher::hasAction(const QString &key) const
 
 void CommandDispatcher::setEnabled(const QString &key, bool enabled)
 {
-    if (!commands::find(key) || isEnabled(key) == enabled)
+    if (!commands::find(key))
         return;
+    const bool wasEnabled = isEnabled(key);
     if (enabled)
         m_disabled.remove(key);
     else
         m_disabled.insert(key);
-    emit enabledChanged(key, enabled);
+    if (isEnabled(key) != wasEnabled)
+        emit enabledChanged(key, !wasEnabled);
 }
 
 bool CommandDispatcher::isEnabled(const QString &key) const
 {
-    return !m_disabled.contains(key);
+    return m_actions.contains(key) && !m_disabled.contains(key);
 }
 
 } // namespace brenzola

@@ -29,11 +29,14 @@ public:
     bool setAction(const QString &key, std::function<void()> action);
     bool hasAction(const QString &key) const;
 
-    // Every command starts enabled; the tree pane narrows them to what the selection allows.
+    // A command is enabled when it has an action and nothing has disabled it: a command whose
+    // window or operation is not there yet never looks as if it would do something. The tree
+    // pane narrows the rest to what the selection allows.
     void setEnabled(const QString &key, bool enabled);
     bool isEnabled(const QString &key) const;
 
 signals:
+    // Whenever the enabled state of a command changes, for either reason.
     void enabledChanged(const QString &key, bool enabled);
 
 private:

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
 #include "BuildInfo.h"
-#include "app/Accounts.h"
-#include "app/Database.h"
-#include "app/Settings.h"
+#include "core/Accounts.h"
+#include "core/Database.h"
+#include "core/Settings.h"
 
 #include <QTextStream>
 

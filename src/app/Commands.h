@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CurrentUser.h"
-#include "app/LanguageStrings.h"
+#include "core/CurrentUser.h"
+#include "core/LanguageStrings.h"
 
 #include <QString>
 #include <QStringList>

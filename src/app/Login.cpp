@@ -1,7 +1,7 @@
 #include "app/Login.h"
 
-#include "app/Accounts.h"
-#include "app/Schema.h"
+#include "core/Accounts.h"
+#include "core/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CurrentUser.h"
+#include "core/CurrentUser.h"
 
 #include <QSqlDatabase>
 #include <QString>

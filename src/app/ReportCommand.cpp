@@ -1,9 +1,9 @@
 #include "app/ReportCommand.h"
 
-#include "app/Database.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
-#include "app/Settings.h"
+#include "core/Database.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "ui/ReportEngine.h"
 
 #include <QFileInfo>

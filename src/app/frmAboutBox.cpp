@@ -1,7 +1,7 @@
 #include "app/frmAboutBox.h"
 
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetPictures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Version.h"
+#include "core/Version.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "app/frmImpostazioniGenerali.h"
 
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
-#include "app/Settings.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
 #include "ui/WidgetPictures.h"

@@ -1,7 +1,7 @@
 #include "app/frmPrimoAvvio.h"
 
-#include "app/Accounts.h"
-#include "app/HelpNumbers.h"
+#include "core/Accounts.h"
+#include "core/HelpNumbers.h"
 #include "ui/KeyValidator.h"
 #include "ui/WidgetKeyFilter.h"
 #include "ui/WidgetPictures.h"

@@ -1,21 +1,16 @@
-#include "app/Accounts.h"
 #include "app/CommandLine.h"
-#include "app/CurrentUser.h"
-#include "app/Database.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
 #include "app/ReportCommand.h"
-#include "app/Settings.h"
-#include "app/frmAboutBox.h"
-#include "app/frmImpostazioniGenerali.h"
 #include "app/frmLogin.h"
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
 #include "app/mdiMain.h"
+#include "core/Accounts.h"
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "pricing/frmProprietaListino.h"
-#include "pricing/frmProprietaLivello.h"
-#include "pricing/frmProprietaVoceListino.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"
 
@@ -105,26 +100,10 @@ int runWindows(int argc, char **argv)
     pause();
 
     mdiMain window;
-    window.registerDialog<frmAboutBox>(QStringLiteral("frmAboutBox"));
-    window.registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
+    window.registerProgramWindows();
     window.Init();
     window.show();
     frmStrutturaListini *pane = window.treePane();
-    pane->setListDialog([](frmStrutturaListini *p, int kind, const QString &key) {
-        frmProprietaListino dialog(p->database(), p);
-        dialog.Init(p, key, kind);
-        dialog.exec();
-    });
-    pane->setLevelDialog([](frmStrutturaListini *p, int kind, const QString &) {
-        frmProprietaLivello dialog(p->database(), p);
-        dialog.Init(p, kind);
-        dialog.exec();
-    });
-    pane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
-        frmProprietaVoceListino dialog(p->database(), p);
-        dialog.Init(p, kind, key);
-        dialog.exec();
-    });
     pane->Init();
     pause();
 

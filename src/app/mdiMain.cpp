@@ -1,13 +1,18 @@
 #include "app/mdiMain.h"
 
 #include "app/Commands.h"
-#include "app/CurrentUser.h"
-#include "app/HelpNumbers.h"
-#include "app/ProgramFolder.h"
+#include "app/frmAboutBox.h"
+#include "app/frmImpostazioniGenerali.h"
+#include "core/CurrentUser.h"
+#include "core/HelpNumbers.h"
+#include "core/ProgramFolder.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricing/frmProprietaListino.h"
+#include "pricing/frmProprietaLivello.h"
+#include "pricing/frmProprietaVoceListino.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
-#include "ui/Services.h"
+#include "ui/WidgetReports.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -93,6 +98,7 @@ void mdiMain::buildActions()
         auto *action = new QAction(this);
         action->setObjectName(key);
         connect(action, &QAction::triggered, this, [this, key] { m_commands.dispatch(key); });
+        action->setEnabled(m_commands.isEnabled(key));
         m_actions.insert(key, action);
     }
     // One place decides what is enabled (the dispatcher); every copy of a tool follows it.
@@ -162,7 +168,7 @@ void mdiMain::buildBands()
         }
     }
     m_treePane->setContextMenu(popNode());
-    m_treePane->setCommands(&m_commands);
+    connect(m_treePane, &frmStrutturaListini::commandStateChanged, &m_commands, &CommandDispatcher::setEnabled);
 }
 
 void mdiMain::fillMenu(QMenu *menu, const QString &band)
@@ -224,27 +230,48 @@ void mdiMain::bindActions()
     set("mnuNuovoListino", tree(&frmStrutturaListini::AddFile));
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
     set("mnuNuovoVoceListino", tree(&frmStrutturaListini::AddElement));
-    set("mnuModificaAnnulla", tree(&frmStrutturaListini::DoUndo));
-    set("mnuModificaCopia", tree(&frmStrutturaListini::CopiaNodo));
-    set("mnuModificaIncolla", tree(&frmStrutturaListini::IncollaNodo));
-    set("mnuModificaElimina", tree(&frmStrutturaListini::RemoveSelectedItem));
-    set("mnuVisualizzaEsploraListino", tree(&frmStrutturaListini::BrowseLevel));
-    set("mnuStrumentiGeneratoreHTML", tree(&frmStrutturaListini::ShowHTMLGenerator));
     set("mnuRinomina", tree(&frmStrutturaListini::Rename));
 
-    set("mnuFileImpostaStampante", [] { services::dialogs().printerSetup(); });
+    set("mnuFileImpostaStampante", [this] { ShowPrinterSetup(this); });
     // Ends the event loop straight away: the child windows are destroyed with the frame
     // without being asked to close, so a change in progress is dropped, as "Esci" promises.
     set("mnuFileEsci", [this] { m_exit(); });
     set("mnuGuidaInLinea", [this] { showHelp(); });
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
-    // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action: the first never did
-    // anything here, and there is no live-update library on this platform to call.
+    // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
+    // the first never did anything here, and there is no live-update library on this
+    // platform to call. Undo, copy, paste, delete, the explorer and the HTML generator get
+    // theirs when the pane can carry them out; the commands that open a window, when the
+    // window is registered.
+}
 
+void mdiMain::bindWindowCommands(const QString &name)
+{
     for (const CommandInfo &command : commandTable) {
-        if (!command.opens.empty())
-            m_commands.setAction(command.keyText(), [this, name = command.windowName()] { openWindow(name); });
+        if (command.windowName() == name)
+            m_commands.setAction(command.keyText(), [this, name] { openWindow(name); });
     }
+}
+
+void mdiMain::registerProgramWindows()
+{
+    registerDialog<frmAboutBox>(QStringLiteral("frmAboutBox"));
+    registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
+    m_treePane->setListDialog([](frmStrutturaListini *p, int kind, const QString &key) {
+        frmProprietaListino dialog(p->database(), p);
+        dialog.Init(p, key, kind);
+        dialog.exec();
+    });
+    m_treePane->setLevelDialog([](frmStrutturaListini *p, int kind, const QString &) {
+        frmProprietaLivello dialog(p->database(), p);
+        dialog.Init(p, kind);
+        dialog.exec();
+    });
+    m_treePane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
+        frmProprietaVoceListino dialog(p->database(), p);
+        dialog.Init(p, kind, key);
+        dialog.exec();
+    });
 }
 
 void mdiMain::Init()
@@ -295,11 +322,13 @@ void mdiMain::applyPictures()
 void mdiMain::registerChildWindow(const QString &name, WindowFactory create, WindowInit init)
 {
     m_childWindows.insert(name, {std::move(create), std::move(init)});
+    bindWindowCommands(name);
 }
 
 void mdiMain::setDialogOpener(const QString &name, DialogOpener open)
 {
     m_dialogs.insert(name, std::move(open));
+    bindWindowCommands(name);
 }
 
 void mdiMain::setExitHandler(std::function<void()> exit)

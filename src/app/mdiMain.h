@@ -31,6 +31,9 @@ public:
 
     // Caption, icon, texts of the menus and tool bars, pictures, the size of the tree band.
     void Init();
+    // Every window the program has so far, each behind its commands, and the tree pane's
+    // property dialogs. A command whose window is not registered stays disabled.
+    void registerProgramWindows();
 
     CommandDispatcher &commands() { return m_commands; }
     QAction *action(const QString &key) const { return m_actions.value(key); }
@@ -85,6 +88,8 @@ private:
     void fillToolBar(QToolBar *bar, const QString &band);
     void bindShortcuts();
     void bindActions();
+    // Gives the commands that open the window of that name their action.
+    void bindWindowCommands(const QString &name);
     void applyTexts();
     void applyPictures();
     void applyMinimumSize();

@@ -1,6 +1,6 @@
 #include "pricelist/NodeCommands.h"
 
-#include "app/LanguageStrings.h"
+#include "core/LanguageStrings.h"
 
 namespace brenzola {
 

@@ -1,7 +1,7 @@
 #include "pricelist/PriceListStore.h"
 
-#include "app/Database.h"
-#include "app/Transaction.h"
+#include "core/Database.h"
+#include "core/Transaction.h"
 #include "pricelist/NodeCommands.h"
 
 #include <QSqlError>

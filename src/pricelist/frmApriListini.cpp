@@ -1,8 +1,8 @@
 #include "pricelist/frmApriListini.h"
 
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Helpers.h"

@@ -1,11 +1,10 @@
 #include "pricelist/frmStrutturaListini.h"
 
-#include "app/CommandDispatcher.h"
-#include "app/CurrentUser.h"
-#include "app/Database.h"
-#include "app/HelpNumbers.h"
-#include "app/ProgramFolder.h"
-#include "app/Settings.h"
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "core/HelpNumbers.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "pricelist/ListLoader.h"
 #include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListStore.h"
@@ -211,11 +210,6 @@ void frmStrutturaListini::Init()
 void frmStrutturaListini::setContextMenu(QMenu *menu)
 {
     m_contextMenu = menu;
-}
-
-void frmStrutturaListini::setCommands(CommandDispatcher *commands)
-{
-    m_commands = commands;
 }
 
 void frmStrutturaListini::setDatabase(const QSqlDatabase &db)
@@ -441,12 +435,10 @@ void frmStrutturaListini::showList(QTreeWidgetItem *listItem, const listloader::
 
 void frmStrutturaListini::ShowMenu()
 {
-    if (!m_commands)
-        return;
     const QList<CommandState> states =
         menuStates(selectionKindOf(selectedKey()), m_undoAvailable, !m_clipboardKey.isEmpty());
     for (const CommandState &state : states)
-        m_commands->setEnabled(state.key, state.enabled);
+        emit commandStateChanged(state.key, state.enabled);
 }
 
 void frmStrutturaListini::AddFolder()
@@ -592,15 +584,6 @@ void frmStrutturaListini::Rename()
         m_tvwLivelli->editItem(item, 0);
     }
 }
-
-// Copying, pasting, deleting, undoing, exploring and the catalogue generator arrive with
-// their own windows and tables; until then choosing them changes nothing.
-void frmStrutturaListini::DoUndo() {}
-void frmStrutturaListini::CopiaNodo() {}
-void frmStrutturaListini::IncollaNodo() {}
-void frmStrutturaListini::RemoveSelectedItem() {}
-void frmStrutturaListini::BrowseLevel() {}
-void frmStrutturaListini::ShowHTMLGenerator() {}
 
 // ---- events --------------------------------------------------------------------------------
 

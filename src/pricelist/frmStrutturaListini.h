@@ -22,8 +22,6 @@ class QTreeWidgetItem;
 
 namespace brenzola {
 
-class CommandDispatcher;
-
 // The pane of the open price lists, docked in the main window. The main window's commands
 // call the operations below after checking the user's permission and asking for any
 // confirmation; the pane itself never asks again. An operation chosen while what it acts on
@@ -42,14 +40,13 @@ public:
 
     // The main window's context menu of a node; the pane pops it up over the tree.
     void setContextMenu(QMenu *menu);
-    // Where ShowMenu sets the enabled state of the main window's commands.
-    void setCommands(CommandDispatcher *commands);
     // The database the pane works on; the program's own connection unless set.
     void setDatabase(const QSqlDatabase &db);
 
     // Adds the levels and items of a list under its node, which must already be in the tree.
     void OpenListino(qint64 listId);
-    // Enables the main window's commands for the selected node, the undo store and the clipboard.
+    // Says which of the main window's commands the selected node, the undo store and the
+    // clipboard allow, through commandStateChanged.
     void ShowMenu();
 
     // Whether the last deletion can be undone, and the node last copied (empty: none).
@@ -77,12 +74,6 @@ public:
     void ChiudiListino();
     void PrintCurrentItem(const QString &key);
     void ShowProperties(const QString &key);
-    void DoUndo();
-    void CopiaNodo();
-    void IncollaNodo();
-    void RemoveSelectedItem();
-    void BrowseLevel();
-    void ShowHTMLGenerator();
     void Rename();
 
     // What the property dialogs need of the pane: they read the selected node, find the
@@ -105,6 +96,10 @@ public:
     void setLevelDialog(DialogOpener open);
     void setItemDialog(DialogOpener open);
 
+signals:
+    // Whether the main window's command of that key may run for what the pane shows now.
+    void commandStateChanged(const QString &key, bool enabled);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -121,7 +116,6 @@ private:
     QTreeWidget *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;
     QPointer<QMenu> m_contextMenu;
-    QPointer<CommandDispatcher> m_commands;
     std::optional<QSqlDatabase> m_database;
     QPixmap m_texture;
     QIcon m_images[3];   // list, level, item

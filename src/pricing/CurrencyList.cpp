@@ -1,6 +1,6 @@
 #include "pricing/CurrencyList.h"
 
-#include "app/Schema.h"
+#include "core/Schema.h"
 #include "ui/ReadingOrder.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LanguageStrings.h"
+#include "core/LanguageStrings.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "pricing/PriceCalculation.h"
 
-#include "app/Schema.h"
-#include "app/Transaction.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
 
 #include <QHash>
 #include <QSet>

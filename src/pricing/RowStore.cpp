@@ -1,8 +1,8 @@
 #include "pricing/RowStore.h"
 
-#include "app/Database.h"
-#include "app/Schema.h"
-#include "app/Transaction.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlField>

@@ -1,7 +1,7 @@
 #include "pricing/frmProprietaListino.h"
 
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/ItemColumns.h"

@@ -1,7 +1,7 @@
 #include "pricing/frmProprietaLivello.h"
 
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/PriceCalculation.h"

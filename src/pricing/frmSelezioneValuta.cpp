@@ -1,9 +1,9 @@
 #include "pricing/frmSelezioneValuta.h"
 
-#include "app/CurrentUser.h"
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
+#include "core/CurrentUser.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
 #include "pricing/CurrencyList.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"

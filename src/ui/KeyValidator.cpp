@@ -1,6 +1,6 @@
 #include "ui/KeyValidator.h"
 
-#include "ui/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "ui/ReportEngine.h"
 
-#include "app/LanguageStrings.h"
-#include "pricing/Money.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/ListLoader.h"
 #include "pricing/ItemColumns.h"
+#include "pricing/Money.h"
 #include "ui/ReadingOrder.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "ui/ReportTemplate.h"
 
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
-#include "app/UiStringTable.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
+#include "core/UiStringTable.h"
 
 #include <QFile>
 #include <QFileInfo>

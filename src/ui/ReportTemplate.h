@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Result.h"
-#include "app/Schema.h"
+#include "core/Result.h"
+#include "core/Schema.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/WidgetPictures.h"
 
-#include "app/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "ui/Pictures.h"
 #include "ui/Scanner.h"
 #include "ui/Services.h"

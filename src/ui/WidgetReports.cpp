@@ -1,6 +1,6 @@
 #include "ui/WidgetReports.h"
 
-#include "app/Database.h"
+#include "core/Database.h"
 #include "ui/ReportEngine.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"

@@ -1,7 +1,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/Commands.h"
-#include "app/CurrentUser.h"
-#include "app/LanguageStrings.h"
+#include "core/CurrentUser.h"
+#include "core/LanguageStrings.h"
 #include "support/ScriptedServices.h"
 
 #include <QFile>
@@ -266,10 +266,10 @@ private slots:
     void aDisabledCommandCannotRun()
     {
         CommandDispatcher dispatcher;
-        QSignalSpy changes(&dispatcher, &CommandDispatcher::enabledChanged);
         int calls = 0;
         const QString key = QStringLiteral("mnuModificaElimina");
         dispatcher.setAction(key, [&calls] { ++calls; });
+        QSignalSpy changes(&dispatcher, &CommandDispatcher::enabledChanged);
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
 
         QVERIFY(dispatcher.isEnabled(key));
@@ -311,20 +311,37 @@ private slots:
         QVERIFY(m_services.messages->shown.isEmpty());
     }
 
-    // Until the part of the program that carries a command out exists, choosing it is
-    // harmless, and asks nothing even when the command would ask.
-    void aCommandWithoutActionDoesNothing()
+    // Until the part of the program that carries a command out exists, the command is
+    // disabled, and reached anyway (a shortcut, a script) it asks nothing even when it would ask.
+    void aCommandWithoutActionIsDisabledAndDoesNothing()
     {
         CommandDispatcher dispatcher;
+        for (const CommandInfo &command : commandTable)
+            QVERIFY2(!dispatcher.isEnabled(command.keyText()), qPrintable(command.keyText()));
         QVERIFY(!dispatcher.dispatch(QStringLiteral("mnuFileEsci")));
         QVERIFY(!dispatcher.dispatch(QStringLiteral("mnuStrumentiRubrica")));
         QVERIFY(m_services.messages->shown.isEmpty());
 
-        dispatcher.setAction(QStringLiteral("mnuStrumentiRubrica"), [] {});
-        QVERIFY(dispatcher.hasAction(QStringLiteral("mnuStrumentiRubrica")));
-        dispatcher.setAction(QStringLiteral("mnuStrumentiRubrica"), nullptr);
-        QVERIFY(!dispatcher.hasAction(QStringLiteral("mnuStrumentiRubrica")));
-        QVERIFY(!dispatcher.dispatch(QStringLiteral("mnuStrumentiRubrica")));
+        const QString key = QStringLiteral("mnuStrumentiRubrica");
+        QSignalSpy changes(&dispatcher, &CommandDispatcher::enabledChanged);
+        dispatcher.setAction(key, [] {});
+        QVERIFY(dispatcher.hasAction(key));
+        QVERIFY(dispatcher.isEnabled(key));
+        dispatcher.setAction(key, nullptr);
+        QVERIFY(!dispatcher.hasAction(key));
+        QVERIFY(!dispatcher.isEnabled(key));
+        QVERIFY(!dispatcher.dispatch(key));
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0), (QVariantList{key, true}));
+        QCOMPARE(changes.at(1), (QVariantList{key, false}));
+
+        // Disabled by the selection meanwhile, an action arriving later does not enable it.
+        dispatcher.setEnabled(key, false);
+        dispatcher.setAction(key, [] {});
+        QVERIFY(!dispatcher.isEnabled(key));
+        QCOMPARE(changes.size(), 2);
+        dispatcher.setEnabled(key, true);
+        QVERIFY(dispatcher.isEnabled(key));
     }
 
     void captionsFollowTheLanguageFile()

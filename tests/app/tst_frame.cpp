@@ -1,16 +1,16 @@
 // The small windows of the frame: about box, splash, general settings, first start.
-#include "app/Accounts.h"
-#include "app/HelpNumbers.h"
-#include "ui/Helpers.h"
-#include "app/Database.h"
-#include "app/LanguageStrings.h"
-#include "app/Settings.h"
 #include "app/frmAboutBox.h"
 #include "app/frmImpostazioniGenerali.h"
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
+#include "core/Accounts.h"
+#include "core/Database.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
+#include "core/Settings.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "ui/Helpers.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "app/Accounts.h"
-#include "app/CurrentUser.h"
 #include "app/Login.h"
 #include "app/frmLogin.h"
+#include "core/Accounts.h"
+#include "core/CurrentUser.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 

@@ -1,8 +1,8 @@
 #include "app/Commands.h"
-#include "app/CurrentUser.h"
-#include "app/HelpNumbers.h"
-#include "app/LanguageStrings.h"
 #include "app/mdiMain.h"
+#include "core/CurrentUser.h"
+#include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ScriptedServices.h"
 
@@ -524,14 +524,53 @@ private slots:
         QCOMPARE(m_services.dialogs->calls.first().kind, QStringLiteral("printerSetup"));
     }
 
-    void printPreviewAndLiveUpdateDoNothing()
+    // The window as the program builds it: every tool a user can click does something. A
+    // command whose window or operation is missing is disabled in every band, and stays so
+    // whatever the tree pane would allow.
+    void noCommandIsEnabledWithoutAnAction()
     {
-        m_window->action(QStringLiteral("mnuFileAnteprimaDiStampa"))->trigger();
-        m_window->action(QStringLiteral("mnuTavrenLiveUpdate"))->trigger();
+        m_window->registerProgramWindows();
+        m_window->treePane()->ShowMenu();
+
+        QStringList enabled;
+        for (const CommandInfo &command : commandTable) {
+            const QString key = command.keyText();
+            QAction *tool = m_window->action(key);
+            QVERIFY2(!tool->isEnabled() || m_window->commands().hasAction(key), qPrintable(key));
+            QCOMPARE(tool->isEnabled(), m_window->commands().isEnabled(key));
+            if (tool->isEnabled())
+                enabled.append(key);
+        }
+        QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
+                                       "mnuNuovoListino", "mnuImpostazioniGenerali", "mnuGuidaInLinea",
+                                       "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
+
+        // Every widget that shows a disabled tool is disabled with it.
+        for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {
+            for (QAction *tool : bar->actions()) {
+                if (QWidget *button = bar->widgetForAction(tool); button && !tool->isSeparator())
+                    QCOMPARE(button->isEnabled(), tool->isEnabled());
+            }
+        }
+
+        // Reached anyway, through the trigger of a disabled tool, they do nothing and ask nothing.
+        for (const QString key : {"mnuFileAnteprimaDiStampa", "mnuTavrenLiveUpdate", "mnuModificaElimina",
+                                  "mnuModificaAnnulla", "mnuStrumentiRubrica"}) {
+            m_window->action(key)->trigger();
+        }
         QVERIFY(m_services.messages->shown.isEmpty());
         QVERIFY(m_services.dialogs->calls.isEmpty());
         QVERIFY(m_services.shell->opened.isEmpty());
         QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    }
+
+    // A window registered later brings its commands to life.
+    void registeringAWindowEnablesItsCommands()
+    {
+        QAction *rubrica = m_window->action(QStringLiteral("mnuStrumentiRubrica"));
+        QVERIFY(!rubrica->isEnabled());
+        registerDummy(QStringLiteral("frmRubrica"));
+        QVERIFY(rubrica->isEnabled());
     }
 
     void helpOpensThePageOfTheActiveWindow()

@@ -1,4 +1,4 @@
-#include "app/Transaction.h"
+#include "core/Transaction.h"
 #include "pricelist/ListLoader.h"
 #include "support/TestDatabase.h"
 #include "ui/ReadingOrder.h"

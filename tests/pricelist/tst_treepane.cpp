@@ -1,8 +1,7 @@
-#include "app/CommandDispatcher.h"
-#include "app/CurrentUser.h"
-#include "app/Database.h"
-#include "app/LanguageStrings.h"
 #include "app/mdiMain.h"
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/frmApriListini.h"
@@ -15,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -148,7 +148,9 @@ class TestTreePane : public QObject {
 
     std::unique_ptr<TestDatabase> m_db;
     ScriptedServices m_services;
-    std::unique_ptr<CommandDispatcher> m_commands;
+    // What the pane last said of each command; a command it never spoke of counts as enabled.
+    QHash<QString, bool> m_wanted;
+    bool wanted(const QString &key) const { return m_wanted.value(key, true); }
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<frmStrutturaListini> m_pane;
     QStringList m_dialogs;   // "list 1 <key>", "level 2 <key>", "item 2 <key>"
@@ -223,12 +225,13 @@ private slots:
         CurrentUser() = user;
 
         m_dialogs.clear();
-        m_commands = std::make_unique<CommandDispatcher>();
+        m_wanted.clear();
         m_menu = std::make_unique<QMenu>();
         m_menu->addAction(QStringLiteral("Nuovo"));
         m_pane = std::make_unique<frmStrutturaListini>();
         m_pane->setDatabase(db());
-        m_pane->setCommands(m_commands.get());
+        connect(m_pane.get(), &frmStrutturaListini::commandStateChanged, this,
+                [this](const QString &key, bool enabled) { m_wanted.insert(key, enabled); });
         m_pane->setContextMenu(m_menu.get());
         const auto record = [this](const char *dialog) {
             return [this, dialog](frmStrutturaListini *pane, int kind, const QString &key) {
@@ -250,7 +253,6 @@ private slots:
         reports::setPreviewHook({});
         m_pane.reset();
         m_menu.reset();
-        m_commands.reset();
     }
 
     void initShowsTheOpenLists()
@@ -309,10 +311,10 @@ private slots:
         // Selecting is enough: the pane updates the commands on every change of the selection.
         select(selected);
         for (const QString &key : selectionCommands)
-            QVERIFY2(m_commands->isEnabled(key) == enabled.contains(key), qPrintable(key));
+            QVERIFY2(wanted(key) == enabled.contains(key), qPrintable(key));
         // The commands that do not depend on the selection stay as they were.
-        QVERIFY(m_commands->isEnabled(QStringLiteral("mnuFileApri")));
-        QVERIFY(m_commands->isEnabled(QStringLiteral("mnuFileNuovo")));
+        QVERIFY(wanted(QStringLiteral("mnuFileApri")));
+        QVERIFY(wanted(QStringLiteral("mnuFileNuovo")));
     }
 
     void renameInPlace_data()
@@ -514,9 +516,9 @@ private slots:
         QVERIFY(!m_pane->findNode(QStringLiteral("LV00000002")));
         QVERIFY(!isOpen(1));
         QVERIFY(m_pane->clipboardKey().isEmpty());
-        QVERIFY(!m_commands->isEnabled(QStringLiteral("mnuModificaIncolla")));
+        QVERIFY(!wanted(QStringLiteral("mnuModificaIncolla")));
         QVERIFY(m_pane->undoAvailable());
-        QVERIFY(m_commands->isEnabled(QStringLiteral("mnuModificaAnnulla")));
+        QVERIFY(wanted(QStringLiteral("mnuModificaAnnulla")));
 
         // At the next start it stays closed, and the open dialog offers it again.
         m_pane->Init();
@@ -739,14 +741,14 @@ private slots:
     {
         tree()->expandAll();
         select(QStringLiteral("LV00000001"));
-        m_commands->setEnabled(QStringLiteral("mnuNuovoVoceListino"), false);   // ShowMenu puts it right
+        m_wanted.insert(QStringLiteral("mnuNuovoVoceListino"), false);   // ShowMenu puts it right
         const QPoint where = centreOf(QStringLiteral("EL00000006"));
         QTest::mousePress(tree()->viewport(), Qt::RightButton, {}, where);
         QTRY_VERIFY(m_menu->isVisible());
         QTest::mouseRelease(tree()->viewport(), Qt::RightButton, {}, where);
         QCOMPARE(m_pane->selectedKey(), QStringLiteral("LV00000001"));
         QCOMPARE(frmStrutturaListini::keyOf(tree()->currentItem()), QStringLiteral("LV00000001"));
-        QVERIFY(m_commands->isEnabled(QStringLiteral("mnuNuovoVoceListino")));
+        QVERIFY(wanted(QStringLiteral("mnuNuovoVoceListino")));
         m_menu->close();
     }
 

@@ -3,8 +3,8 @@
 // Small price lists for the tests of the list, level and item dialogs: rows written straight
 // into the tables, a tree pane that shows them, and the few ways the tests poke the dialogs.
 
-#include "app/CurrentUser.h"
-#include "app/Schema.h"
+#include "core/CurrentUser.h"
+#include "core/Schema.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/Money.h"
 #include "support/ScriptedServices.h"

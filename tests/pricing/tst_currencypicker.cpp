@@ -1,4 +1,4 @@
-#include "app/CurrentUser.h"
+#include "core/CurrentUser.h"
 #include "pricing/CurrencyList.h"
 #include "pricing/frmSelezioneValuta.h"
 #include "support/ScriptedServices.h"

@@ -1,6 +1,6 @@
 #include "support/TestDatabase.h"
 
-#include "app/Database.h"
+#include "core/Database.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

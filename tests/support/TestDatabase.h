@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionDescription.h"
+#include "core/ConnectionDescription.h"
 
 #include <QSqlDatabase>
 #include <QString>

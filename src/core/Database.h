@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ConnectionDescription.h"
-#include "app/Result.h"
+#include "core/ConnectionDescription.h"
+#include "core/Result.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/LanguageStrings.h"
+#include "core/LanguageStrings.h"
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 namespace brenzola {
 

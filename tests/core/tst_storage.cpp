@@ -1,6 +1,6 @@
-#include "app/Database.h"
-#include "app/Schema.h"
-#include "app/Transaction.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>

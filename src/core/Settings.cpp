@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 
-#include "app/LanguageStrings.h"
+#include "core/LanguageStrings.h"
 
 #include <QStandardPaths>
 

@@ -1,7 +1,7 @@
-#include "app/Database.h"
+#include "core/Database.h"
 
-#include "app/Schema.h"
-#include "app/Transaction.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "app/Schema.h"
+#include "core/Schema.h"
 
-#include "app/Result.h"
-#include "app/Transaction.h"
+#include "core/Result.h"
+#include "core/Transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

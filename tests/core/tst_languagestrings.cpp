@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
-#include "app/LanguageStrings.h"
-#include "app/ProgramFolder.h"
-#include "ui/Cp1252.h"
+#include "core/Cp1252.h"
+#include "core/IniFile.h"
+#include "core/LanguageStrings.h"
+#include "core/ProgramFolder.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "ui/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/CurrentUser.h"
+#include "core/CurrentUser.h"
 
 namespace brenzola {
 

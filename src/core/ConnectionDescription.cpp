@@ -1,4 +1,4 @@
-#include "app/ConnectionDescription.h"
+#include "core/ConnectionDescription.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
-#include "app/Accounts.h"
+#include "core/Accounts.h"
 
-#include "app/Schema.h"
-#include "app/Transaction.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

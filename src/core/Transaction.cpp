@@ -1,4 +1,4 @@
-#include "app/Transaction.h"
+#include "core/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

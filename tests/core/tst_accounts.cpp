@@ -1,4 +1,4 @@
-#include "app/Accounts.h"
+#include "core/Accounts.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>

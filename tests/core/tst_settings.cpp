@@ -1,6 +1,6 @@
-#include "app/ConnectionDescription.h"
-#include "app/LanguageStrings.h"
-#include "app/Settings.h"
+#include "core/ConnectionDescription.h"
+#include "core/LanguageStrings.h"
+#include "core/Settings.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiStringTable.h"
+#include "core/UiStringTable.h"
 
 #include <QString>
 #include <QStringList>
