@@ -137,7 +137,7 @@ int createAdmin(const QString &userName, const QString &displayName)
             err << db.error() << '\n';
             return 1;
         }
-        if (Status s = accounts::createAdministrator(db.value(), userName, displayName, *password); !s) {
+        if (Status s = accounts::createFirstAdministrator(db.value(), userName, displayName, *password); !s) {
             err << s.error() << '\n';
             code = 1;
         } else {

@@ -99,7 +99,7 @@ void frmPrimoAvvio::create()
         m_txtConferma->selectAll();
         return;
     }
-    const Status status = accounts::createAdministrator(m_db, m_txtUsername->text(), m_txtDenominazione->text(),
+    const Status status = accounts::createFirstAdministrator(m_db, m_txtUsername->text(), m_txtDenominazione->text(),
                                                         m_txtPassword->text());
     if (!status) {
         showProblem(status.error());

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/ReportCommand.h"
+#include "app/SingleInstance.h"
 #include "app/frmLogin.h"
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -45,10 +45,11 @@ int runWindows(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Brenzola"));
 
     // A second copy ends at once, before it shows anything.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QLockFile lock(runtime + QStringLiteral("/brenzola.lock"));
-    if (!lock.tryLock(0))
+    const InstanceLock instance = takeInstanceLock(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (instance.outcome == InstanceLock::Outcome::AlreadyRunning)
         return 0;
+    if (!instance.warning.isEmpty())
+        QTextStream(stderr) << instance.warning << '\n';
 
     // Qt's own buttons (Sì/No, Annulla) speak the program's language.
     QTranslator qtTexts;
@@ -76,8 +77,13 @@ int runWindows(int argc, char **argv)
     }
     QSqlDatabase db = opened.value();
 
+    const Result<bool> anyUser = accounts::hasAnyUser(db);
     QApplication::restoreOverrideCursor();
-    if (!accounts::hasAnyUser(db)) {
+    if (!anyUser) {
+        services::messages().error(QStringLiteral("Brenzola"), anyUser.error());
+        return 1;
+    }
+    if (!anyUser.value()) {
         frmPrimoAvvio firstStart(db);
         firstStart.Init();
         if (firstStart.exec() != QDialog::Accepted)

@@ -77,14 +77,19 @@ Status validateNewUser(const QString &userName, const QString &displayName, cons
     return {};
 }
 
-bool hasAnyUser(QSqlDatabase &db)
+Result<bool> hasAnyUser(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoted("tblUtenti"))) && query.next();
+    // A read that fails is not an empty table: taking it for one would offer to create an
+    // administrator on a database full of users.
+    if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoted("tblUtenti"))))
+        return Result<bool>::failure(QStringLiteral("Impossibile leggere gli utenti dal database: %1")
+                                         .arg(query.lastError().text()));
+    return query.next();
 }
 
-Status createAdministrator(QSqlDatabase &db, const QString &userName, const QString &displayName,
-                           const QString &password)
+Status createFirstAdministrator(QSqlDatabase &db, const QString &userName, const QString &displayName,
+                                const QString &password)
 {
     if (Status s = validateNewUser(userName, displayName, password); !s)
         return s;
@@ -96,14 +101,20 @@ Status createAdministrator(QSqlDatabase &db, const QString &userName, const QStr
     if (!transaction.isActive())
         return Status::failure(transaction.error());
 
-    // Letter case of user names does not count at sign-in, so it does not count here either.
-    QSqlQuery existing(db);
-    existing.prepare(QStringLiteral("SELECT %1 FROM %2").arg(schema::quoted("strUsername"), schema::quoted("tblUtenti")));
-    if (!existing.exec())
-        return Status::failure(existing.lastError().text());
-    while (existing.next()) {
-        if (existing.value(0).toString().compare(userName, Qt::CaseInsensitive) == 0)
-            return Status::failure(QStringLiteral("Lo username %1 esiste già.").arg(userName));
+    // SQLite's transaction already holds the write lock; on a server, two first starts at once
+    // must not both find the table empty and both add an administrator.
+    if (db.driverName() != QLatin1String("QSQLITE")) {
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(schema::quoted("tblUtenti"))))
+            return Status::failure(lock.lastError().text());
+    }
+    const Result<bool> anyUser = hasAnyUser(db);
+    if (!anyUser)
+        return anyUser.status();
+    if (anyUser.value()) {
+        return Status::failure(QStringLiteral("Il database ha già degli utenti: %1 non è stato creato. "
+                                              "Gli altri utenti si aggiungono dalla finestra Gestione Utenti.")
+                                   .arg(userName));
     }
 
     const char *const columns[] = {"strDenominazione", "strUsername", "strPassword", "bolAccesso",

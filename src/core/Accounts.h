@@ -23,11 +23,12 @@ bool isLoginText(const QString &text);
 // Checks the three texts; the message says what is wrong, in the user's language.
 Status validateNewUser(const QString &userName, const QString &displayName, const QString &password);
 
-bool hasAnyUser(QSqlDatabase &db);
+// Whether tblUtenti holds a row; a failure when the table cannot be read.
+Result<bool> hasAnyUser(QSqlDatabase &db);
 
-// Adds a user with all seven rights. Refuses a user name that is already taken (letter case
-// not counting).
-Status createAdministrator(QSqlDatabase &db, const QString &userName, const QString &displayName,
-                           const QString &password);
+// Adds the first user, with all seven rights, in a transaction that finds the table empty;
+// refused when the database already has users.
+Status createFirstAdministrator(QSqlDatabase &db, const QString &userName, const QString &displayName,
+                                const QString &password);
 
 } // namespace brenzola::accounts

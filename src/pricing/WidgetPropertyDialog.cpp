@@ -9,6 +9,7 @@
 #include "pricing/RowStore.h"
 #include "ui/Helpers.h"
 #include "ui/KeyValidator.h"
+#include "ui/PictureOperations.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
 #include "ui/WidgetKeyFilter.h"
@@ -166,7 +167,8 @@ QLabel *PropertyDialog::picturePreview(const QString &name, const QRect &geometr
 
 QPixmap PropertyDialog::pictureFile(const QString &path)
 {
-    return QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
+    // A file too large to keep is not read just to be shown either.
+    return QFileInfo(path).isFile() && checkPictureFileSize(path) ? QPixmap(path) : QPixmap();
 }
 
 void PropertyDialog::showPicture(QLabel *preview, const QPixmap &pixmap)
@@ -223,6 +225,14 @@ void PropertyDialog::selectAllOnEntry(QLineEdit *edit)
 void PropertyDialog::limitDiscountOnExit(QLineEdit *edit)
 {
     m_discounts.append(edit);
+}
+
+void PropertyDialog::limitDiscounts()
+{
+    for (QLineEdit *edit : std::as_const(m_discounts)) {
+        if (const QString limited = limitDiscountText(edit->text()); limited != edit->text())
+            edit->setText(limited);
+    }
 }
 
 void PropertyDialog::bind(QLineEdit *edit, const QString &column, Binding kind, FieldFormat format)
@@ -386,10 +396,8 @@ bool PropertyDialog::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::FocusOut:
-        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_discounts.contains(edit)) {
-            if (const QString limited = limitDiscountText(edit->text()); limited != edit->text())
-                edit->setText(limited);
-        }
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_discounts.contains(edit))
+            limitDiscounts();
         break;
     default:
         break;

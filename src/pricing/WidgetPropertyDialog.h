@@ -63,6 +63,9 @@ protected:
     void selectAllOnEntry(QLineEdit *field);
     // Leaving the field limits its text to a discount of at most 100.
     void limitDiscountOnExit(QLineEdit *field);
+    // The same limit on every such field at once: a save must not depend on where the focus
+    // was when it was asked for.
+    void limitDiscounts();
 
     void bind(QLineEdit *field, const QString &column, Binding kind, FieldFormat format = FieldFormat::Plain);
     // Shows the row's columns in the bound fields; from here on only changes count.

@@ -229,7 +229,10 @@ void frmProprietaListino::pickDate()
 void frmProprietaListino::chooseLogo()
 {
     const QString path = ChooseImageFile(this);
-    if (!path.isEmpty()) {
+    // A file refused for its size leaves the path and the stored picture as they were.
+    if (const Status fits = checkPictureFileSize(path); !fits) {
+        services::messages().error(QStringLiteral("Brenzola"), fits.error());
+    } else if (!path.isEmpty()) {
         m_txtLisLogo->setText(path);
         storeLogo(path);
     }
@@ -270,6 +273,7 @@ void frmProprietaListino::save()
 {
     if (!userMayWrite())
         return;
+    limitDiscounts();
     m_txtLisTitolo->setText(m_txtLisTitolo->text().trimmed());
     if (reportIfEmpty(m_txtLisTitolo->text(), uiText({"FINESTRA LISTINO", "Titolo"})))
         return;

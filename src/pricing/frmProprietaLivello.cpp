@@ -124,6 +124,7 @@ void frmProprietaLivello::save()
 {
     if (!userMayWrite())
         return;
+    limitDiscounts();
     if (reportIfEmpty(m_txtDescrizione->text(), uiText({"FINESTRA VOCI LISTINO", "Descrizione"})))
         return;
     if (!confirmSave())

@@ -300,7 +300,10 @@ bool frmProprietaVoceListino::eventFilter(QObject *watched, QEvent *event)
 void frmProprietaVoceListino::choosePicture()
 {
     const QString path = ChooseImageFile(this);
-    if (!path.isEmpty()) {
+    // A file refused for its size leaves the path and the stored picture as they were.
+    if (const Status fits = checkPictureFileSize(path); !fits) {
+        services::messages().error(QStringLiteral("Brenzola"), fits.error());
+    } else if (!path.isEmpty()) {
         m_txtImmagine->setText(path);
         storePicture(path);
     }

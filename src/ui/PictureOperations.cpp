@@ -2,8 +2,10 @@
 
 #include "ui/Services.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -36,12 +38,25 @@ QList<qint64> pictureBlockSizes(qint64 length)
     return sizes;
 }
 
+Status checkPictureFileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= maxPictureFileSize)
+        return {};
+    return Status::failure(QStringLiteral("L'immagine %1 è troppo grande (%2 MB): si possono usare immagini fino a %3 MB.")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(QLocale(QLocale::Italian).toString(double(info.size()) / (1024 * 1024), 'f', 1))
+                               .arg(maxPictureFileSize / (1024 * 1024)));
+}
+
 Result<QByteArray> readPictureFile(const QString &path)
 {
     const QFileInfo info(path);
     // A missing file reads as an empty one: both are "File vuoto o non trovato" to the user.
     if (!info.exists())
         return QByteArray();
+    if (Status fits = checkPictureFileSize(path); !fits)
+        return fits;
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         return Result<QByteArray>::failure(

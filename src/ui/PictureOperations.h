@@ -36,4 +36,12 @@ QList<qint64> pictureBlockSizes(qint64 length);
 
 inline constexpr qint64 pictureBlockSize = 100000;
 
+// The largest picture file the program reads: a picture is kept whole in its row and in
+// memory, and no catalogue or printed list needs more.
+inline constexpr qint64 maxPictureFileSize = 20 * 1024 * 1024;
+
+// Refuses a file over maxPictureFileSize, before any of it is read, with a message for the
+// user; a missing file passes (it reads as empty).
+Status checkPictureFileSize(const QString &path);
+
 } // namespace brenzola

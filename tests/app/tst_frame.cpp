@@ -3,6 +3,7 @@
 #include "app/frmImpostazioniGenerali.h"
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
+#include "app/SingleInstance.h"
 #include "core/Accounts.h"
 #include "core/Database.h"
 #include "core/HelpNumbers.h"
@@ -13,6 +14,8 @@
 #include "ui/Helpers.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +57,47 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(page), qPrintable(page));
         }
         QVERIFY(QFile::exists(QStringLiteral(BRENZOLA_SHARE_DIR "/Help/style.css")));
+    }
+
+    void aSecondCopyFindsTheLockOfTheFirst()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        InstanceLock first = takeInstanceLock(folder.path());
+        QCOMPARE(first.outcome, InstanceLock::Outcome::Acquired);
+        QVERIFY(first.lock);
+        QCOMPARE(takeInstanceLock(folder.path()).outcome, InstanceLock::Outcome::AlreadyRunning);
+
+        // A copy that has been running for hours is still running.
+        QFile lockFile(folder.filePath(QStringLiteral("brenzola.lock")));
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
+        lockFile.close();
+        const InstanceLock late = takeInstanceLock(folder.path());
+        QCOMPARE(late.outcome, InstanceLock::Outcome::AlreadyRunning);
+        QVERIFY(late.warning.isEmpty());
+
+        // Once the first copy ends, the next one starts.
+        first.lock.reset();
+        QCOMPARE(takeInstanceLock(folder.path()).outcome, InstanceLock::Outcome::Acquired);
+    }
+
+    // Without a place for the lock the program still starts, and says why on stderr.
+    void noPlaceForTheLockStartsTheProgram_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no runtime folder") << QString();
+        QTest::newRow("missing folder") << QStringLiteral("/nonexistent/brenzola-runtime");
+    }
+
+    void noPlaceForTheLockStartsTheProgram()
+    {
+        QFETCH(QString, folder);
+        const InstanceLock lock = takeInstanceLock(folder);
+        QCOMPARE(lock.outcome, InstanceLock::Outcome::Unavailable);
+        QVERIFY(!lock.warning.isEmpty());
+        if (!folder.isEmpty())
+            QVERIFY2(lock.warning.contains(folder), qPrintable(lock.warning));
     }
 
     void theAboutBoxShowsTitleVersionAndNotice()
@@ -205,14 +249,14 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblProblema"))->text().contains(QLatin1String("non coincidono")));
         QSqlDatabase db = t.db();
-        QVERIFY(!accounts::hasAnyUser(db));
+        QCOMPARE(accounts::hasAnyUser(db).value(), false);
 
         auto *again = dialog.findChild<QLineEdit *>(QStringLiteral("txtConferma"));
         again->clear();
         QTest::keyClicks(again, QStringLiteral("basilico"));
         QTest::mouseClick(create, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(accounts::hasAnyUser(db));
+        QCOMPARE(accounts::hasAnyUser(db).value(), true);
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT \"strUsername\", \"strDenominazione\", \"bolAdmin\" FROM \"tblUtenti\"")));
         QVERIFY(query.next());

@@ -1,7 +1,9 @@
 #include "core/Accounts.h"
+#include "core/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -78,13 +80,13 @@ private Q_SLOTS:
         TestDatabase t;
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QSqlDatabase db = t.db();
-        QVERIFY(!accounts::hasAnyUser(db));
+        QCOMPARE(accounts::hasAnyUser(db).value(), false);
         // The display name goes in as a parameter: quotes and SQL stay plain text.
         const QString displayName = QStringLiteral("Bottega d'Arte'); DROP TABLE \"tblUtenti\"; --");
-        const Status status = accounts::createAdministrator(db, QStringLiteral("bottega"), displayName,
+        const Status status = accounts::createFirstAdministrator(db, QStringLiteral("bottega"), displayName,
                                                             QStringLiteral("zafferano"));
         QVERIFY2(status, qPrintable(status.error()));
-        QVERIFY(accounts::hasAnyUser(db));
+        QCOMPARE(accounts::hasAnyUser(db).value(), true);
 
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT \"strDenominazione\", \"strUsername\", \"strPassword\", \"bolAccesso\", "
@@ -112,22 +114,68 @@ private Q_SLOTS:
         }
     }
 
-    void aTakenUserNameIsRefusedWhateverItsCase()
+    // Only the first administrator is made this way: once the database has a user, whatever
+    // its name, the rest is the users window's work.
+    void aSecondAdministratorIsRefused_data()
     {
+        QTest::addColumn<QString>("userName");
+        QTest::newRow("same name") << QStringLiteral("mario");
+        QTest::newRow("other name") << QStringLiteral("luigi");
+    }
+
+    void aSecondAdministratorIsRefused()
+    {
+        QFETCH(QString, userName);
         TestDatabase t;
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QSqlDatabase db = t.db();
-        QVERIFY(accounts::createAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario"), QStringLiteral("uno")));
-        QSqlQuery shout(db);
-        QVERIFY(shout.exec(QStringLiteral("UPDATE \"tblUtenti\" SET \"strUsername\" = 'MARIO'")));
-        const Status again = accounts::createAdministrator(db, QStringLiteral("mario"), QStringLiteral("Altro"),
-                                                           QStringLiteral("due"));
+        QVERIFY(accounts::createFirstAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario"),
+                                                   QStringLiteral("uno")));
+        const Status again =
+            accounts::createFirstAdministrator(db, userName, QStringLiteral("Altro"), QStringLiteral("due"));
         QVERIFY(!again);
-        QVERIFY2(again.error().contains(QLatin1String("mario")), qPrintable(again.error()));
+        QVERIFY2(again.error().contains(userName), qPrintable(again.error()));
+        QVERIFY2(again.error().contains(QStringLiteral("già degli utenti")), qPrintable(again.error()));
         QSqlQuery count(db);
         QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblUtenti\"")));
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 1);
+    }
+
+    // A users table that another program holds locked cannot be read: that is an error to
+    // report, never "no users yet", and no administrator is added meanwhile.
+    void aUsersTableThatCannotBeReadIsAnError()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QSqlDatabase db = t.db();
+        {
+            QSqlDatabase holder = t.open(QStringLiteral("holder"));
+            QSqlQuery hold(holder);
+            QSqlQuery impatient(db);
+            if (t.isPostgres()) {
+                QVERIFY(holder.transaction());
+                QVERIFY2(hold.exec(QStringLiteral("LOCK TABLE \"tblUtenti\" IN ACCESS EXCLUSIVE MODE")),
+                         qPrintable(hold.lastError().text()));
+                QVERIFY(impatient.exec(QStringLiteral("SET lock_timeout = '200ms'")));
+            } else {
+                QVERIFY2(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(hold.lastError().text()));
+                QVERIFY(impatient.exec(QStringLiteral("PRAGMA busy_timeout = 200")));
+            }
+
+            const Result<bool> anyUser = accounts::hasAnyUser(db);
+            QVERIFY(!anyUser);
+            QVERIFY2(anyUser.error().contains(QLatin1String("Impossibile leggere gli utenti")),
+                     qPrintable(anyUser.error()));
+            QVERIFY(!accounts::createFirstAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario"),
+                                                        QStringLiteral("uno")));
+            if (t.isPostgres())
+                QVERIFY(holder.rollback());
+            else
+                QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        }
+        database::close(QStringLiteral("holder"));
+        QCOMPARE(accounts::hasAnyUser(db).value(), false);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "pricing/frmProprietaVoceListino.h"
+#include "ui/PictureOperations.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 
@@ -452,6 +453,43 @@ private Q_SLOTS:
                  save ? chosen : old);
         QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strImmagine\" FROM \"tblVociListini\"")).toString(),
                  save ? path : QStringLiteral("/non/esiste.jpg"));
+    }
+
+    // A file over 20 MB is refused before it is read: the message names it, and the path,
+    // the picture shown and the picture stored stay as they were, even after saving.
+    void aPictureFileTooLargeIsRefused()
+    {
+        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20"));
+        const QByteArray old("vecchia immagine");
+        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strImmagine\" = ?"),
+                              {old, QStringLiteral("/non/esiste.jpg")}));
+        m_pane = std::make_unique<frmStrutturaListini>();
+        m_pane->setDatabase(db());
+        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("enorme.jpg"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(maxPictureFileSize + 1));   // sparse: nothing is written
+        huge.close();
+
+        auto dialog = open(2);
+        m_services.dialogs->files.enqueue(path);
+        QTest::mouseClick(label(*dialog, "lblLngImmagine"), Qt::LeftButton);
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
+        QVERIFY2(m_services.messages->shown.first().text.contains(path), qPrintable(m_services.messages->shown.first().text));
+        QVERIFY(m_services.messages->shown.first().text.contains(QLatin1String("troppo grande")));
+        QCOMPARE(text(*dialog, "txtVocImmagine"), QStringLiteral("/non/esiste.jpg"));
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(edit(*dialog, "txtVocImmagine"));
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"oleImmagine\" FROM \"tblVociListini\"")).toByteArray(), old);
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strImmagine\" FROM \"tblVociListini\"")).toString(),
+                 QStringLiteral("/non/esiste.jpg"));
     }
 
     void aScannedPictureIsStoredOnSave()

@@ -211,6 +211,24 @@ private Q_SLOTS:
         QCOMPARE(fixture::itemAmount(db(), 31, "curRicaricoPercentuale"), QStringLiteral("0"));
     }
 
+    // The same limit when the save comes while the focus is still in the field.
+    void discountIsLimitedWhenSavedFromItsField()
+    {
+        auto dialog = open(QStringLiteral("Utensili"));
+        QLineEdit *discount = edit(*dialog, "txtSconto");
+        fixture::type(discount, QStringLiteral("150"));
+        QVERIFY(discount->hasFocus());
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(discount);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        for (qint64 level : {20, 21, 22})
+            QCOMPARE(fixture::levelAmount(db(), level, "curSconto"), QStringLiteral("100"));
+        for (qint64 item : {30, 31, 32}) {
+            QCOMPARE(fixture::itemAmount(db(), item, "curScontoPercentuale"), QStringLiteral("100"));
+            QCOMPARE(fixture::itemAmount(db(), item, "curPrezzoValutaBase"), QStringLiteral("0"));
+        }
+    }
+
     void discountIsLimitedWhenLeft_data()
     {
         QTest::addColumn<QString>("typed");

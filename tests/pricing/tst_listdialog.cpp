@@ -316,6 +316,23 @@ private Q_SLOTS:
         QCOMPARE(edit(*dialog, "txtRicarico")->text(), QStringLiteral("150"));
     }
 
+    // Saved with Shift+Enter while the focus is still in the discount field, the list hands
+    // down 100 %, never more: no price turns negative.
+    void theDiscountIsLimitedWhenSavedFromItsField()
+    {
+        auto dialog = open(2);
+        QLineEdit *discount = edit(*dialog, "txtSconto");
+        fixture::type(discount, QStringLiteral("150"));
+        QVERIFY(discount->hasFocus());
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(discount);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(fixture::amount(db(), "tblListini", "curSconto", "IDListino", listId), QStringLiteral("100"));
+        QCOMPARE(fixture::levelAmount(db(), 41, "curSconto"), QStringLiteral("100"));
+        QCOMPARE(fixture::itemAmount(db(), 51, "curScontoPercentuale"), QStringLiteral("100"));
+        QCOMPARE(fixture::itemAmount(db(), 51, "curPrezzoValutaBase"), QStringLiteral("0"));
+    }
+
     void aChosenLogoIsStoredOnlyOnSave_data()
     {
         QTest::addColumn<bool>("save");

@@ -109,6 +109,8 @@ private slots:
     void loadFileIntoFieldWithEmptyOrMissingFile_data();
     void loadFileIntoFieldWithEmptyOrMissingFile();
     void loadFileIntoFieldWithEmptyPath();
+    void pictureFilesUpToTheLimit_data();
+    void pictureFilesUpToTheLimit();
     void loadFileIntoFieldFailures_data();
     void loadFileIntoFieldFailures();
     void loadFileIntoModelRow();
@@ -370,6 +372,39 @@ void TestPictures::loadFileIntoFieldWithEmptyOrMissingFile()
     QCOMPARE(message.text, QStringLiteral("File vuoto o non trovato"));
     QCOMPARE(message.icon, MessageIcon::Error);
     QCOMPARE(QFile::exists(path), createEmptyFile);   // a missing file is not created
+}
+
+void TestPictures::pictureFilesUpToTheLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("20 MB exactly") << maxPictureFileSize << true;
+    QTest::newRow("one byte over") << maxPictureFileSize + 1 << false;
+    QTest::newRow("a whole film") << qint64(4) * 1024 * 1024 * 1024 << false;
+}
+
+void TestPictures::pictureFilesUpToTheLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    const QString path = m_dir.filePath(QStringLiteral("big.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.resize(size));   // sparse: costs no disk
+    file.close();
+
+    QSqlRecord record = pictureRecord();
+    record.setValue(QStringLiteral("oleImmagine"), QByteArray("kept"));
+    const Result<bool> stored = LoadFileIntoField(record, QStringLiteral("oleImmagine"), path);
+    QCOMPARE(stored.ok(), read);
+    QCOMPARE(checkPictureFileSize(path).ok(), read);
+    if (read) {
+        QCOMPARE(record.value(QStringLiteral("oleImmagine")).toByteArray().size(), size);
+    } else {
+        QVERIFY2(stored.error().contains(QLatin1String("troppo grande")), qPrintable(stored.error()));
+        QCOMPARE(record.value(QStringLiteral("oleImmagine")).toByteArray(), QByteArray("kept"));
+    }
+    QFile::remove(path);
 }
 
 void TestPictures::loadFileIntoFieldWithEmptyPath()

@@ -544,7 +544,7 @@ private Q_SLOTS:
         TestDatabase t;
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         QSqlDatabase db = t.db();
-        QVERIFY(accounts::createAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario Rossi"),
+        QVERIFY(accounts::createFirstAdministrator(db, QStringLiteral("mario"), QStringLiteral("Mario Rossi"),
                                               QStringLiteral("segreto")).ok());
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT \"IDUtente\", \"strPassword\" FROM \"tblUtenti\"")) && query.next());
