@@ -1012,14 +1012,16 @@ Result<ReportPointer> buildReport(QSqlDatabase db, const ReportTemplate &reportT
 }
 
 Result<ReportPointer> buildReport(QSqlDatabase db, const QString &reportFile, const QString &formula,
-                                  const QString &documentTitle)
+                                  const QString &documentTitle, const std::optional<QPageLayout> &paper)
 {
-    const Result<ReportTemplate> reportTemplate = loadTemplate(reportFile);
+    Result<ReportTemplate> reportTemplate = loadTemplate(reportFile);
     if (!reportTemplate)
         return reportTemplate.status();
     const Result<Formula> parsed = parseFormula(formula);
     if (!parsed)
         return parsed.status();
+    if (paper && paper->isValid())
+        reportTemplate.value().pageLayout = paper.value();
     return buildReport(db, reportTemplate.value(), parsed.value(), documentTitle);
 }
 

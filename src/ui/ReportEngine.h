@@ -5,10 +5,12 @@
 #include "ui/ReportFormula.h"
 #include "ui/ReportTemplate.h"
 
+#include <QPageLayout>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace brenzola::report {
 
@@ -29,8 +31,11 @@ QString previewTitle(const QString &callerTitle);
 // tblVociListini or tblLivelli keep only the items they select, under their levels' headings
 // (a level: its items; an item: that item).
 // A record template prints every selected row of its table, one after the other.
+//
+// `paper` replaces the template's page (size, orientation, margins): the page the user chose
+// in the printer set-up, for which the columns are then planned.
 Result<ReportPointer> buildReport(QSqlDatabase db, const QString &reportFile, const QString &formula,
-                                  const QString &documentTitle);
+                                  const QString &documentTitle, const std::optional<QPageLayout> &paper = std::nullopt);
 Result<ReportPointer> buildReport(QSqlDatabase db, const ReportTemplate &reportTemplate, const Formula &formula,
                                   const QString &documentTitle);
 

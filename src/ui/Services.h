@@ -52,7 +52,8 @@ public:
     virtual std::optional<QString> saveFile(const FileDialogOptions &options) = 0;
     virtual std::optional<QColor> chooseColor(const QColor &initial, const QList<QColor> &customColors) = 0;
     virtual QString chooseFolder(const QString &title) = 0;
-    // Shows the printer set-up and makes the chosen printer the current one; false when cancelled.
+    // Shows the page set-up of the current printer, which takes what is chosen there; false
+    // when cancelled.
     virtual bool printerSetup() = 0;
 };
 

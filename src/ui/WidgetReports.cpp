@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
+
+#include <optional>
 #include <QToolBar>
 
 namespace brenzola {
@@ -23,6 +25,14 @@ reports::PreviewHook &previewHook()
 {
     static reports::PreviewHook hook;
     return hook;
+}
+
+// The page confirmed in the printer set-up; until then every report prints on its
+// template's page.
+std::optional<QPageLayout> &chosenPage()
+{
+    static std::optional<QPageLayout> page;
+    return page;
 }
 
 // A file name made from the report's title, for the save dialog to propose.
@@ -75,7 +85,7 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
     const QString windowTitle = report::previewTitle(title);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Result<report::ReportPointer> built =
-        report::buildReport(database::mainDatabase(), reportFile, formula, windowTitle);
+        report::buildReport(database::mainDatabase(), reportFile, formula, windowTitle, chosenPage());
     QApplication::restoreOverrideCursor();
     if (!built) {
         services::messages().error(QStringLiteral("Brenzola"), built.error());
@@ -85,9 +95,8 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
 
     QPrinter &printer = currentPrinter();
     printer.setDocName(windowTitle);
-    // The template's paper and margins; the orientation stays the one the printer set-up chose.
-    printer.setPageSize(document.pageLayout().pageSize());
-    printer.setPageMargins(document.pageLayout().margins(QPageLayout::Millimeter), QPageLayout::Millimeter);
+    // The paper the report was laid out for: the one of the printer set-up, or the template's.
+    printer.setPageLayout(document.pageLayout());
 
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(windowTitle);
@@ -108,7 +117,8 @@ void ShowPrinterSetup(QWidget *owner)
 {
     // The dialog service finds its owner itself: the active window, which is the owner here.
     Q_UNUSED(owner);
-    services::dialogs().printerSetup();
+    if (services::dialogs().printerSetup())
+        chosenPage() = currentPrinter().pageLayout();
 }
 
 namespace reports {
@@ -116,6 +126,11 @@ namespace reports {
 void setPreviewHook(PreviewHook hook)
 {
     previewHook() = std::move(hook);
+}
+
+void forgetChosenPage()
+{
+    chosenPage().reset();
 }
 
 } // namespace reports

@@ -20,8 +20,9 @@ class ReportDocument;
 // rows are told to the user (caption "Brenzola") and nothing is shown.
 void PrintReport(const QString &title, const QString &reportFile, const QString &formula);
 
-// The printer set-up for the printer every report prints on; a confirmed choice makes it
-// current, cancelling changes nothing and says nothing.
+// The page set-up of the printer every report prints on. A confirmed choice (paper,
+// orientation, margins) is kept for every report printed afterwards, which is laid out for
+// it; cancelling changes nothing and says nothing.
 void ShowPrinterSetup(QWidget *owner);
 
 namespace reports {
@@ -31,6 +32,9 @@ namespace reports {
 // report, and returns at once; an empty hook restores the default.
 using PreviewHook = std::function<void(QPrintPreviewDialog &preview, report::ReportDocument &report)>;
 void setPreviewHook(PreviewHook hook);
+
+// Forgets the page of the printer set-up: reports print on their templates' pages again.
+void forgetChosenPage();
 
 // The object name of the preview's "Salva PDF" action.
 inline constexpr char savePdfActionName[] = "actionSalvaPDF";

@@ -9,7 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QWidget>
 
@@ -106,7 +106,9 @@ public:
 
     bool printerSetup() override
     {
-        QPrintDialog dialog(&currentPrinter(), ownerWindow());
+        // The set-up form: paper, orientation and margins, with no "Print" button that would
+        // print nothing from here.
+        QPageSetupDialog dialog(&currentPrinter(), ownerWindow());
         return dialog.exec() == QDialog::Accepted;
     }
 };

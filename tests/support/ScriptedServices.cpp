@@ -37,6 +37,8 @@ QString ScriptedDialogs::chooseFolder(const QString &title)
 bool ScriptedDialogs::printerSetup()
 {
     calls.append({QStringLiteral("printerSetup"), {}, {}, {}});
+    if (onPrinterSetup)
+        onPrinterSetup();
     return printerAnswers.isEmpty() ? false : printerAnswers.dequeue();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brenzola::test {
@@ -41,6 +42,8 @@ public:
     QQueue<std::optional<QColor>> colors;
     QQueue<QString> folders;
     QQueue<bool> printerAnswers;
+    // Runs when the printer set-up is shown, as the person's choices in it.
+    std::function<void()> onPrinterSetup;
     QList<DialogCall> calls;
 };
 

@@ -7,8 +7,10 @@
 #include "support/TestDatabase.h"
 #include "ui/ReportEngine.h"
 #include "ui/WidgetReports.h"
+#include "ui/WidgetServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -202,6 +205,7 @@ private Q_SLOTS:
     void cleanup()
     {
         reports::setPreviewHook({});
+        reports::forgetChosenPage();
         uiStrings() = LanguageStrings();
     }
 
@@ -656,6 +660,72 @@ private Q_SLOTS:
         QCOMPARE(scripted.dialogs->calls.size(), 1);
         QCOMPARE(scripted.dialogs->calls.first().kind, QStringLiteral("printerSetup"));
         QVERIFY(scripted.messages->shown.isEmpty());
+    }
+
+    // The paper and orientation confirmed in the printer set-up are those of every later
+    // print: the preview's printer takes them, and the report is laid out for them.
+    void thePageOfThePrinterSetUpIsKept()
+    {
+        TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        const ScriptedServices scripted = ScriptedServices::install();
+        const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(8, 9, 10, 11),
+                                 QPageLayout::Millimeter);
+        scripted.dialogs->printerAnswers.enqueue(true);
+        scripted.dialogs->onPrinterSetup = [&chosen] { currentPrinter().setPageLayout(chosen); };
+        ShowPrinterSetup(nullptr);
+
+        QList<QPageLayout> printers;
+        QList<QPageLayout> documents;
+        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &built) {
+            printers.append(preview.printer()->pageLayout());
+            documents.append(built.pageLayout());
+        });
+        const auto print = [] {
+            PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
+                        QStringLiteral("{tblListini.IDListino} = 1"));
+        };
+        print();
+        // A set-up cancelled later changes nothing.
+        scripted.dialogs->printerAnswers.enqueue(false);
+        scripted.dialogs->onPrinterSetup = [] {
+            currentPrinter().setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        };
+        ShowPrinterSetup(nullptr);
+        print();
+
+        QCOMPARE(printers.size(), 2);
+        for (const QList<QPageLayout> &layouts : {printers, documents}) {
+            for (const QPageLayout &layout : layouts) {
+                QCOMPARE(layout.pageSize().id(), QPageSize::A5);
+                QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+                QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(8, 9, 10, 11));
+            }
+        }
+        QVERIFY(scripted.messages->shown.isEmpty());
+
+        // Without a set-up, the template's A4 upright.
+        reports::forgetChosenPage();
+        print();
+        QCOMPARE(printers.last().pageSize().id(), QPageSize::A4);
+        QCOMPARE(printers.last().orientation(), QPageLayout::Portrait);
+    }
+
+    // The printer set-up is the page set-up form, with nothing in it that would print.
+    void thePrinterSetUpIsThePageSetUpForm()
+    {
+        installWidgetServices();
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            shown = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        ShowPrinterSetup(nullptr);
+        ScriptedServices::install();
+        QVERIFY2(shown.contains(QLatin1String("PageSetupDialog")), qPrintable(shown));
     }
 
     void commandLineWritesThePdf()
