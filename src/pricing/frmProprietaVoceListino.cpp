@@ -148,6 +148,24 @@ frmProprietaVoceListino::frmProprietaVoceListino(QSqlDatabase db, QWidget *paren
         selectAllOnEntry(entered);
 
     connect(m_txtImmagine, &QLineEdit::textChanged, this, &frmProprietaVoceListino::showPictureFile);
+
+    // Text can change without a key release in the field (pasted from the menu, dropped,
+    // pasted with the middle button): every such change recalculates as well, so that what
+    // is shown is what is saved. The dialog's own writes are not edits and start nothing.
+    for (const auto &[input, driving] : priceInputs())
+        connect(input, &QLineEdit::textEdited, this, [this, driving] { recalculate(driving); });
+}
+
+std::array<std::pair<QLineEdit *, DrivingField>, 6> frmProprietaVoceListino::priceInputs() const
+{
+    return {{
+        {m_txtCosto, DrivingField::Costo},
+        {m_txtAliquotaIVA, DrivingField::AliquotaIVA},
+        {m_txtRicaricoPercentuale, DrivingField::RicaricoPercentuale},
+        {m_txtRicaricoImporto, DrivingField::RicaricoImporto},
+        {m_txtScontoPercentuale, DrivingField::ScontoPercentuale},
+        {m_txtScontoImporto, DrivingField::ScontoImporto},
+    }};
 }
 
 void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const QString &key)
@@ -279,15 +297,7 @@ bool frmProprietaVoceListino::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyRelease) {
         // Key events reach the focused field, so the field that receives the release is the
         // one the user is typing in; Tab's release lands in the field it moved to.
-        const std::pair<QObject *, DrivingField> priceInputs[] = {
-            {m_txtCosto, DrivingField::Costo},
-            {m_txtAliquotaIVA, DrivingField::AliquotaIVA},
-            {m_txtRicaricoPercentuale, DrivingField::RicaricoPercentuale},
-            {m_txtRicaricoImporto, DrivingField::RicaricoImporto},
-            {m_txtScontoPercentuale, DrivingField::ScontoPercentuale},
-            {m_txtScontoImporto, DrivingField::ScontoImporto},
-        };
-        for (const auto &[input, driving] : priceInputs) {
+        for (const auto &[input, driving] : priceInputs()) {
             if (watched == input) {
                 recalculate(driving);
                 break;

@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+#include <array>
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 
@@ -34,6 +37,8 @@ protected:
 private:
     void applyListColumns(qint64 listId);
     void recalculate(DrivingField driving);
+    // The six fields a user types prices into, each with the part it drives.
+    std::array<std::pair<QLineEdit *, DrivingField>, 6> priceInputs() const;
     void choosePicture();
     void scanPicture();
     void storePicture(const QString &path);

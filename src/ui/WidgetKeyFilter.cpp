@@ -2,16 +2,23 @@
 
 #include "ui/KeyValidator.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 
+#include <functional>
 #include <optional>
 
 namespace brenzola {
@@ -93,6 +100,56 @@ int keyFor(char16_t c)
 
 } // namespace
 
+void KeyFilter::showContextMenu(QLineEdit *edit, const QPoint &globalPosition)
+{
+    // The field's usual menu, made here so that every entry that changes the text obeys the
+    // field's tag: Qt's own menu would paste past the filter. The captions are Qt's, in the
+    // program's language.
+    auto *menu = new QMenu(edit);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<Field> field = fieldOf(edit);
+    // A locked field takes no change of any kind, from the keyboard or from the menu.
+    const bool changes = !edit->isReadOnly() && !(field && field->tag == keytag::Locked);
+    const bool shown = edit->echoMode() == QLineEdit::Normal;
+    const bool selected = edit->hasSelectedText();
+    // "Incolla" is offered only for a text the field would take; chosen, the text is judged
+    // again, since the clipboard may have changed while the menu was open.
+    const auto takesClipboard = [edit] {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        const QString text = clipboard ? clipboard->text() : QString();
+        const std::optional<Field> now = fieldOf(edit);
+        return !text.isEmpty()
+            && (!now || cKeyValidator::fnValKey(now->tag, now->text, cKeyValidator::keyPaste, text) != 0);
+    };
+
+    const auto add = [menu, edit](const char *name, const char *caption, QKeySequence::StandardKey key, bool enabled,
+                                  std::function<void()> run) {
+        QString text = QCoreApplication::translate("QLineEdit", caption);
+        if (const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText); !shortcut.isEmpty())
+            text += u'\t' + shortcut;
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, edit, std::move(run));
+    };
+    add("edit-undo", "&Undo", QKeySequence::Undo, changes && edit->isUndoAvailable(), [edit] { edit->undo(); });
+    add("edit-redo", "&Redo", QKeySequence::Redo, changes && edit->isRedoAvailable(), [edit] { edit->redo(); });
+    menu->addSeparator();
+    add("edit-cut", "Cu&t", QKeySequence::Cut, changes && shown && selected, [edit] { edit->cut(); });
+    add("edit-copy", "&Copy", QKeySequence::Copy, shown && selected, [edit] { edit->copy(); });
+    add("edit-paste", "&Paste", QKeySequence::Paste, changes && takesClipboard(), [edit, takesClipboard] {
+        if (takesClipboard())
+            edit->paste();
+    });
+    add("edit-delete", "Delete", QKeySequence::UnknownKey, changes && selected, [edit] {
+        if (edit->hasSelectedText())
+            edit->del();
+    });
+    menu->addSeparator();
+    add("select-all", "Select All", QKeySequence::SelectAll, !edit->text().isEmpty(), [edit] { edit->selectAll(); });
+    menu->popup(globalPosition);
+}
+
 KeyFilter::KeyFilter(QWidget *window)
     : QObject(window)
 {
@@ -125,12 +182,57 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_delivering)
         return false;
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod)
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
         return false;
+    }
 
     const std::optional<Field> field = fieldOf(watched);
     if (!field || !cKeyValidator::allowedCharacters(field->tag))
         return false;
+
+    // Text that arrives whole (pasted from the menu or with the middle button, or dropped)
+    // is judged as a paste: it goes in as it is if every character of it passes, else not
+    // at all. The field's length limit then applies as for any paste.
+    const auto accepts = [&field](const QString &text) {
+        return cKeyValidator::fnValKey(field->tag, field->text, cKeyValidator::keyPaste, text) != 0;
+    };
+    switch (event->type()) {
+    case QEvent::ContextMenu:
+        if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+            showContextMenu(edit, static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (mouse->button() != Qt::MiddleButton || !clipboard || !clipboard->supportsSelection())
+            return false;
+        return !accepts(clipboard->text(QClipboard::Selection));
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasText() || accepts(drop->mimeData()->text()))
+            return false;
+        // Refused where it would land: the pointer shows that nothing can be dropped here.
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->ignore();
+        return true;
+    }
+    default:
+        break;
+    }
 
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -2,14 +2,18 @@
 
 #include <QObject>
 
+class QLineEdit;
+class QPoint;
 class QWidget;
 
 namespace brenzola {
 
 // The keystroke filter of one window: every text field and editable combo box inside it hands
 // each typed character to cKeyValidator before the field sees it, according to the field's
-// "tag" property. Anything else in the window (buttons, check boxes, lists, combo boxes that
-// only offer a choice) is left alone.
+// "tag" property. Text that arrives whole, by any road (Ctrl+V or Shift+Ins, the context
+// menu's "Incolla", the middle button's paste, a drop), is judged as a paste. Anything else
+// in the window (buttons, check boxes, lists, combo boxes that only offer a choice) is left
+// alone.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +29,9 @@ protected:
 
 private:
     explicit KeyFilter(QWidget *window);
+    // The field's menu of the right button, with "Incolla" judged as a paste and, in a
+    // locked field, every entry that would change the text disabled.
+    void showContextMenu(QLineEdit *edit, const QPoint &globalPosition);
 
     // True while a replacement event is on its way to a field, so it is not judged twice.
     bool m_delivering = false;

@@ -4,10 +4,16 @@
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -144,6 +150,56 @@ private Q_SLOTS:
             fixture::type(edit(*dialog, qPrintable(typing[i])), typing[i + 1]);
         for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
             QCOMPARE(text(*dialog, qPrintable(expected[i])), expected[i + 1]);
+    }
+
+    // Text that arrives without a key (the menu's "Incolla", a drop) is filtered like typed
+    // text and recalculates at once: what is saved is what is shown.
+    void pastedAndDroppedPricesAreFilteredAndRecalculated()
+    {
+        auto dialog = open(1);
+        fillRequired(*dialog);
+        fixture::type(edit(*dialog, "txtVocAliquotaIVA"), QStringLiteral("20"));
+        QLineEdit *cost = edit(*dialog, "txtVocCosto");
+
+        const auto pasteFromMenu = [cost](const QString &clipboard) {
+            QGuiApplication::clipboard()->setText(clipboard);
+            cost->selectAll();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), cost->mapToGlobal(QPoint(3, 3)));
+            QApplication::sendEvent(cost, &event);
+            QMenu *menu = cost->findChildren<QMenu *>().last();
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->objectName() == u"edit-paste")
+                    paste = action;
+            }
+            const bool offered = paste && paste->isEnabled();
+            if (paste)
+                paste->trigger();
+            menu->close();
+            return offered;
+        };
+        QVERIFY(pasteFromMenu(QStringLiteral("100")));
+        QCOMPARE(text(*dialog, "txtPrezzoConIVA"), QStringLiteral("120"));
+        for (const QString refused : {"-50", "abc", "1.5"}) {
+            QVERIFY2(!pasteFromMenu(refused), qPrintable(refused));
+            QCOMPARE(cost->text(), QStringLiteral("100"));
+        }
+
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("200"));
+        cost->clear();
+        QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cost, &enter);
+        QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cost, &drop);
+        QCOMPARE(cost->text(), QStringLiteral("200"));
+        QCOMPARE(text(*dialog, "txtPrezzoConIVA"), QStringLiteral("240"));
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(cost);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(fixture::itemAmount(db(), 1, "curCosto"), QStringLiteral("200"));
+        QCOMPARE(fixture::itemAmount(db(), 1, "curPrezzoValutaBase"), QStringLiteral("240"));
     }
 
     void aSecondCurrencyDividesTheSecondPrice()

@@ -5,9 +5,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +68,16 @@ private slots:
     void fieldAddedLater();
     void inputMethodCommit_data();
     void inputMethodCommit();
+    void wholeTextOnEveryTag_data();
+    void menuPaste();
+    void menuPaste_data() { wholeTextOnEveryTag_data(); }
+    void drop();
+    void drop_data() { wholeTextOnEveryTag_data(); }
+    void middleButtonPaste();
+    void middleButtonPaste_data() { wholeTextOnEveryTag_data(); }
+    void lengthLimitAppliesAfterThePaste();
+    void lockedFieldMenuChangesNothing();
+    void editableComboBoxMenuPaste();
 };
 
 void TestKeyFilter::typing_data()
@@ -294,6 +308,189 @@ void TestKeyFilter::inputMethodCommit()
     event.setCommitString(commit);
     QApplication::sendEvent(w.edit, &event);
     QCOMPARE(w.edit->text(), expected);
+}
+
+namespace {
+
+// The menu a field shows for the right button, as the user gets it.
+QMenu *openContextMenu(QLineEdit *edit)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &event);
+    const QList<QMenu *> menus = edit->findChildren<QMenu *>();
+    return menus.isEmpty() ? nullptr : menus.last();
+}
+
+// An entry of the menu by its name; the menu of a field that filters nothing is Qt's own,
+// whose paste entry is found by its caption.
+QAction *menuAction(QMenu *menu, const QString &name)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->objectName() == name)
+            return action;
+    }
+    for (QAction *action : actions) {
+        if (name == u"edit-paste" && action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+            return action;
+    }
+    return nullptr;
+}
+
+// Drags the text over the field and lets go: whether the field let it be dropped.
+bool dropText(QLineEdit *edit, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint where(5, 5);
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
+    QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// Every tag, with a text it takes whole and one it refuses whole: text that arrives in one
+// piece obeys the paste rule, whatever road it takes.
+void TestKeyFilter::wholeTextOnEveryTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+
+    const QList<std::tuple<const char *, const char *, const char *>> samples = {
+        {"CodFisc", "RSSMRA80A01H501U", "rssmra80"},
+        {"Currency", "12,50", "-50"},
+        {"Date", "01/02/2025", "1.2.2025"},
+        {"Dir", "C:\\Listini\\Estate 2025", "a|b"},
+        {"Http", "http://www.esempio.it/listino", "http://esempio.it/a b"},
+        {"Integer", "00184", "1O0"},
+        {"LCase", "mario", "Mario"},
+        {"Locked", "", "1"},
+        {"Phone", "(06)123-456", "06 123"},
+        {"Serial", "AB-12", "ab-12"},
+        {"Standard", "Sedia, 2 pz. (nera) 5%", "a\\b"},
+        {"Time", "12:30", "12h30"},
+        {"UCase", "RM", "Rm"},
+    };
+    for (const auto &[tag, good, bad] : samples) {
+        if (QByteArray(good).size() > 0)
+            QTest::addRow("%s takes %s", tag, good) << QString::fromLatin1(tag) << QString::fromUtf8(good) << true;
+        QTest::addRow("%s refuses %s", tag, bad) << QString::fromLatin1(tag) << QString::fromUtf8(bad) << false;
+    }
+    QTest::newRow("Telephone filters nothing") << "Telephone" << "Ufficio: 06 123" << true;
+    QTest::newRow("untagged") << QString() << "Via Roma, 1 ~" << true;
+}
+
+void TestKeyFilter::menuPaste()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+
+    FieldWindow w(tag, QStringLiteral("7"));
+    w.edit->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    QMenu *menu = openContextMenu(w.edit);
+    QVERIFY(menu);
+    QVERIFY(menu->isVisible());
+    QAction *paste = menuAction(menu, QStringLiteral("edit-paste"));
+    QVERIFY(paste);
+    // Offered only when it would do something.
+    QCOMPARE(paste->isEnabled(), taken);
+    paste->trigger();   // chosen anyway, it changes nothing
+    QCOMPARE(w.edit->text(), taken ? text : QStringLiteral("7"));
+    menu->close();
+}
+
+void TestKeyFilter::drop()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+
+    FieldWindow w(tag, QStringLiteral("7"));
+    w.edit->selectAll();
+    QCOMPARE(dropText(w.edit, text), taken);
+    QVERIFY2(w.edit->text() == (taken ? text : QStringLiteral("7")) || (taken && w.edit->text().contains(text)),
+             qPrintable(w.edit->text()));
+    if (!taken)
+        QCOMPARE(w.edit->text(), QStringLiteral("7"));
+}
+
+// X11's paste with the middle button: tested where there is a selection clipboard.
+void TestKeyFilter::middleButtonPaste()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no selection clipboard (the X11 run covers it)");
+
+    FieldWindow w(tag, QString());
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), text);
+    QTest::mouseClick(w.edit, Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(w.edit->text(), taken ? text : QString());
+}
+
+void TestKeyFilter::lengthLimitAppliesAfterThePaste()
+{
+    FieldWindow w(QStringLiteral("Integer"));
+    w.edit->setMaxLength(5);
+    QGuiApplication::clipboard()->setText(QStringLiteral("0018412"));
+    QMenu *menu = openContextMenu(w.edit);
+    QVERIFY(menu);
+    menuAction(menu, QStringLiteral("edit-paste"))->trigger();
+    QCOMPARE(w.edit->text(), QStringLiteral("00184"));
+    menu->close();
+
+    w.edit->clear();
+    QVERIFY(dropText(w.edit, QStringLiteral("1234567")));
+    QCOMPARE(w.edit->text(), QStringLiteral("12345"));
+}
+
+void TestKeyFilter::lockedFieldMenuChangesNothing()
+{
+    FieldWindow w(QStringLiteral("Locked"), QStringLiteral("00012"));
+    w.edit->selectAll();
+    QMenu *menu = openContextMenu(w.edit);
+    QVERIFY(menu);
+    for (const char *name : {"edit-undo", "edit-redo", "edit-cut", "edit-paste", "edit-delete"}) {
+        QAction *action = menuAction(menu, QString::fromLatin1(name));
+        QVERIFY2(action, name);
+        QVERIFY2(!action->isEnabled(), name);
+    }
+    // Copying and selecting stay.
+    QVERIFY(menuAction(menu, QStringLiteral("edit-copy"))->isEnabled());
+    menu->close();
+    QCOMPARE(w.edit->text(), QStringLiteral("00012"));
+}
+
+void TestKeyFilter::editableComboBoxMenuPaste()
+{
+    QWidget window;
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->setProperty(cKeyValidator::tagProperty, QString("UCase"));
+    KeyFilter::install(&window);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("Rm"));
+    QMenu *menu = openContextMenu(combo->lineEdit());
+    QVERIFY(menu);
+    QVERIFY(!menuAction(menu, QStringLiteral("edit-paste"))->isEnabled());
+    menu->close();
+    QVERIFY(!dropText(combo->lineEdit(), QStringLiteral("Rm")));
+    QVERIFY(dropText(combo->lineEdit(), QStringLiteral("RM")));
+    QCOMPARE(combo->currentText(), QStringLiteral("RM"));
 }
 
 QTEST_MAIN(TestKeyFilter)
