@@ -4,6 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "pricelist/ListReport.h"
 #include "ui/ReportEngine.h"
 
 #include <QFileInfo>
@@ -23,6 +24,7 @@ int reportToPdf(const QString &reportName, const QString &formula, const QString
         err << "Manca il nome del file PDF da scrivere.\n";
         return 1;
     }
+    listreport::install();
     const Result<report::ReportTemplate> reportTemplate = report::loadTemplate(reportName);
     if (!reportTemplate) {
         err << reportTemplate.error() << '\n';

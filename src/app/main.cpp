@@ -11,6 +11,7 @@
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "pricelist/ListReport.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"
@@ -57,6 +58,7 @@ int runWindows(int argc, char **argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     installWidgetServices();
+    listreport::install();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();

@@ -1,6 +1,6 @@
 #include "pricing/CalendarGrid.h"
 
-#include "pricing/Money.h"
+#include "core/Money.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricing/Money.h"
+#include "core/Money.h"
 
 #include <QDate>
 #include <QString>

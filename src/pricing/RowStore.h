@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Money.h"
 #include "core/Result.h"
-#include "pricing/Money.h"
 
 #include <QDate>
 #include <QSqlDatabase>

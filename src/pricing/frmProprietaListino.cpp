@@ -2,9 +2,9 @@
 
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
+#include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "pricing/ItemColumns.h"
 #include "pricing/PriceCalculation.h"
 #include "pricing/RowStore.h"
 #include "pricing/frmCalendar.h"

@@ -1,6 +1,6 @@
 #include "ui/Helpers.h"
 
-#include "pricing/Money.h"
+#include "core/Money.h"
 #include "ui/Services.h"
 
 #include <QFileInfo>

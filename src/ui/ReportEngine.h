@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,12 +26,8 @@ QString previewTitle(const QString &callerTitle);
 // when the template is missing or not valid, when the formula is not valid or names a table
 // the template does not print, and when no row matches.
 //
-// A price-list template prints, for "{tblListini.IDListino} = n", the whole list: title,
-// heading, date, logo and currencies, then its levels in the order of the tree, each with its
-// own items under the list's column names, only the columns the list shows. Conditions on
-// tblVociListini or tblLivelli keep only the items they select, under their levels' headings
-// (a level: its items; an item: that item).
-// A record template prints every selected row of its table, one after the other.
+// A record template prints every selected row of its table, one after the other. A
+// price-list template is printed by the builder the price lists install (pricelist/ListReport).
 //
 // `paper` replaces the template's page (size, orientation, margins): the page the user chose
 // in the printer set-up, for which the columns are then planned.
@@ -38,5 +35,11 @@ Result<ReportPointer> buildReport(QSqlDatabase db, const QString &reportFile, co
                                   const QString &documentTitle, const std::optional<QPageLayout> &paper = std::nullopt);
 Result<ReportPointer> buildReport(QSqlDatabase db, const ReportTemplate &reportTemplate, const Formula &formula,
                                   const QString &documentTitle);
+
+// What prints the templates of price lists: the engine knows the pieces of a report, the
+// price lists know their tree and their columns.
+using KindBuilder = std::function<Result<ReportPointer>(QSqlDatabase &db, const ReportTemplate &reportTemplate,
+                                                        const Formula &formula, const QString &documentTitle)>;
+void setPriceListBuilder(KindBuilder builder);
 
 } // namespace brenzola::report

@@ -1,9 +1,9 @@
 // The small windows of the frame: about box, splash, general settings, first start.
+#include "app/SingleInstance.h"
 #include "app/frmAboutBox.h"
 #include "app/frmImpostazioniGenerali.h"
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
-#include "app/SingleInstance.h"
 #include "core/Accounts.h"
 #include "core/Database.h"
 #include "core/HelpNumbers.h"

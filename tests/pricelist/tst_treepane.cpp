@@ -6,6 +6,7 @@
 #include "pricelist/PriceListStore.h"
 #include "pricelist/frmApriListini.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricelist/ListReport.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 #include "ui/Pictures.h"
@@ -203,6 +204,7 @@ class TestTreePane : public QObject {
 private slots:
     void initTestCase()
     {
+        listreport::install();
         BRENZOLA_REQUIRE_ENGINE();
         qputenv("BRENZOLA_PROGRAM_FOLDER", BRENZOLA_SHARE_DIR);
         // Printing reads the program's own connection, so the test database is that one.

@@ -4,9 +4,9 @@
 // into the tables, a tree pane that shows them, and the few ways the tests poke the dialogs.
 
 #include "core/CurrentUser.h"
+#include "core/Money.h"
 #include "core/Schema.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "pricing/Money.h"
 #include "support/ScriptedServices.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "pricing/frmProprietaVoceListino.h"
-#include "ui/PictureOperations.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "ui/PictureOperations.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "pricing/Money.h"
+#include "core/Money.h"
 #include "support/ScriptedServices.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"

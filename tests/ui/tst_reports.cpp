@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/LanguageStrings.h"
 #include "core/Settings.h"
+#include "pricelist/ListReport.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 #include "ui/ReportEngine.h"
@@ -195,6 +196,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        listreport::install();
         QVERIFY(m_dir.isValid());
         // The command-line report reads the preferences; these are the test's own.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));

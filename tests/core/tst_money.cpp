@@ -1,4 +1,4 @@
-#include "pricing/Money.h"
+#include "core/Money.h"
 
 #include <QLocale>
 #include <QTest>

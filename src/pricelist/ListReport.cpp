@@ -1,0 +1,598 @@
+#include "pricelist/ListReport.h"
+
+#include "core/LanguageStrings.h"
+#include "pricelist/ItemColumns.h"
+#include "pricelist/ListLoader.h"
+#include "ui/ReadingOrder.h"
+#include "ui/ReportEngine.h"
+#include "ui/ReportParts.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtMath>
+
+#include <algorithm>
+#include <functional>
+
+namespace brenzola::listreport {
+
+using namespace report;
+using namespace report::parts;
+
+namespace {
+
+constexpr int indentPerDepth = 18;        // units of 1/96 inch: about 5 mm
+constexpr QSize itemPictureBox(72, 54);
+
+enum class Cell { Text, Centered, Notes, Money, Price, Percent, PercentAndAmount, Picture };
+
+// The eleven item columns of a list as they print: the list's label and visibility columns
+// and the item columns they govern come from the one table of item columns; the report adds
+// how each is printed.
+struct PrintedColumn {
+    std::string_view label;
+    std::string_view visible;
+    std::string_view first;
+    std::string_view second;
+    Cell cell;
+    UiString defaultLabel;
+};
+
+constexpr PrintedColumn printed(int index, Cell cell)
+{
+    const ItemColumn &column = itemColumns[std::size_t(index)];
+    // The picture prints from its bytes alone, not beside its path.
+    const std::string_view second = cell == Cell::Picture ? std::string_view() : column.secondValue;
+    return {column.captionColumn, column.flagColumn, column.value, second, cell, column.defaultCaption};
+}
+
+constexpr PrintedColumn printedColumns[] = {
+    printed(itemcol::Codice, Cell::Text),
+    printed(itemcol::Descrizione, Cell::Text),
+    printed(itemcol::UnitaDiMisura, Cell::Centered),
+    printed(itemcol::Costo, Cell::Money),
+    printed(itemcol::AliquotaIVA, Cell::Percent),
+    printed(itemcol::Ricarico, Cell::PercentAndAmount),
+    printed(itemcol::Sconto, Cell::PercentAndAmount),
+    printed(itemcol::ValutaBase, Cell::Price),
+    printed(itemcol::Valuta2, Cell::Price),
+    printed(itemcol::Annotazioni, Cell::Notes),
+    printed(itemcol::Immagine, Cell::Picture),
+};
+
+// The item columns read for the page; the pictures are read one by one, and only when the
+// list shows them.
+QString itemSelectList(const QString &alias)
+{
+    static constexpr std::string_view columns[] = {
+        "IDVoceListino", "IDLivello", "strCodice", "strUnitàDiMisura", "strDescrizione", "curCosto",
+        "curAliquotaIVA", "curRicaricoPercentuale", "curRicaricoImporto", "curScontoPercentuale",
+        "curScontoImporto", "curPrezzoValutaBase", "curPrezzoValuta2", "strAnnotazioni",
+    };
+    QStringList names;
+    for (std::string_view column : columns)
+        names.append(alias + u'.' + q(column));
+    return names.join(QStringLiteral(", "));
+}
+
+struct LevelNode {
+    int id = 0;
+    QString name;
+    QList<int> children;
+    QList<int> items;          // indices into the list's items
+    int printedItems = 0;      // its own and those of every level below it
+};
+
+class PriceListWriter {
+public:
+    PriceListWriter(QSqlDatabase &db, const ReportTemplate &reportTemplate, Page &page)
+        : m_db(db), m_template(reportTemplate), m_page(page)
+    {
+    }
+
+    // Writes one list with the given items (all of its items, or those a formula selected).
+    // Returns how many items were printed.
+    Result<int> write(const QSqlRecord &list, const QList<QSqlRecord> &items, bool wholeList, const QString &company,
+                      bool newPage)
+    {
+        m_list = list;
+        m_items = items;
+        const int listId = idOf(list, "IDListino");
+        const auto levelRows = fetch(m_db,
+                                     QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
+                                         .arg(q("IDLivello"), q("IDLivelloSuperiore"), q("strDescrizione"),
+                                              q("tblLivelli"), q("IDListino")),
+                                     {listId});
+        if (!levelRows)
+            return levelRows.status();
+        buildTree(levelRows.value());
+
+        int printed = 0;
+        for (int root : std::as_const(m_roots))
+            printed += m_levels[root].printedItems;
+        if (printed == 0 && !wholeList)
+            return 0;
+
+        if (Status s = writeHeader(company, newPage); !s)
+            return s;
+        m_visible.clear();
+        for (const PrintedColumn &column : printedColumns) {
+            if (value(list, column.visible).toBool())
+                m_visible.append(&column);
+        }
+        planColumns();
+        for (int root : std::as_const(m_roots)) {
+            if (Status s = writeLevel(root, 0); !s)
+                return s;
+        }
+        if (printed == 0) {
+            m_page.append(QStringLiteral("<p class=\"empty\">%1</p>")
+                              .arg(html(m_template.caption(QStringLiteral("empty"),
+                                                           QStringLiteral("Il listino non contiene voci.")))));
+        }
+        return printed;
+    }
+
+private:
+    // Levels hang from the list (upper level 0) or from another level of the same list. A
+    // level whose upper level is not in the list is never reached from the top, so it is left
+    // out with everything below it, as the tree pane leaves it out; so is a ring of levels
+    // that hang from one another.
+    void buildTree(const QList<QSqlRecord> &levelRows)
+    {
+        m_levels.clear();
+        m_roots.clear();
+        listloader::ListRows rows;
+        for (const QSqlRecord &row : levelRows) {
+            LevelNode node;
+            node.id = idOf(row, "IDLivello");
+            node.name = textOf(row, "strDescrizione");
+            m_levels.insert(node.id, node);
+            rows.levels.push_back({node.id, idOf(row, "IDLivelloSuperiore"), node.name});
+        }
+        QHash<qint64, int> itemIndex;
+        for (int i = 0; i < m_items.size(); ++i) {
+            const qint64 id = idOf(m_items.at(i), "IDVoceListino");
+            itemIndex.insert(id, i);
+            rows.items.push_back({id, idOf(m_items.at(i), "IDLivello"), textOf(m_items.at(i), "strDescrizione")});
+        }
+
+        // The same tree the pane shows, in the same order: the levels as the loader attaches
+        // them, each level's items before its sub-levels; levels whose upper level is not in
+        // the list (or that hang from one another) are left out with everything below them.
+        const listloader::LoadedList nodes = listloader::arrangeList(idOf(m_list, "IDListino"), QString(), std::move(rows));
+        for (const listloader::LoadedNode &node : nodes) {
+            if (node.parent < 0)
+                continue;
+            const listloader::LoadedNode &parent = nodes[std::size_t(node.parent)];
+            if (node.kind == NodeKind::Level) {
+                if (parent.kind == NodeKind::List)
+                    m_roots.append(int(node.id));
+                else
+                    m_levels[int(parent.id)].children.append(int(node.id));
+            } else if (node.kind == NodeKind::Item) {
+                m_levels[int(parent.id)].items.append(itemIndex.value(node.id));
+            }
+        }
+
+        QSet<int> visited;
+        const std::function<int(int)> count = [&](int id) {
+            if (visited.contains(id))
+                return 0;
+            visited.insert(id);
+            LevelNode &node = m_levels[id];
+            int total = int(node.items.size());
+            for (int child : std::as_const(node.children))
+                total += count(child);
+            node.printedItems = total;
+            return total;
+        };
+        for (int root : std::as_const(m_roots))
+            count(root);
+    }
+
+    Status writeHeader(const QString &company, bool newPage)
+    {
+        const int listId = idOf(m_list, "IDListino");
+        const QString logo =
+            m_page.image(value(m_list, "oleLogo").toByteArray(), QStringLiteral("logo/%1").arg(listId), logoBox);
+
+        QString titles = QStringLiteral("<h1>%1</h1>").arg(html(textOf(m_list, "strTitolo")));
+        const QString heading = textOf(m_list, "strIntestazione").trimmed();
+        if (!heading.isEmpty())
+            titles += QStringLiteral("<p class=\"subtitle\">%1</p>").arg(html(heading));
+
+        QStringList meta;
+        const QDate date = dateOf(value(m_list, "datData"));
+        if (date.isValid())
+            meta.append(metaPart(m_template.caption(QStringLiteral("date"), QStringLiteral("Data")),
+                                 date.toString(QStringLiteral("dd/MM/yyyy"))));
+        m_currency = currencyName(idOf(m_list, "IDValutaBase"));
+        if (!m_currency)
+            return m_currency.status();
+        m_currency2 = currencyName(idOf(m_list, "IDValuta2"));
+        if (!m_currency2)
+            return m_currency2.status();
+        if (!m_currency->isEmpty())
+            meta.append(
+                metaPart(m_template.caption(QStringLiteral("currency"), QStringLiteral("Valuta")), m_currency.value()));
+        if (!m_currency2->isEmpty())
+            meta.append(metaPart(m_template.caption(QStringLiteral("currency2"), QStringLiteral("Valuta 2")),
+                                 m_currency2.value()));
+        if (!meta.isEmpty())
+            titles +=
+                QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
+
+        m_page.append(pageHeader(logo, titles, company, newPage));
+        m_page.append(rule());
+        return {};
+    }
+
+    static QString metaPart(const QString &label, const QString &text)
+    {
+        return QStringLiteral("<span class=\"metalabel\">%1:</span> %2").arg(html(label), html(text));
+    }
+
+    Result<QString> currencyName(int id)
+    {
+        if (id == 0)
+            return QString();
+        const auto rows = fetch(m_db,
+                                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(q("strDenominazione"), q("tblValute"), q("IDValuta")),
+                                {id});
+        if (!rows)
+            return rows.status();
+        // A currency deleted after the list chose it: the list then has none.
+        return rows->isEmpty() ? QString() : textOf(rows->first(), "strDenominazione").trimmed();
+    }
+
+    Status writeLevel(int id, int depth)
+    {
+        const LevelNode &node = m_levels[id];
+        if (node.printedItems == 0)
+            return {};
+        const int indent = depth * indentPerDepth;
+        if (!node.items.isEmpty() && !m_visible.isEmpty()) {
+            if (Status s = writeItems(node, indent, depth); !s)
+                return s;
+        } else {
+            m_page.append(QStringLiteral("<%1 style=\"margin-left: %2px;\">%3</%1>")
+                              .arg(depth == 0 ? QStringLiteral("h2") : QStringLiteral("h3"))
+                              .arg(indent)
+                              .arg(html(node.name)));
+        }
+        for (int child : node.children) {
+            if (Status s = writeLevel(child, depth + 1); !s)
+                return s;
+        }
+        return {};
+    }
+
+    QString label(const PrintedColumn &column) const
+    {
+        const QString own = textOf(m_list, column.label).trimmed();
+        return own.isEmpty() ? StripAmpersand(uiText(column.defaultLabel)) : own;
+    }
+
+    // The level's name is the first heading row of its table: Qt repeats heading rows on
+    // every page the table runs onto and never leaves them alone at the foot of a page, so
+    // the name stays with its items and is repeated where they go on.
+    Status writeItems(const LevelNode &node, int indent, int depth)
+    {
+        QString table =
+            QStringLiteral("<table class=\"items\" width=\"100%\" cellspacing=\"0\" style=\"margin-left: %1px;\">"
+                           "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4</th></tr><tr>")
+                .arg(indent)
+                .arg(m_visible.size())
+                .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
+                .arg(html(node.name));
+        for (qsizetype i = 0; i < m_visible.size(); ++i) {
+            const PrintedColumn *column = m_visible.at(i);
+            QString heading = html(label(*column));
+            const QString currency = currencyOf(*column);
+            if (!currency.isEmpty())
+                heading += QStringLiteral("<br/><span style=\"font-weight: normal;\">%1</span>").arg(html(currency));
+            const QString width =
+                i == m_flexible ? QString() : QStringLiteral(" width=\"%1\"").arg(qCeil(m_widths.at(i)));
+            table += QStringLiteral("<th%1 align=\"%2\" valign=\"bottom\">%3</th>")
+                         .arg(width, alignment(column->cell), heading);
+        }
+        table += QStringLiteral("</tr></thead>");
+        for (int index : node.items) {
+            const QSqlRecord &item = m_items.at(index);
+            table += QStringLiteral("<tr>");
+            for (const PrintedColumn *column : std::as_const(m_visible)) {
+                auto content = cell(*column, item);
+                if (!content)
+                    return content.status();
+                table += QStringLiteral("<td valign=\"top\" align=\"%1\">%2</td>")
+                             .arg(alignment(column->cell), content.value());
+            }
+            table += QStringLiteral("</tr>");
+        }
+        table += QStringLiteral("</table>");
+        m_page.append(table);
+        return {};
+    }
+
+    // Which currency a price is in, shown under the list's own name for the column.
+    QString currencyOf(const PrintedColumn &column) const
+    {
+        if (column.first == "curPrezzoValutaBase")
+            return m_currency.value();
+        if (column.first == "curPrezzoValuta2")
+            return m_currency2.value();
+        return {};
+    }
+
+    // The width of each shown column, the same in every table of the list so that their
+    // columns line up. Every column but the description is as wide as its heading and its
+    // values need to stand on one line (notes up to a fifth of the page); the description
+    // takes what is left, at least a quarter of the page. When that does not fit, the
+    // columns narrow alike towards their widest word, which is never cut.
+    void planColumns()
+    {
+        const ReportDocument &report = m_page.report();
+        const double page = report.pageTextWidth();
+        const auto widestWord = [&report](const QString &text, double size, bool bold) {
+            double widest = 0;
+            for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                widest = std::max(widest, report.textWidth(word, size, bold));
+            return widest;
+        };
+        struct Need {
+            double least = 0;
+            double wanted = 0;
+            void take(double leastWidth, double wantedWidth)
+            {
+                least = std::max(least, leastWidth);
+                wanted = std::max(wanted, wantedWidth);
+            }
+        };
+        const auto text = [&](Need &need, const QString &value, double size, bool bold, double cap) {
+            const QString line = value.simplified();
+            need.take(widestWord(line, size, bold), std::min(report.textWidth(line, size, bold), cap));
+        };
+
+        QList<Need> needs;
+        m_flexible = -1;
+        for (qsizetype i = 0; i < m_visible.size(); ++i) {
+            const PrintedColumn &column = *m_visible.at(i);
+            if (column.first == "strDescrizione")
+                m_flexible = i;
+            Need need;
+            text(need, label(column), 8, true, page);
+            text(need, currencyOf(column), 8, false, page);
+            for (const QSqlRecord &item : std::as_const(m_items)) {
+                switch (column.cell) {
+                case Cell::Text:
+                case Cell::Centered:
+                    text(need, textOf(item, column.first), 9, false, page / 4);
+                    break;
+                case Cell::Notes:
+                    text(need, textOf(item, column.first), 7.5, false, page / 5);
+                    break;
+                case Cell::Money:
+                case Cell::Price:
+                    text(need, twoDecimalText(moneyOf(item, column.first)), 9, column.cell == Cell::Price, page);
+                    break;
+                case Cell::Percent:
+                case Cell::PercentAndAmount:
+                    text(need, percentText(moneyOf(item, column.first)), 9, false, page);
+                    if (column.cell == Cell::PercentAndAmount)
+                        text(need, twoDecimalText(moneyOf(item, column.second)), 7.5, false, page);
+                    break;
+                case Cell::Picture:
+                    need.take(itemPictureBox.width(), itemPictureBox.width());
+                    break;
+                }
+            }
+            needs.append(need);
+        }
+        // Without a description the last column is the one that takes what is left.
+        if (m_flexible < 0)
+            m_flexible = m_visible.size() - 1;
+
+        constexpr double cellPadding = 8;
+        constexpr double slack = 2;
+        double least = 0;
+        double wanted = 0;
+        double room = page;
+        for (qsizetype i = 0; i < needs.size(); ++i) {
+            room -= cellPadding;
+            if (i == m_flexible) {
+                room -= std::max(needs.at(i).least, m_visible.at(i)->first == "strDescrizione" ? page / 4 : 0.0);
+                continue;
+            }
+            least += needs.at(i).least + slack;
+            wanted += needs.at(i).wanted + slack;
+        }
+        const double share = wanted > least ? std::clamp((room - least) / (wanted - least), 0.0, 1.0) : 1.0;
+        // A column's width holds its cell padding.
+        m_widths.clear();
+        for (const Need &need : std::as_const(needs))
+            m_widths.append(need.least + slack + (need.wanted - need.least) * share + cellPadding);
+    }
+
+    static QString alignment(Cell cell)
+    {
+        switch (cell) {
+        case Cell::Money:
+        case Cell::Price:
+        case Cell::Percent:
+        case Cell::PercentAndAmount:
+            return QStringLiteral("right");
+        case Cell::Centered:
+        case Cell::Picture:
+            return QStringLiteral("center");
+        case Cell::Text:
+        case Cell::Notes:
+            return QStringLiteral("left");
+        }
+        return QStringLiteral("left");
+    }
+
+    Result<QString> cell(const PrintedColumn &column, const QSqlRecord &item)
+    {
+        switch (column.cell) {
+        case Cell::Text:
+        case Cell::Centered:
+            return html(textOf(item, column.first));
+        case Cell::Notes:
+            return QStringLiteral("<span class=\"note\">%1</span>").arg(html(textOf(item, column.first)));
+        case Cell::Money:
+            return twoDecimalText(moneyOf(item, column.first));
+        case Cell::Price:
+            return QStringLiteral("<span class=\"price\">%1</span>").arg(twoDecimalText(moneyOf(item, column.first)));
+        case Cell::Percent:
+            return percentText(moneyOf(item, column.first));
+        case Cell::PercentAndAmount:
+            return QStringLiteral("%1<br/><span class=\"note\">%2</span>")
+                .arg(percentText(moneyOf(item, column.first)), twoDecimalText(moneyOf(item, column.second)));
+        case Cell::Picture: {
+            const int id = idOf(item, "IDVoceListino");
+            const auto rows = fetch(m_db,
+                                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                        .arg(q("oleImmagine"), q("tblVociListini"), q("IDVoceListino")),
+                                    {id});
+            if (!rows)
+                return rows.status();
+            if (rows->isEmpty())
+                return QString();
+            return m_page.image(value(rows->first(), "oleImmagine").toByteArray(), QStringLiteral("item/%1").arg(id),
+                                itemPictureBox);
+        }
+        }
+        return QString();
+    }
+
+    QSqlDatabase &m_db;
+    const ReportTemplate &m_template;
+    Page &m_page;
+    QSqlRecord m_list;
+    QList<QSqlRecord> m_items;
+    QHash<int, LevelNode> m_levels;
+    QList<int> m_roots;
+    QList<const PrintedColumn *> m_visible;
+    QList<double> m_widths;
+    qsizetype m_flexible = -1;
+    Result<QString> m_currency = QString();
+    Result<QString> m_currency2 = QString();
+};
+
+Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &reportTemplate, const Formula &formula,
+                                     const QString &documentTitle)
+{
+    for (const Condition &condition : formula.conditions) {
+        if (condition.table->name != "tblListini" && condition.table->name != "tblLivelli"
+            && condition.table->name != "tblVociListini") {
+            return Result<ReportPointer>::failure(
+                QStringLiteral("La formula di selezione usa la tabella %1, ma il modello %2 stampa listini, "
+                               "livelli e voci.")
+                    .arg(condition.tableName(), reportTemplate.fileName));
+        }
+    }
+    const QList<Condition> onLists = formula.conditionsOn("tblListini");
+    const bool wholeLists = onLists.size() == formula.conditions.size();
+
+    // Items and lists to print. With conditions on levels or items only the items they
+    // select are printed, with the headings of their levels; with conditions on lists only,
+    // the lists are printed whole.
+    QList<QSqlRecord> lists;
+    QHash<int, QList<QSqlRecord>> itemsByList;
+    const QString joins =
+        QStringLiteral("FROM %1 v JOIN %2 l ON l.%3 = v.%3 JOIN %4 t ON t.%5 = l.%5")
+            .arg(q("tblVociListini"), q("tblLivelli"), q("IDLivello"), q("tblListini"), q("IDListino"));
+    const auto alias = [](std::string_view table) {
+        return table == "tblVociListini" ? QStringLiteral("v.")
+               : table == "tblLivelli"   ? QStringLiteral("l.")
+                                         : QStringLiteral("t.");
+    };
+    if (wholeLists) {
+        const SqlFilter filter = sqlFilter(onLists);
+        const auto rows =
+            fetch(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q("tblListini"), filter.where), filter.values);
+        if (!rows)
+            return rows.status();
+        lists = rows.value();
+        for (const QSqlRecord &list : std::as_const(lists)) {
+            const int id = idOf(list, "IDListino");
+            const auto items = fetch(db,
+                                     QStringLiteral("SELECT %1, l.%2 %3 WHERE l.%2 = ?")
+                                         .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins),
+                                     {id});
+            if (!items)
+                return items.status();
+            itemsByList.insert(id, items.value());
+        }
+    } else {
+        const SqlFilter filter = sqlFilter(formula.conditions, alias);
+        const auto items = fetch(db,
+                                 QStringLiteral("SELECT %1, l.%2 %3 WHERE %4")
+                                     .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins, filter.where),
+                                 filter.values);
+        if (!items)
+            return items.status();
+        for (const QSqlRecord &item : items.value())
+            itemsByList[idOf(item, "IDListino")].append(item);
+        for (auto it = itemsByList.cbegin(); it != itemsByList.cend(); ++it) {
+            const auto rows = fetch(
+                db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q("tblListini"), q("IDListino")), {it.key()});
+            if (!rows)
+                return rows.status();
+            lists += rows.value();
+        }
+    }
+    const ReadingOrder order;
+    std::sort(lists.begin(), lists.end(), [&](const QSqlRecord &a, const QSqlRecord &b) {
+        return order(textOf(a, "strTitolo"), idOf(a, "IDListino"), textOf(b, "strTitolo"), idOf(b, "IDListino"));
+    });
+    if (lists.isEmpty())
+        return Result<ReportPointer>::failure(noRows(formulaText(formula)));
+
+    QStringList titles;
+    for (const QSqlRecord &list : std::as_const(lists))
+        titles.append(textOf(list, "strTitolo").trimmed());
+    auto report =
+        std::make_unique<ReportDocument>(documentTitle, titles.join(QStringLiteral(", ")), reportTemplate.pageLayout);
+    Page page(*report);
+    QString company;
+    if (reportTemplate.letterhead) {
+        const auto head = letterhead(db);
+        if (!head)
+            return head.status();
+        company = head.value();
+    }
+
+    PriceListWriter writer(db, reportTemplate, page);
+    int printed = 0;
+    int written = 0;
+    for (const QSqlRecord &list : std::as_const(lists)) {
+        // Each list begins on a page of its own.
+        const auto count =
+            writer.write(list, itemsByList.value(idOf(list, "IDListino")), wholeLists, company, written > 0);
+        if (!count)
+            return count.status();
+        if (!wholeLists && count.value() == 0)
+            continue;
+        printed += count.value();
+        ++written;
+    }
+    // Selected items that hang from no level the tree shows are not printed either.
+    if (!wholeLists && printed == 0)
+        return Result<ReportPointer>::failure(noRows(formulaText(formula)));
+
+    report->setContent(styleSheet(), QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
+    return report;
+}
+
+} // namespace
+
+void install()
+{
+    report::setPriceListBuilder(&buildPriceList);
+}
+
+} // namespace brenzola::listreport

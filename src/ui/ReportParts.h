@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/Result.h"
+#include "ui/ReportDocument.h"
+#include "ui/ReportFormula.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QSize>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <string_view>
+
+// The pieces every kind of report is made of: the look, reading the rows, the page's header
+// and letterhead, the pictures. The report engine writes the archive records with them; the
+// price lists write their own report with the same pieces (pricelist/ListReport).
+namespace brenzola::report::parts {
+
+// The style sheet of every report. Qt's rich text reads a subset of CSS; what is in it is
+// within that subset.
+QString styleSheet();
+
+// Text made safe for the page's markup, its line breaks kept.
+QString html(const QString &text);
+
+// Column and table names as the schema spells and quotes them.
+QString q(std::string_view name);
+QString fromSchema(std::string_view name);
+
+QVariant value(const QSqlRecord &record, std::string_view column);
+QString textOf(const QSqlRecord &record, std::string_view column);
+int idOf(const QSqlRecord &record, std::string_view column);
+Money moneyOf(const QSqlRecord &record, std::string_view column);
+// SQLite hands an ISO text back, PostgreSQL a date.
+QDate dateOf(const QVariant &v);
+QString percentText(Money value);
+
+// The rows of a parameterised query, read to the end; the failure says what could not be read.
+Result<QList<QSqlRecord>> fetch(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// The message for a selection that matches nothing, and a formula as the user wrote it.
+QString noRows(const QString &formula);
+QString formulaText(const Formula &formula);
+
+// The box a logo or a record's picture is fitted into, in the document's units.
+inline constexpr QSize logoBox(150, 84);
+
+// The page being written: its markup so far, and the pictures it shows.
+class Page {
+public:
+    explicit Page(ReportDocument &report) : m_report(report) {}
+
+    void append(const QString &part) { m_html += part; }
+    const QString &html() const { return m_html; }
+    const ReportDocument &report() const { return m_report; }
+
+    // A picture from the database, fitted into a box; empty when the bytes are no picture.
+    QString image(const QByteArray &bytes, const QString &name, QSize box);
+
+private:
+    ReportDocument &m_report;
+    QString m_html;
+};
+
+// The company's own data (the first row of its table) as the letterhead's lines; nothing
+// when the company has no name yet.
+Result<QString> letterhead(QSqlDatabase &db);
+
+// The top of a page: an optional picture, the titles, and the letterhead on the right.
+QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage);
+QString rule();
+
+} // namespace brenzola::report::parts
