@@ -24,6 +24,11 @@ namespace {
 
 constexpr int indentPerDepth = 18;        // units of 1/96 inch: about 5 mm
 constexpr QSize itemPictureBox(72, 54);
+// The type of the item tables, as the style sheet sets it, and how far it may shrink.
+constexpr double textPoints = 9;
+constexpr double headingPoints = 8;
+constexpr double notePoints = 7.5;
+constexpr double smallestScale = 0.6;
 
 enum class Cell { Text, Centered, Notes, Money, Price, Percent, PercentAndAmount, Picture };
 
@@ -290,10 +295,10 @@ private:
                 .arg(html(node.name));
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
             const PrintedColumn *column = m_visible.at(i);
-            QString heading = html(label(*column));
+            QString heading = sized(headingPoints, html(label(*column)));
             const QString currency = currencyOf(*column);
             if (!currency.isEmpty())
-                heading += QStringLiteral("<br/><span style=\"font-weight: normal;\">%1</span>").arg(html(currency));
+                heading += QStringLiteral("<br/>") + sized(headingPoints, html(currency), QStringLiteral("font-weight: normal;"));
             const QString width =
                 i == m_flexible ? QString() : QStringLiteral(" width=\"%1\"").arg(qCeil(m_widths.at(i)));
             table += QStringLiteral("<th%1 align=\"%2\" valign=\"bottom\">%3</th>")
@@ -328,14 +333,22 @@ private:
     }
 
     // The width of each shown column, the same in every table of the list so that their
-    // columns line up. Every column but the description is as wide as its heading and its
-    // values need to stand on one line (notes up to a fifth of the page); the description
-    // takes what is left, at least a quarter of the page. When that does not fit, the
-    // columns narrow alike towards their widest word, which is never cut.
+    // columns line up. No word is ever cut: every column is at least as wide as its widest
+    // word, heading included. The description then gets a quarter of the page if it can use
+    // it, the other columns grow alike towards their values on one line (notes up to a fifth
+    // of the page), and the description takes what is left. When even the widest words do
+    // not fit side by side (every column of a list on upright A4), the table's type and
+    // thumbnails shrink until they do.
     void planColumns()
     {
+        m_widths.clear();
+        m_flexible = -1;
+        m_scale = 1.0;
+        if (m_visible.isEmpty())
+            return;
         const ReportDocument &report = m_page.report();
-        const double page = report.pageTextWidth();
+        // The deepest table stands furthest to the right: the columns must fit there too.
+        const double page = report.pageTextWidth() - deepestTable() * indentPerDepth;
         const auto widestWord = [&report](const QString &text, double size, bool bold) {
             double widest = 0;
             for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
@@ -356,6 +369,7 @@ private:
             need.take(widestWord(line, size, bold), std::min(report.textWidth(line, size, bold), cap));
         };
 
+        // What each column needs at the full size of the type.
         QList<Need> needs;
         m_flexible = -1;
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
@@ -363,26 +377,26 @@ private:
             if (column.first == "strDescrizione")
                 m_flexible = i;
             Need need;
-            text(need, label(column), 8, true, page);
-            text(need, currencyOf(column), 8, false, page);
+            text(need, label(column), headingPoints, true, page);
+            text(need, currencyOf(column), headingPoints, false, page);
             for (const QSqlRecord &item : std::as_const(m_items)) {
                 switch (column.cell) {
                 case Cell::Text:
                 case Cell::Centered:
-                    text(need, textOf(item, column.first), 9, false, page / 4);
+                    text(need, textOf(item, column.first), textPoints, false, i == m_flexible ? page : page / 4);
                     break;
                 case Cell::Notes:
-                    text(need, textOf(item, column.first), 7.5, false, page / 5);
+                    text(need, textOf(item, column.first), notePoints, false, page / 5);
                     break;
                 case Cell::Money:
                 case Cell::Price:
-                    text(need, twoDecimalText(moneyOf(item, column.first)), 9, column.cell == Cell::Price, page);
+                    text(need, twoDecimalText(moneyOf(item, column.first)), textPoints, column.cell == Cell::Price, page);
                     break;
                 case Cell::Percent:
                 case Cell::PercentAndAmount:
-                    text(need, percentText(moneyOf(item, column.first)), 9, false, page);
+                    text(need, percentText(moneyOf(item, column.first)), textPoints, false, page);
                     if (column.cell == Cell::PercentAndAmount)
-                        text(need, twoDecimalText(moneyOf(item, column.second)), 7.5, false, page);
+                        text(need, twoDecimalText(moneyOf(item, column.second)), notePoints, false, page);
                     break;
                 case Cell::Picture:
                     need.take(itemPictureBox.width(), itemPictureBox.width());
@@ -394,27 +408,71 @@ private:
         // Without a description the last column is the one that takes what is left.
         if (m_flexible < 0)
             m_flexible = m_visible.size() - 1;
+        const bool description = m_visible.at(m_flexible)->first == "strDescrizione";
 
+        // Per column its padding and a little for the borders between cells and for rounding;
+        // per table a reserve for its own border.
         constexpr double cellPadding = 8;
-        constexpr double slack = 2;
+        constexpr double slack = 3;
+        constexpr double tableReserve = 4;
+        const double room = page - tableReserve - double(needs.size()) * (cellPadding + slack);
         double least = 0;
-        double wanted = 0;
-        double room = page;
-        for (qsizetype i = 0; i < needs.size(); ++i) {
-            room -= cellPadding;
-            if (i == m_flexible) {
-                room -= std::max(needs.at(i).least, m_visible.at(i)->first == "strDescrizione" ? page / 4 : 0.0);
-                continue;
-            }
-            least += needs.at(i).least + slack;
-            wanted += needs.at(i).wanted + slack;
-        }
-        const double share = wanted > least ? std::clamp((room - least) / (wanted - least), 0.0, 1.0) : 1.0;
-        // A column's width holds its cell padding.
-        m_widths.clear();
         for (const Need &need : std::as_const(needs))
-            m_widths.append(need.least + slack + (need.wanted - need.least) * share + cellPadding);
+            least += need.least;
+        m_scale = least > room && least > 0 ? std::max(smallestScale, room / least) : 1.0;
+        for (Need &need : needs) {
+            need.least *= m_scale;
+            need.wanted *= m_scale;
+        }
+
+        // The description's quarter of the page, as far as its text can use it and the
+        // least widths of the others allow.
+        Need &flexible = needs[m_flexible];
+        const double othersLeast = least * m_scale - flexible.least;
+        if (description)
+            flexible.least = std::clamp(std::min(flexible.wanted, page / 4), flexible.least,
+                                        std::max(flexible.least, room - othersLeast));
+        double growth = 0;
+        for (qsizetype i = 0; i < needs.size(); ++i) {
+            if (i != m_flexible)
+                growth += needs.at(i).wanted - needs.at(i).least;
+        }
+        const double spare = room - othersLeast - flexible.least;
+        const double share = growth > 0 ? std::clamp(spare / growth, 0.0, 1.0) : 1.0;
+        for (const Need &need : std::as_const(needs))
+            m_widths.append(need.least + (need.wanted - need.least) * share + slack + cellPadding);
     }
+
+    // How many levels down the deepest table of items stands.
+    int deepestTable() const
+    {
+        int deepest = 0;
+        QSet<int> visited;
+        const std::function<void(int, int)> walk = [&](int id, int depth) {
+            if (visited.contains(id))
+                return;
+            visited.insert(id);
+            const LevelNode &node = m_levels[id];
+            if (!node.items.isEmpty())
+                deepest = std::max(deepest, depth);
+            for (int child : node.children)
+                walk(child, depth + 1);
+        };
+        for (int root : std::as_const(m_roots))
+            walk(root, 0);
+        return deepest;
+    }
+
+    // Text of the item tables in its size, shrunk with the table when the columns had to:
+    // every piece names its size, so that what is printed is what the widths were measured on.
+    QString sized(double points, const QString &inner, const QString &style = QString()) const
+    {
+        return QStringLiteral("<span style=\"font-size: %1pt; %2\">%3</span>")
+            .arg(points * m_scale, 0, 'f', 2)
+            .arg(style, inner);
+    }
+
+    QSize pictureBox() const { return itemPictureBox * m_scale; }
 
     static QString alignment(Cell cell)
     {
@@ -434,23 +492,25 @@ private:
         return QStringLiteral("left");
     }
 
+    // A cell's content, each piece of text in its own size (see sized()).
     Result<QString> cell(const PrintedColumn &column, const QSqlRecord &item)
     {
+        const QString grey = QStringLiteral("color: #666666;");
         switch (column.cell) {
         case Cell::Text:
         case Cell::Centered:
-            return html(textOf(item, column.first));
+            return sized(textPoints, html(textOf(item, column.first)));
         case Cell::Notes:
-            return QStringLiteral("<span class=\"note\">%1</span>").arg(html(textOf(item, column.first)));
+            return sized(notePoints, html(textOf(item, column.first)), grey);
         case Cell::Money:
-            return twoDecimalText(moneyOf(item, column.first));
+            return sized(textPoints, twoDecimalText(moneyOf(item, column.first)));
         case Cell::Price:
-            return QStringLiteral("<span class=\"price\">%1</span>").arg(twoDecimalText(moneyOf(item, column.first)));
+            return sized(textPoints, twoDecimalText(moneyOf(item, column.first)), QStringLiteral("font-weight: bold;"));
         case Cell::Percent:
-            return percentText(moneyOf(item, column.first));
+            return sized(textPoints, percentText(moneyOf(item, column.first)));
         case Cell::PercentAndAmount:
-            return QStringLiteral("%1<br/><span class=\"note\">%2</span>")
-                .arg(percentText(moneyOf(item, column.first)), twoDecimalText(moneyOf(item, column.second)));
+            return sized(textPoints, percentText(moneyOf(item, column.first))) + QStringLiteral("<br/>")
+                + sized(notePoints, twoDecimalText(moneyOf(item, column.second)), grey);
         case Cell::Picture: {
             const int id = idOf(item, "IDVoceListino");
             const auto rows = fetch(m_db,
@@ -462,7 +522,7 @@ private:
             if (rows->isEmpty())
                 return QString();
             return m_page.image(value(rows->first(), "oleImmagine").toByteArray(), QStringLiteral("item/%1").arg(id),
-                                itemPictureBox);
+                                pictureBox());
         }
         }
         return QString();
@@ -478,6 +538,7 @@ private:
     QList<const PrintedColumn *> m_visible;
     QList<double> m_widths;
     qsizetype m_flexible = -1;
+    double m_scale = 1.0;   // of the table's type and thumbnails, when the columns had to shrink
     Result<QString> m_currency = QString();
     Result<QString> m_currency2 = QString();
 };

@@ -11,8 +11,10 @@
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -67,6 +69,12 @@ ReportDocument::ReportDocument(QString title, QString footer, const QPageLayout 
     // Hinted glyph widths belong to one resolution; the page is drawn at another.
     m_document->setUseDesignMetrics(true);
     m_document->setDocumentMargin(0);
+    // Words break only between words. With Qt's default mode a table that overflows once is
+    // laid out again breaking anywhere, and (in Qt 6.4) the document keeps that mode from
+    // then on; the first layout, before the paper is known, always overflows.
+    QTextOption wrapping = m_document->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    m_document->setDefaultTextOption(wrapping);
     m_document->setDefaultFont(reportFont(9));
     // Pagination edits the document each time it runs; nobody will ever undo that.
     m_document->setUndoRedoEnabled(false);
@@ -83,7 +91,17 @@ double ReportDocument::textWidth(const QString &text, double pointSize, bool bol
 {
     QFont font = reportFont(pointSize);
     font.setBold(bold);
-    return QFontMetricsF(font, m_measure.get()).horizontalAdvance(text);
+    // Measured the way the document sets its lines (design metrics, this device), so that a
+    // column made as wide as a word holds it.
+    QTextLayout layout(text, font, m_measure.get());
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.naturalTextWidth() : 0.0;
 }
 
 Result<int> ReportDocument::paint(QPagedPaintDevice &device)

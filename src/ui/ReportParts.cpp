@@ -28,7 +28,6 @@ h3 { font-size: 10.5pt; font-weight: bold; color: #1f3a5f; margin-top: 11px; mar
 .metalabel { color: #7a8797; }
 .company { font-size: 7.5pt; color: #4a4a4a; }
 .companyname { font-size: 9.5pt; font-weight: bold; color: #1f3a5f; }
-.note { font-size: 7.5pt; color: #666666; }
 .empty { font-size: 9pt; color: #666666; margin-top: 14px; }
 table.items { border-collapse: collapse; margin-bottom: 4px; }
 table.items th { background-color: #e6ecf3; color: #1f3a5f; font-size: 8pt; font-weight: bold;
@@ -41,7 +40,6 @@ table.items th.sublevel { background-color: #ffffff; border-bottom: 0px solid #f
 table.fields { border-collapse: collapse; }
 table.fields td { padding: 4px; border-bottom: 1px solid #e1e5ea; }
 td.label { color: #5b6878; font-size: 8.5pt; }
-.price { font-weight: bold; }
 .block { white-space: pre-wrap; }
 )";
 

@@ -28,6 +28,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextTable>
+#include <QTextLayout>
+#include <QTextFrame>
+#include <QTextCursor>
+#include <QTextBlock>
 #include <QTimer>
 
 using namespace brenzola;
@@ -184,6 +189,116 @@ void verifyInOrder(const QString &text, const QStringList &parts)
         from = at + part.size();
     }
 }
+
+// A list as a shop keeps it, every column shown under its default name: long words in the
+// descriptions, a long currency name, notes and pictures, and a level inside a level.
+bool fillFullList(QSqlDatabase db, const QStringList &hidden = {})
+{
+    bool ok = insert(db, QStringLiteral("tblValute"),
+                     {{"IDValuta", 1}, {"strDenominazione", "Euro"}, {"curCambio", units(1)}})
+              && insert(db, QStringLiteral("tblValute"),
+                        {{"IDValuta", 2}, {"strDenominazione", "Dollaro statunitense"}, {"curCambio", units(1.08)}});
+    Row list = {{"IDListino", 3},        {"strTitolo", "Listino Ferramenta"},
+                {"IDValutaBase", 1},     {"IDValuta2", 2},
+                {"strCodice", "Codice"}, {"strDescrizione", "Descrizione"},
+                {"strUnitàDiMisura", "Unità di Misura"}, {"strCosto", "Costo"},
+                {"strAliquotaIVA", "Aliquota IVA"},      {"strRicarico", "Ricarico"},
+                {"strSconto", "Sconto"},                 {"strValutaBase", "Prezzo Valuta Base"},
+                {"strValuta2", "Prezzo Valuta 2"},       {"strAnnotazioni", "Annotazioni"},
+                {"strImmagine", "Immagine"}};
+    for (const char *flag : {"bolCodice", "bolDescrizione", "bolUnitàDiMisura", "bolCosto", "bolAliquotaIVA",
+                             "bolRicarico", "bolSconto", "bolValutaBase", "bolValuta2", "bolAnnotazioni", "bolImmagine"})
+        list.append({QString::fromUtf8(flag), !hidden.contains(QString::fromUtf8(flag))});
+    ok = ok && insert(db, QStringLiteral("tblListini"), list);
+    ok = ok && insert(db, QStringLiteral("tblLivelli"),
+                      {{"IDLivello", 30}, {"IDLivelloSuperiore", 0}, {"IDListino", 3}, {"strDescrizione", "Utensileria"}})
+         && insert(db, QStringLiteral("tblLivelli"),
+                   {{"IDLivello", 31}, {"IDLivelloSuperiore", 30}, {"IDListino", 3},
+                    {"strDescrizione", "Cacciaviti professionali"}});
+    const char *descriptions[] = {"Cacciavite a taglio con impugnatura bimateriale antiscivolo",
+                                  "Set inserti avvitatore magnetico ventiquattro pezzi", "Chiave dinamometrica",
+                                  "Seghetto alternativo professionale 750W con valigetta"};
+    for (int i = 0; i < 4; ++i) {
+        Row item = {{"IDVoceListino", 40 + i},
+                    {"IDLivello", i < 2 ? 30 : 31},
+                    {"strCodice", QStringLiteral("UT-%1").arg(10001 + i)},
+                    {"strUnitàDiMisura", "pz"},
+                    {"strDescrizione", QString::fromUtf8(descriptions[i])},
+                    {"curCosto", units(1250.5 * (i + 1))},
+                    {"curAliquotaIVA", units(22)},
+                    {"curRicaricoPercentuale", units(30)},
+                    {"curRicaricoImporto", units(375.15 * (i + 1))},
+                    {"curScontoPercentuale", units(10)},
+                    {"curScontoImporto", units(160.6 * (i + 1))},
+                    {"curPrezzoValutaBase", units(1450.25 * (i + 1))},
+                    {"curPrezzoValuta2", units(1342.8 * (i + 1))},
+                    {"strAnnotazioni", i % 2 ? "" : "Disponibile su ordinazione entro dieci giorni lavorativi"}};
+        if (i % 2 == 0)
+            item.append({"oleImmagine", pngPicture(QSize(400, 300), QColor(0x30, 0x90, 0x40))});
+        ok = ok && insert(db, QStringLiteral("tblVociListini"), item);
+    }
+    return ok;
+}
+
+// Every line break inside the item tables, as laid out: "word|next" where a line starts
+// in the middle of a word. A break after a blank (or a line break of the text) is fine.
+QStringList wordsCut(const QTextDocument &document)
+{
+    QStringList cut;
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
+                    const QString text = block.text();
+                    const QTextLayout *layout = block.layout();
+                    for (int line = 1; layout && line < layout->lineCount(); ++line) {
+                        const int start = layout->lineAt(line).textStart();
+                        if (start > 0 && start < text.size() && !text.at(start - 1).isSpace())
+                            cut.append(text.left(start) + u'|' + text.mid(start));
+                    }
+                }
+            }
+        }
+    }
+    return cut;
+}
+
+// The size of the type a text of the document is printed in (0 when it is not there).
+double pointSizeOf(const QTextDocument &document, const QString &text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text() == text)
+                return it.fragment().charFormat().font().pointSizeF();
+        }
+    }
+    return 0;
+}
+
+// The pictures shown in the document's tables, by their width.
+QList<double> tablePictures(const QTextDocument &document)
+{
+    QList<double> widths;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!QTextCursor(block).currentTable())
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                widths.append(format.toImageFormat().width());
+        }
+    }
+    return widths;
+}
+
 
 } // namespace
 
@@ -728,6 +843,86 @@ private Q_SLOTS:
         ShowPrinterSetup(nullptr);
         ScriptedServices::install();
         QVERIFY2(shown.contains(QLatin1String("PageSetupDialog")), qPrintable(shown));
+    }
+
+    // No word of the printed list is cut in two, whatever the paper: with every column shown
+    // on upright A4 (or smaller) the table's type shrinks until the widest words fit side
+    // by side; on wider paper it keeps its size. The stored pictures print as thumbnails.
+    void noWordIsCutOnAnyPaper_data()
+    {
+        QTest::addColumn<QPageLayout>("paper");
+        QTest::addColumn<bool>("shrinks");
+        const QMarginsF margins(14, 14, 12, 16);
+        QTest::newRow("A4 upright") << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                                   QPageLayout::Millimeter)
+                                    << true;
+        QTest::newRow("A4 landscape") << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, margins,
+                                                     QPageLayout::Millimeter)
+                                      << false;
+        QTest::newRow("A5 landscape") << QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, margins,
+                                                     QPageLayout::Millimeter)
+                                      << true;
+    }
+
+    void noWordIsCutOnAnyPaper()
+    {
+        QFETCH(QPageLayout, paper);
+        QFETCH(bool, shrinks);
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillFullList(t.db()));
+        auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
+                                         QStringLiteral("{tblListini.IDListino} = 3"), QStringLiteral("Listino"), paper);
+        QVERIFY2(built, qPrintable(built.error()));
+        QTemporaryDir dir;
+        QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf")), paper));
+        const QTextDocument &document = built.value()->document();
+
+        const QStringList cut = wordsCut(document);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" / "))));
+        const QString text = document.toPlainText();
+        for (const char *word : {"Descrizione", "antiscivolo", "dinamometrica", "statunitense", "UT-10001", "1.450,25",
+                                 "ordinazione", "Immagine"})
+            QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+        const double codeSize = pointSizeOf(document, QStringLiteral("UT-10001"));
+        QVERIFY2(shrinks ? codeSize < 9 && codeSize >= 9 * 0.6 : qFuzzyCompare(codeSize, 9.0), qPrintable(QString::number(codeSize)));
+        // Two items of four have a picture: two thumbnails, none wider than the full 72.
+        const QList<double> pictures = tablePictures(document);
+        QCOMPARE(pictures.size(), 2);
+        for (double width : pictures)
+            QVERIFY2(width > 30 && width <= 72, qPrintable(QString::number(width)));
+    }
+
+    // A column the list hides takes no room: with four columns shown, every description
+    // stands on one line at the type's full size.
+    void hiddenColumnsTakeNoRoom()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillFullList(t.db(), {"bolUnitàDiMisura", "bolCosto", "bolAliquotaIVA", "bolRicarico", "bolSconto",
+                                      "bolValuta2", "bolAnnotazioni"}));
+        auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
+                                         QStringLiteral("{tblListini.IDListino} = 3"), QStringLiteral("Listino"));
+        QVERIFY2(built, qPrintable(built.error()));
+        QTemporaryDir dir;
+        QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf"))));
+        const QTextDocument &document = built.value()->document();
+        const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+        int tables = 0;
+        for (QTextFrame *frame : frames) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            // The item tables: the level's name and the column headings repeat on each page.
+            if (!table || table->format().headerRowCount() != 2)
+                continue;
+            ++tables;
+            QCOMPARE(table->columns(), 4);
+            for (int row = 2; row < table->rows(); ++row) {
+                const QTextBlock description = table->cellAt(row, 1).firstCursorPosition().block();
+                QVERIFY2(description.layout()->lineCount() == 1, qPrintable(description.text()));
+            }
+        }
+        QCOMPARE(tables, 2);
+        QCOMPARE(pointSizeOf(document, QStringLiteral("UT-10001")), 9.0);
     }
 
     void commandLineWritesThePdf()
