@@ -6,6 +6,7 @@
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
+#include "pricelist/frmCerca.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaLivello.h"
@@ -257,6 +258,9 @@ void mdiMain::registerProgramWindows()
 {
     registerDialog<frmAboutBox>(QStringLiteral("frmAboutBox"));
     registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
+    registerChildWindow(
+        QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
+        [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });
     m_treePane->setListDialog([](frmStrutturaListini *p, int kind, const QString &key) {
         frmProprietaListino dialog(p->database(), p);
         dialog.Init(p, key, kind);

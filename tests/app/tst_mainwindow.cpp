@@ -542,7 +542,7 @@ private slots:
                 enabled.append(key);
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
-                                       "mnuNuovoListino", "mnuImpostazioniGenerali", "mnuGuidaInLinea",
+                                       "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniGenerali", "mnuGuidaInLinea",
                                        "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.
