@@ -231,6 +231,8 @@ void mdiMain::bindActions()
     set("mnuNuovoListino", tree(&frmStrutturaListini::AddFile));
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
     set("mnuNuovoVoceListino", tree(&frmStrutturaListini::AddElement));
+    set("mnuModificaAnnulla", tree(&frmStrutturaListini::DoUndo));
+    set("mnuModificaElimina", tree(&frmStrutturaListini::RemoveSelectedItem));
     set("mnuRinomina", tree(&frmStrutturaListini::Rename));
 
     set("mnuFileImpostaStampante", [this] { ShowPrinterSetup(this); });
@@ -241,9 +243,8 @@ void mdiMain::bindActions()
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
     // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
     // the first never did anything here, and there is no live-update library on this
-    // platform to call. Undo, copy, paste, delete, the explorer and the HTML generator get
-    // theirs when the pane can carry them out; the commands that open a window, when the
-    // window is registered.
+    // platform to call. Copy, paste, the explorer and the HTML generator get theirs when the
+    // pane can carry them out; the commands that open a window, when the window is registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)

@@ -11,11 +11,11 @@ namespace brenzola::itemsearch {
 
 // The five fields of the search window, as typed.
 struct Criteria {
-    QString code;
-    QString description;
-    QString vatRate;    // amounts as the "Currency" fields hold them: "22" or "22,5"
-    QString markup;
-    QString discount;
+    QString code = {};
+    QString description = {};
+    QString vatRate = {};   // amounts as the "Currency" fields hold them: "22" or "22,5"
+    QString markup = {};
+    QString discount = {};
 };
 
 struct FoundItem {

@@ -8,6 +8,7 @@
 #include "pricelist/ListLoader.h"
 #include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListStore.h"
+#include "pricelist/UndoStore.h"
 #include "pricelist/frmApriListini.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
@@ -553,6 +554,69 @@ void frmStrutturaListini::ChiudiListino()
     }
     removeNode(key);
     m_clipboardKey.clear();
+    ShowMenu();
+}
+
+void frmStrutturaListini::RemoveSelectedItem()
+{
+    QTreeWidgetItem *selected = selectedItem();
+    if (!selected)
+        return;
+    // The records the tree shows under the node, each after those below it.
+    undostore::Subtree subtree;
+    const std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+        const auto node = parseNodeKey(keyOf(item));
+        if (!node)
+            return;
+        switch (node->kind) {
+        case NodeKind::List:
+            subtree.listId = node->id;
+            break;
+        case NodeKind::Level:
+            subtree.levelIds.append(node->id);
+            break;
+        case NodeKind::Item:
+            subtree.itemIds.append(node->id);
+            break;
+        }
+    };
+    walk(selected);
+    {
+        const BusyPointer busy;
+        if (const Status deleted = undostore::deleteSubtree(database(), subtree); !deleted) {
+            showError(deleted.error());
+            return;
+        }
+    }
+    removeNode(keyOf(selected));
+    m_clipboardKey.clear();
+    setUndoAvailable(true);
+}
+
+void frmStrutturaListini::DoUndo()
+{
+    if (!m_undoAvailable)
+        return;
+    Result<undostore::Restored> restored = [this] {
+        const BusyPointer busy;
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return undostore::undo(database());
+    }();
+    if (!restored) {
+        // The undo store keeps its records: nothing was restored.
+        showError(restored.error());
+        return;
+    }
+    m_undoAvailable = false;
+    m_clipboardKey.clear();
+    // The list is shown again at the end of the tree, rebuilt with what came back.
+    if (const qint64 listId = restored->listId; listId != 0) {
+        removeNode(makeNodeKey(NodeKind::List, listId));
+        addListNode(listId, restored->title);
+        OpenListino(listId);
+    }
     ShowMenu();
 }
 

@@ -74,6 +74,10 @@ public:
     void ChiudiListino();
     void PrintCurrentItem(const QString &key);
     void ShowProperties(const QString &key);
+    // Deletes the selected node with everything below it into the undo store, and takes the
+    // last deletion of this run back.
+    void RemoveSelectedItem();
+    void DoUndo();
     void Rename();
 
     // What the property dialogs need of the pane: they read the selected node, find the

@@ -102,15 +102,15 @@ private Q_SLOTS:
         // a code or a description are never found; empty amounts put no condition, so the
         // stored 12345 is found too.
         QTest::newRow("all empty") << itemsearch::Criteria{} << QList<qint64>{8, 5, 9, 1, 2, 4, 3};
-        QTest::newRow("code, in every list") << itemsearch::Criteria{"AB-12"} << QList<qint64>{1, 2};
-        QTest::newRow("code is exact") << itemsearch::Criteria{"AB-1"} << QList<qint64>{};
-        QTest::newRow("VAT 22") << itemsearch::Criteria{{}, {}, "22"} << QList<qint64>{1, 2};
-        QTest::newRow("VAT 22,5") << itemsearch::Criteria{{}, {}, "22,5"} << QList<qint64>{3};
+        QTest::newRow("code, in every list") << itemsearch::Criteria{.code = "AB-12"} << QList<qint64>{1, 2};
+        QTest::newRow("code is exact") << itemsearch::Criteria{.code = "AB-1"} << QList<qint64>{};
+        QTest::newRow("VAT 22") << itemsearch::Criteria{.vatRate = "22"} << QList<qint64>{1, 2};
+        QTest::newRow("VAT 22,5") << itemsearch::Criteria{.vatRate = "22,5"} << QList<qint64>{3};
         QTest::newRow("apostrophe is plain text")
-            << itemsearch::Criteria{{}, QStringLiteral("Chiave dell'idraulico")} << QList<qint64>{3};
-        QTest::newRow("SQL stays data") << itemsearch::Criteria{QStringLiteral("' OR '1'='1")} << QList<qint64>{};
+            << itemsearch::Criteria{.description = QStringLiteral("Chiave dell'idraulico")} << QList<qint64>{3};
+        QTest::newRow("SQL stays data") << itemsearch::Criteria{.code = QStringLiteral("' OR '1'='1")} << QList<qint64>{};
         QTest::newRow("12345 is a value like any other")
-            << itemsearch::Criteria{{}, {}, {}, "12345"} << QList<qint64>{4};
+            << itemsearch::Criteria{.markup = "12345"} << QList<qint64>{4};
         QTest::newRow("all five") << itemsearch::Criteria{"AB-12", "Vite a legno", "22", "30", "10"}
                                   << QList<qint64>{1, 2};
         QTest::newRow("one field differs") << itemsearch::Criteria{"AB-12", "Vite a legno", "22", "30", "5"}
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void anAmountThatIsNoNumberIsRefused()
     {
-        const auto result = itemsearch::search(db(), {{}, {}, QStringLiteral("2,2,2")});
+        const auto result = itemsearch::search(db(), {.vatRate = QStringLiteral("2,2,2")});
         QVERIFY(!result);
         QVERIFY2(result.error().contains(QLatin1String("2,2,2")), qPrintable(result.error()));
     }

@@ -1,0 +1,339 @@
+#include "pricelist/UndoStore.h"
+
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/Transaction.h"
+#include "ui/ReadingOrder.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include <algorithm>
+#include <functional>
+
+namespace brenzola::undostore {
+
+namespace {
+
+struct Kind {
+    std::string_view live;
+    std::string_view undo;
+    std::string_view id;
+};
+
+constexpr Kind lists{"tblListini", "tblUndoListini", "IDListino"};
+constexpr Kind levels{"tblLivelli", "tblUndoLivelli", "IDLivello"};
+constexpr Kind items{"tblVociListini", "tblUndoVociListini", "IDVoceListino"};
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+// Enough markers for any list of identifiers without passing the engines' parameter limits.
+constexpr qsizetype chunkSize = 500;
+
+Status run(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        return Status::failure(query.lastError().text());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return Status::failure(query.lastError().text());
+    return {};
+}
+
+// Runs the statement (holding "%1" where the markers go) once per chunk of identifiers.
+Status forChunks(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids)
+{
+    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
+        const QList<qint64> chunk = ids.mid(start, chunkSize);
+        QStringList marks(chunk.size(), QStringLiteral("?"));
+        QVariantList values;
+        for (qint64 id : chunk)
+            values.append(id);
+        if (Status s = run(db, sql.arg(marks.join(u',')), values); !s)
+            return s;
+    }
+    return {};
+}
+
+Status emptyStore(QSqlDatabase &db)
+{
+    for (const Kind &kind : {lists, levels, items}) {
+        if (Status s = run(db, QStringLiteral("DELETE FROM %1").arg(q(kind.undo))); !s)
+            return s;
+    }
+    return {};
+}
+
+// The columns of a live table after its identifier, in order.
+QStringList columnsAfterId(std::string_view table)
+{
+    QStringList names;
+    const TableDef *def = schema::table(table);
+    for (std::size_t i = 1; def && i < def->columns.size(); ++i)
+        names.append(q(def->columns[i].name));
+    return names;
+}
+
+// Copies one undo row into its live table under a new identifier, every other column as it is.
+Status restoreRow(QSqlDatabase &db, const Kind &kind, qint64 oldId, qint64 newId)
+{
+    const QStringList columns = columnsAfterId(kind.live);
+    const QString joined = columns.join(QStringLiteral(", "));
+    return run(db,
+               QStringLiteral("INSERT INTO %1 (%2, %3) SELECT CAST(? AS INTEGER), %3 FROM %4 WHERE %2 = ?")
+                   .arg(q(kind.live), q(kind.id), joined, q(kind.undo)),
+               {newId, oldId});
+}
+
+Result<qint64> freeId(Transaction &transaction, const Kind &kind)
+{
+    const Result<int> id = GetFreeID(transaction, schema::name(kind.live), schema::name(kind.id));
+    if (!id)
+        return id.status();
+    return qint64(id.value());
+}
+
+struct UndoRow {
+    qint64 id = 0;
+    qint64 parent = 0;   // upper level of a level, level of an item
+    qint64 list = 0;     // list of a level
+    QString text;
+};
+
+Result<QList<UndoRow>> undoRows(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        return Result<QList<UndoRow>>::failure(query.lastError().text());
+    QList<UndoRow> rows;
+    while (query.next())
+        rows.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                     query.value(3).toString()});
+    return rows;
+}
+
+Result<std::optional<QString>> lookUp(QSqlDatabase &db, const QString &sql, qint64 id)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(id);
+    if (!query.exec())
+        return Result<std::optional<QString>>::failure(query.lastError().text());
+    if (!query.next())
+        return std::optional<QString>();
+    return std::optional<QString>(query.value(0).toString());
+}
+
+// Sorts rows as a person reads their names, ties by identifier.
+void sortForReading(QList<UndoRow> &rows)
+{
+    const ReadingOrder order;
+    std::sort(rows.begin(), rows.end(),
+              [&order](const UndoRow &a, const UndoRow &b) { return order(a.text, a.id, b.text, b.id); });
+}
+
+} // namespace
+
+Status deleteSubtree(QSqlDatabase db, const Subtree &subtree)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = emptyStore(db); !s)
+        return s;
+    const auto move = [&db](const Kind &kind, const QList<qint64> &ids) -> Status {
+        // The undo tables have the live tables' columns in the same order.
+        if (Status s = forChunks(db, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 WHERE %3 IN (%4)")
+                                         .arg(q(kind.undo), q(kind.live), q(kind.id), QStringLiteral("%1")),
+                                 ids);
+            !s)
+            return s;
+        return forChunks(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(q(kind.live), q(kind.id), QStringLiteral("%1")),
+                         ids);
+    };
+    if (Status s = move(items, subtree.itemIds); !s)
+        return s;
+    if (Status s = move(levels, subtree.levelIds); !s)
+        return s;
+    if (subtree.listId) {
+        if (Status s = move(lists, {*subtree.listId}); !s)
+            return s;
+    }
+    return transaction.commit();
+}
+
+Result<Restored> undo(QSqlDatabase db)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Result<Restored>::failure(transaction.error());
+
+    Restored restored;
+    const auto listTitle = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("strTitolo"), q("tblListini"), q("IDListino"));
+
+    // A deleted list comes back first, under the smallest free identifier.
+    const auto listRows = undoRows(db, QStringLiteral("SELECT %1, 0, 0, %2 FROM %3")
+                                           .arg(q("IDListino"), q("strTitolo"), q(lists.undo)));
+    if (!listRows)
+        return listRows.status();
+    if (!listRows->isEmpty()) {
+        const Result<qint64> id = freeId(transaction, lists);
+        if (!id)
+            return id.status();
+        if (Status s = restoreRow(db, lists, listRows->first().id, id.value()); !s)
+            return s;
+        restored = {id.value(), listRows->first().text};
+    }
+
+    const auto levelRows = undoRows(db, QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                                            .arg(q("IDLivello"), q("IDLivelloSuperiore"), q("IDListino"),
+                                                 q("strDescrizione"), q(levels.undo)));
+    if (!levelRows)
+        return levelRows.status();
+    const auto itemRows = undoRows(db, QStringLiteral("SELECT %1, %2, 0, %3 FROM %4")
+                                           .arg(q("IDVoceListino"), q("IDLivello"), q("strDescrizione"), q(items.undo)));
+    if (!itemRows)
+        return itemRows.status();
+    QHash<qint64, QList<UndoRow>> itemsOf;
+    for (const UndoRow &item : itemRows.value())
+        itemsOf[item.parent].append(item);
+    for (QList<UndoRow> &group : itemsOf)
+        sortForReading(group);
+
+    // The items of a level, under its new identifier.
+    const auto restoreItems = [&](qint64 oldLevel, qint64 newLevel) -> Status {
+        for (const UndoRow &item : itemsOf.value(oldLevel)) {
+            const Result<qint64> id = freeId(transaction, items);
+            if (!id)
+                return id.status();
+            if (Status s = restoreRow(db, items, item.id, id.value()); !s)
+                return s;
+            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(items.live), q("IDLivello"), q(items.id)),
+                               {newLevel, id.value()});
+                !s)
+                return s;
+        }
+        return {};
+    };
+
+    if (!levelRows->isEmpty()) {
+        // The levels in the order the tree walked them when they were deleted: each after
+        // the levels below it, siblings as a person reads their names.
+        QHash<qint64, UndoRow> byId;
+        QHash<qint64, QList<UndoRow>> children;
+        for (const UndoRow &level : levelRows.value())
+            byId.insert(level.id, level);
+        QList<UndoRow> tops;
+        for (const UndoRow &level : levelRows.value()) {
+            if (byId.contains(level.parent) && level.parent != level.id)
+                children[level.parent].append(level);
+            else
+                tops.append(level);
+        }
+        sortForReading(tops);
+        QList<UndoRow> ordered;
+        QSet<qint64> visited;
+        const std::function<void(const UndoRow &)> walk = [&](const UndoRow &level) {
+            if (visited.contains(level.id))
+                return;
+            visited.insert(level.id);
+            QList<UndoRow> below = children.value(level.id);
+            sortForReading(below);
+            for (const UndoRow &child : below)
+                walk(child);
+            ordered.append(level);
+        };
+        for (const UndoRow &top : tops)
+            walk(top);
+        // Levels that hang from one another in a ring have no top; they come back too.
+        for (const UndoRow &level : levelRows.value())
+            walk(level);
+
+        if (restored.listId == 0) {
+            restored.listId = tops.isEmpty() ? ordered.first().list : tops.first().list;
+            const auto title = lookUp(db, listTitle, restored.listId);
+            if (!title)
+                return title.status();
+            restored.title = title->value_or(QString());
+        }
+        QHash<qint64, qint64> newIds;
+        for (const UndoRow &level : std::as_const(ordered)) {
+            const Result<qint64> id = freeId(transaction, levels);
+            if (!id)
+                return id.status();
+            if (Status s = restoreRow(db, levels, level.id, id.value()); !s)
+                return s;
+            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(levels.live), q("IDListino"), q(levels.id)),
+                               {restored.listId, id.value()});
+                !s)
+                return s;
+            newIds.insert(level.id, id.value());
+            if (Status s = restoreItems(level.id, id.value()); !s)
+                return s;
+        }
+        // Levels below a restored level follow its new identifier; the others keep theirs.
+        for (const UndoRow &level : std::as_const(ordered)) {
+            if (!newIds.contains(level.parent))
+                continue;
+            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                       .arg(q(levels.live), q("IDLivelloSuperiore"), q(levels.id)),
+                               {newIds.value(level.parent), newIds.value(level.id)});
+                !s)
+                return s;
+        }
+    } else if (!itemRows->isEmpty() && restored.listId == 0) {
+        // Items deleted on their own go back into their level, if it is still there.
+        const qint64 levelId = itemRows->first().parent;
+        const auto list = lookUp(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("IDListino"), q("tblLivelli"), q("IDLivello")),
+                                 levelId);
+        if (!list)
+            return list.status();
+        if (list.value()) {
+            const qint64 listId = list.value()->toLongLong();
+            const auto title = lookUp(db, listTitle, listId);
+            if (!title)
+                return title.status();
+            if (title.value()) {
+                restored = {listId, *title.value()};
+                if (Status s = restoreItems(levelId, levelId); !s)
+                    return s;
+            }
+        }
+    }
+
+    // The tree shows the list again, so it is open.
+    if (restored.listId != 0) {
+        if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblListini"), q("bolAperto"), q("IDListino")),
+                           {true, restored.listId});
+            !s)
+            return s;
+    }
+    if (Status s = emptyStore(db); !s)
+        return s;
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return restored;
+}
+
+Result<bool> holdsRecords(QSqlDatabase db)
+{
+    for (const Kind &kind : {lists, levels, items}) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(q(kind.undo))))
+            return Result<bool>::failure(query.lastError().text());
+        if (query.next())
+            return true;
+    }
+    return false;
+}
+
+} // namespace brenzola::undostore

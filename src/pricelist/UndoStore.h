@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Deleting a sub-tree of a price list into the undo store, and taking the last deletion back.
+namespace brenzola::undostore {
+
+// The records of a sub-tree as the tree pane shows it.
+struct Subtree {
+    std::optional<qint64> listId;
+    QList<qint64> levelIds;
+    QList<qint64> itemIds;
+};
+
+// Empties the undo store and moves the records into it, every column as it is: one
+// transaction, so that a failure part-way leaves every table as it was.
+Status deleteSubtree(QSqlDatabase db, const Subtree &subtree);
+
+// What an undo brought back: the list whose node the pane shows again (0 when nothing could
+// be restored: a lone item whose level is gone meanwhile) and its title.
+struct Restored {
+    qint64 listId = 0;
+    QString title;
+};
+
+// Puts the last deletion back under the smallest free identifiers, every other column as it
+// was, the links following the new identifiers: a deleted list with its levels and items; or
+// levels (with their items and sub-levels) under their old upper level in their list; or
+// items alone in their level, when that level still exists. The list is marked open, since
+// the tree shows it again. The undo store is emptied. One transaction: all or nothing.
+Result<Restored> undo(QSqlDatabase db);
+
+// Whether the undo store holds anything.
+Result<bool> holdsRecords(QSqlDatabase db);
+
+} // namespace brenzola::undostore

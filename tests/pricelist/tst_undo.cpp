@@ -1,0 +1,311 @@
+#include "core/Database.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/PriceListStore.h"
+#include "pricelist/UndoStore.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "pricing/PropertyDialogFixture.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QSqlRecord>
+#include <QTreeWidget>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+// Every column of a row but those named, as one line; pictures by their checksum.
+QString rowText(const QSqlRecord &record, const QStringList &skipped)
+{
+    QStringList parts;
+    for (int i = 0; i < record.count(); ++i) {
+        if (skipped.contains(record.fieldName(i)))
+            continue;
+        const QVariant v = record.value(i);
+        const QString shown = v.typeId() == QMetaType::QByteArray
+            ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex())
+            : v.isNull() ? QStringLiteral("<null>")
+                         : v.toString();
+        parts.append(record.fieldName(i) + u'=' + shown);
+    }
+    return parts.join(u';');
+}
+
+QList<QSqlRecord> rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    QList<QSqlRecord> result;
+    if (!query.exec())
+        qWarning().noquote() << query.lastError().text();
+    while (query.next())
+        result.append(query.record());
+    return result;
+}
+
+// A list as its records say, identifiers left out: each level by the path of names above it,
+// each item by its level's path. Two snapshots are equal when every other column of every
+// record is, and every record hangs where it hung.
+QStringList snapshot(QSqlDatabase db, qint64 listId)
+{
+    QStringList lines;
+    for (const QSqlRecord &list : rows(db, QStringLiteral("SELECT * FROM \"tblListini\" WHERE \"IDListino\" = ?"), {listId}))
+        lines.append(QStringLiteral("list ") + rowText(list, {QStringLiteral("IDListino")}));
+    QHash<qint64, QSqlRecord> levels;
+    for (const QSqlRecord &level : rows(db, QStringLiteral("SELECT * FROM \"tblLivelli\" WHERE \"IDListino\" = ?"), {listId}))
+        levels.insert(level.value(QStringLiteral("IDLivello")).toLongLong(), level);
+    const std::function<QString(qint64, int)> path = [&](qint64 id, int depth) -> QString {
+        if (!levels.contains(id) || depth > 50)
+            return QString();
+        const QSqlRecord &level = levels[id];
+        const QString above = path(level.value(QStringLiteral("IDLivelloSuperiore")).toLongLong(), depth + 1);
+        return (above.isEmpty() ? QString() : above + u'/') + level.value(QStringLiteral("strDescrizione")).toString();
+    };
+    for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+        lines.append(QStringLiteral("level %1 %2").arg(path(it.key(), 0),
+                                                       rowText(it.value(), {QStringLiteral("IDLivello"), QStringLiteral("IDLivelloSuperiore"),
+                                                                            QStringLiteral("IDListino")})));
+    for (auto it = levels.cbegin(); it != levels.cend(); ++it) {
+        for (const QSqlRecord &item :
+             rows(db, QStringLiteral("SELECT * FROM \"tblVociListini\" WHERE \"IDLivello\" = ?"), {it.key()}))
+            lines.append(QStringLiteral("item %1 %2").arg(path(it.key(), 0),
+                                                          rowText(item, {QStringLiteral("IDVoceListino"), QStringLiteral("IDLivello")})));
+    }
+    lines.sort();
+    return lines;
+}
+
+int undoRows(QSqlDatabase db)
+{
+    return fixture::count(db, "tblUndoListini") + fixture::count(db, "tblUndoLivelli")
+        + fixture::count(db, "tblUndoVociListini");
+}
+
+QStringList rootTexts(frmStrutturaListini &pane)
+{
+    QStringList texts;
+    for (int i = 0; i < pane.tvwLivelli()->topLevelItemCount(); ++i)
+        texts.append(pane.tvwLivelli()->topLevelItem(i)->text(0));
+    return texts;
+}
+
+} // namespace
+
+class TestUndo : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<frmStrutturaListini> m_pane;
+    ScriptedServices m_services;
+
+    QSqlDatabase db() const { return m_database->db(); }
+
+    // Two open lists, numbered 2 and 3 so that 1 is free: "Ferramenta" holds levels two deep,
+    // items with notes and a picture; "Giardino" one level and one item.
+    void fill()
+    {
+        QVERIFY(fixture::addList(db(), 2, QStringLiteral("Giardino")));
+        QVERIFY(fixture::addList(db(), 3, QStringLiteral("Ferramenta"), 0, "30", "10"));
+        QVERIFY(fixture::addLevel(db(), 10, 3, 0, QStringLiteral("Utensili"), "5", "1"));
+        QVERIFY(fixture::addLevel(db(), 11, 3, 10, QStringLiteral("Cacciaviti")));
+        QVERIFY(fixture::addLevel(db(), 12, 3, 10, QStringLiteral("Martelli")));
+        QVERIFY(fixture::addLevel(db(), 13, 3, 0, QStringLiteral("Viti")));
+        QVERIFY(fixture::addLevel(db(), 20, 2, 0, QStringLiteral("Vasi")));
+        QVERIFY(fixture::addItem(db(), 100, 10, QStringLiteral("Cassetta"), "40", "22", "5", "1"));
+        QVERIFY(fixture::addItem(db(), 101, 11, QStringLiteral("Cacciavite a croce"), "3,5", "22"));
+        QVERIFY(fixture::addItem(db(), 102, 11, QStringLiteral("Cacciavite piatto"), "3,25", "22"));
+        QVERIFY(fixture::addItem(db(), 103, 12, QStringLiteral("Martello"), "12", "22"));
+        QVERIFY(fixture::addItem(db(), 104, 13, QStringLiteral("Vite 4x40"), "0,05", "22"));
+        QVERIFY(fixture::addItem(db(), 200, 20, QStringLiteral("Vaso"), "7", "10"));
+        QVERIFY(fixture::exec(db(),
+                              QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strAnnotazioni\" = ?, "
+                                             "\"strImmagine\" = ? WHERE \"IDVoceListino\" = 101"),
+                              {QByteArray("\x89PNG immagine", 13), QStringLiteral("Punta PH2"), QStringLiteral("/foto/101.png")}));
+    }
+
+    void showLists()
+    {
+        m_pane = std::make_unique<frmStrutturaListini>();
+        m_pane->setDatabase(db());
+        fixture::showList(*m_pane, 2, QStringLiteral("Giardino"));
+        fixture::showList(*m_pane, 3, QStringLiteral("Ferramenta"));
+    }
+
+    void select(const QString &key)
+    {
+        QTreeWidgetItem *item = m_pane->findNode(key);
+        QVERIFY2(item, qPrintable(key));
+        m_pane->tvwLivelli()->setCurrentItem(item);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        m_database = std::make_unique<TestDatabase>();
+        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+    }
+
+    void init()
+    {
+        fixture::clearTables(db());
+        for (const char *table : {"tblUndoListini", "tblUndoLivelli", "tblUndoVociListini"})
+            QVERIFY(fixture::exec(db(), QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table))));
+        m_services = ScriptedServices::install();
+        fixture::signInWith(true);
+        fill();
+        showLists();
+    }
+
+    void cleanup() { m_pane.reset(); }
+
+    void cleanupTestCase() { m_database.reset(); }
+
+    // Whatever is deleted comes back whole: the same records, column by column, hanging where
+    // they hung, under new identifiers; the list is shown again as the last root node.
+    void deleteThenUndo_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("stored");   // records moved into the undo store
+        QTest::newRow("a list") << "LS00000003" << 1 + 4 + 5;
+        QTest::newRow("a level with sub-levels and items") << "LV00000010" << 3 + 4;
+        QTest::newRow("a single item") << "EL00000101" << 1;
+    }
+
+    void deleteThenUndo()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, stored);
+        const QStringList before = snapshot(db(), 3);
+        const QStringList garden = snapshot(db(), 2);
+
+        select(key);
+        m_pane->RemoveSelectedItem();
+        QVERIFY(!m_pane->findNode(key));
+        QVERIFY(m_pane->undoAvailable());
+        QCOMPARE(undoRows(db()), stored);
+        QVERIFY(snapshot(db(), 3) != before);
+
+        m_pane->DoUndo();
+        QVERIFY(m_services.messages->shown.isEmpty());
+        QVERIFY(!m_pane->undoAvailable());
+        QCOMPARE(undoRows(db()), 0);
+        // A deleted list comes back under the smallest free identifier: 1.
+        const qint64 listId = key.startsWith(u"LS") ? 1 : 3;
+        QCOMPARE(snapshot(db(), listId), before);
+        QCOMPARE(snapshot(db(), 2), garden);
+        QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
+        QVERIFY(m_pane->findNode(makeNodeKey(NodeKind::List, listId)));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Cacciavite a croce")));
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 6);
+    }
+
+    // Only the last deletion can be taken back.
+    void aSecondDeletionReplacesTheFirst()
+    {
+        select(QStringLiteral("EL00000104"));
+        m_pane->RemoveSelectedItem();
+        select(QStringLiteral("EL00000103"));
+        m_pane->RemoveSelectedItem();
+        QCOMPARE(undoRows(db()), 1);
+        m_pane->DoUndo();
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Martello")));
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 5);
+        // Undone once, the command has nothing more to do.
+        m_pane->DoUndo();
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 5);
+    }
+
+    void deletingEmptiesTheClipboard()
+    {
+        m_pane->setClipboardKey(QStringLiteral("LV00000013"));
+        select(QStringLiteral("EL00000100"));
+        m_pane->RemoveSelectedItem();
+        QVERIFY(m_pane->clipboardKey().isEmpty());
+    }
+
+    // The undo store outlives the run, but the command does not: a new start cannot undo.
+    void afterARestartNothingCanBeUndone()
+    {
+        select(QStringLiteral("LV00000013"));
+        m_pane->RemoveSelectedItem();
+        showLists();
+        QVERIFY(!m_pane->undoAvailable());
+        m_pane->DoUndo();
+        QCOMPARE(undoRows(db()), 2);
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Viti")));
+    }
+
+    // A deletion the database refuses part-way changes nothing: not the tables, not the
+    // tree, not the undo store of the deletion before.
+    void aRefusedDeletionChangesNothing()
+    {
+        select(QStringLiteral("EL00000200"));
+        m_pane->RemoveSelectedItem();
+        const QStringList before = snapshot(db(), 3);
+        const auto runPlain = [this](const QString &sql) { return QSqlQuery(db()).exec(sql); };
+        const bool refuse = m_database->isPostgres()
+            ? runPlain(QStringLiteral("CREATE FUNCTION \"fnRifiuta\"() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                      "BEGIN IF OLD.\"IDVoceListino\" = 102 THEN RAISE EXCEPTION 'rifiutato'; END IF; "
+                                      "RETURN OLD; END $body$"))
+                && runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE DELETE ON \"tblVociListini\" "
+                                           "FOR EACH ROW EXECUTE FUNCTION \"fnRifiuta\"()"))
+            : runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE DELETE ON \"tblVociListini\" "
+                                      "WHEN OLD.\"IDVoceListino\" = 102 BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+        QVERIFY(refuse);
+        select(QStringLiteral("LV00000010"));
+        m_pane->RemoveSelectedItem();
+        const bool dropped = m_database->isPostgres()
+            ? runPlain(QStringLiteral("DROP TRIGGER \"trgRifiuta\" ON \"tblVociListini\""))
+                && runPlain(QStringLiteral("DROP FUNCTION \"fnRifiuta\"()"))
+            : runPlain(QStringLiteral("DROP TRIGGER \"trgRifiuta\""));
+        QVERIFY(dropped);
+
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
+        QVERIFY(m_services.messages->shown.first().text.contains(QLatin1String("rifiutato")));
+        QCOMPARE(snapshot(db(), 3), before);
+        QVERIFY(m_pane->findNode(QStringLiteral("LV00000010")));
+        // The store still holds the deletion before, which can still be undone.
+        QCOMPARE(undoRows(db()), 1);
+        m_pane->DoUndo();
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vaso")));
+    }
+
+    // Undone after its list was closed, a level brings its list back into the tree, open.
+    void undoingIntoAClosedListOpensIt()
+    {
+        select(QStringLiteral("LV00000013"));
+        m_pane->RemoveSelectedItem();
+        select(QStringLiteral("LS00000003"));
+        m_pane->ChiudiListino();
+        QCOMPARE(rootTexts(*m_pane), QStringList{"Giardino"});
+        m_pane->DoUndo();
+        QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
+        QVERIFY(fixture::value(db(), QStringLiteral("SELECT \"bolAperto\" FROM \"tblListini\" WHERE \"IDListino\" = 3")).toBool());
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+    }
+
+    // An item deleted alone goes back into its level only while the level exists; otherwise
+    // nothing comes back, and no empty node appears in the tree.
+    void anItemWhoseLevelIsGoneComesNotBack()
+    {
+        select(QStringLiteral("EL00000104"));
+        m_pane->RemoveSelectedItem();
+        QVERIFY(fixture::exec(db(), QStringLiteral("DELETE FROM \"tblLivelli\" WHERE \"IDLivello\" = 13")));
+        m_pane->DoUndo();
+        QVERIFY(m_services.messages->shown.isEmpty());
+        QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 5);
+        QCOMPARE(undoRows(db()), 0);
+    }
+};
+
+QTEST_MAIN(TestUndo)
+#include "tst_undo.moc"
