@@ -7,6 +7,7 @@
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
 #include "pricelist/frmCerca.h"
+#include "pricelist/frmEsploraListino.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaLivello.h"
@@ -232,6 +233,7 @@ void mdiMain::bindActions()
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
     set("mnuNuovoVoceListino", tree(&frmStrutturaListini::AddElement));
     set("mnuModificaAnnulla", tree(&frmStrutturaListini::DoUndo));
+    set("mnuVisualizzaEsploraListino", tree(&frmStrutturaListini::BrowseLevel));
     set("mnuModificaElimina", tree(&frmStrutturaListini::RemoveSelectedItem));
     set("mnuRinomina", tree(&frmStrutturaListini::Rename));
 
@@ -243,8 +245,8 @@ void mdiMain::bindActions()
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
     // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
     // the first never did anything here, and there is no live-update library on this
-    // platform to call. Copy, paste, the explorer and the HTML generator get theirs when the
-    // pane can carry them out; the commands that open a window, when the window is registered.
+    // platform to call. Copy, paste and the HTML generator get theirs when the pane can carry
+    // them out; the commands that open a window, when the window is registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)
@@ -271,6 +273,14 @@ void mdiMain::registerProgramWindows()
         frmProprietaLivello dialog(p->database(), p);
         dialog.Init(p, kind);
         dialog.exec();
+    });
+    // Every explorer is a window of its own, each keeping its own place.
+    m_treePane->setExplorerOpener([this](const QString &key) {
+        auto *explorer = new frmEsploraListino(m_treePane);
+        QMdiSubWindow *frame = m_mdiArea->addSubWindow(explorer);
+        explorer->Init(key);
+        frame->show();
+        m_mdiArea->setActiveSubWindow(frame);
     });
     m_treePane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
         frmProprietaVoceListino dialog(p->database(), p);

@@ -620,6 +620,19 @@ void frmStrutturaListini::DoUndo()
     ShowMenu();
 }
 
+void frmStrutturaListini::BrowseLevel()
+{
+    const QString key = selectedKey();
+    const SelectionKind kind = selectionKindOf(key);
+    if ((kind == SelectionKind::List || kind == SelectionKind::Level) && m_explorerOpener)
+        m_explorerOpener(key);
+}
+
+void frmStrutturaListini::setExplorerOpener(ExplorerOpener open)
+{
+    m_explorerOpener = std::move(open);
+}
+
 void frmStrutturaListini::ApriListini()
 {
     frmApriListini dialog(this, window());

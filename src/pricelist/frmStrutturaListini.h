@@ -78,6 +78,11 @@ public:
     // last deletion of this run back.
     void RemoveSelectedItem();
     void DoUndo();
+    // Opens a new explorer window on the selected list or level, through the opener the
+    // main window installs (the pane does not know where windows go).
+    void BrowseLevel();
+    using ExplorerOpener = std::function<void(const QString &key)>;
+    void setExplorerOpener(ExplorerOpener open);
     void Rename();
 
     // What the property dialogs need of the pane: they read the selected node, find the
@@ -127,6 +132,7 @@ private:
     DialogOpener m_listDialog;
     DialogOpener m_levelDialog;
     DialogOpener m_itemDialog;
+    ExplorerOpener m_explorerOpener;
     bool m_addingLevel = false;
     bool m_undoAvailable = false;
     QString m_clipboardKey;
