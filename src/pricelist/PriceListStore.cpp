@@ -100,4 +100,37 @@ Status storeName(QSqlDatabase db, const ParsedNodeKey &node, const QString &text
     return run(query);
 }
 
+Status moveLevel(QSqlDatabase db, qint64 levelId, qint64 listId, qint64 upperLevelId, const QList<qint64> &subtreeLevels)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    QSqlQuery list(db);
+    list.prepare(QStringLiteral("UPDATE \"tblLivelli\" SET \"IDListino\" = ? WHERE \"IDLivello\" = ?"));
+    for (qint64 id : subtreeLevels) {
+        list.bindValue(0, listId);
+        list.bindValue(1, id);
+        if (Status s = run(list); !s)
+            return s;
+    }
+    QSqlQuery level(db);
+    level.prepare(QStringLiteral("UPDATE \"tblLivelli\" SET \"IDLivelloSuperiore\" = ?, \"IDListino\" = ? "
+                                 "WHERE \"IDLivello\" = ?"));
+    level.addBindValue(upperLevelId);
+    level.addBindValue(listId);
+    level.addBindValue(levelId);
+    if (Status s = run(level); !s)
+        return s;
+    return transaction.commit();
+}
+
+Status moveItem(QSqlDatabase db, qint64 itemId, qint64 levelId)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE \"tblVociListini\" SET \"IDLivello\" = ? WHERE \"IDVoceListino\" = ?"));
+    query.addBindValue(levelId);
+    query.addBindValue(itemId);
+    return run(query);
+}
+
 } // namespace brenzola::pricelists

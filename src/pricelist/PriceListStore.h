@@ -45,5 +45,13 @@ Result<qint64> insertNewLevel(QSqlDatabase db, qint64 listId, qint64 upperLevelI
 // Stores a new name of the node's record, cut to the length its column keeps.
 Status storeName(QSqlDatabase db, const ParsedNodeKey &node, const QString &text);
 
+// A dropped level: it hangs from `upperLevelId` (0: directly from the list) in `listId`, and
+// every level of its sub-tree (`subtreeLevels`, the level itself included) moves to that list
+// with it; items name their level and need no change. One transaction.
+Status moveLevel(QSqlDatabase db, qint64 levelId, qint64 listId, qint64 upperLevelId, const QList<qint64> &subtreeLevels);
+
+// A dropped item: it hangs from the level from now on.
+Status moveItem(QSqlDatabase db, qint64 itemId, qint64 levelId);
+
 } // namespace pricelists
 } // namespace brenzola

@@ -16,10 +16,12 @@
 #include "ui/WidgetReports.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -57,6 +59,9 @@ std::optional<NodeKind> kindOf(const QString &key)
     const auto parsed = parseNodeKey(key);
     return parsed ? std::optional<NodeKind>(parsed->kind) : std::nullopt;
 }
+
+// The drag's own data: the key of the dragged node, for this tree only.
+constexpr char draggedNodeFormat[] = "application/x-brenzola-node";
 
 // The busy pointer for as long as it lives.
 class BusyPointer {
@@ -120,6 +125,19 @@ class NodeNameDelegate : public QStyledItemDelegate {
 public:
     explicit NodeNameDelegate(frmStrutturaListini *pane) : QStyledItemDelegate(pane), m_pane(pane) {}
 
+    // The node a drag is over shows highlighted, whatever is selected.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        const QString highlighted = m_pane->dropHighlightKey();
+        if (!highlighted.isEmpty()) {
+            const ParsedNodeKey node = unpackNodeKey(index.data(keyRole).toULongLong());
+            if (makeNodeKey(node.kind, node.id) == highlighted)
+                shown.state |= QStyle::State_Selected;
+        }
+        QStyledItemDelegate::paint(painter, shown, index);
+    }
+
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         if (auto *field = qobject_cast<QLineEdit *>(editor)) {
@@ -158,6 +176,8 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
     // The right button shows the main window's node menu itself, without selecting; the
     // context-menu event would otherwise reach the main window and offer its tool bars.
     m_tvwLivelli->setContextMenuPolicy(Qt::PreventContextMenu);
+    // Dragging is the pane's own (Shift held, nodes only from this tree).
+    m_tvwLivelli->viewport()->setAcceptDrops(true);
     m_tvwLivelli->viewport()->installEventFilter(this);
     m_tvwLivelli->installEventFilter(this);
 
@@ -620,6 +640,81 @@ void frmStrutturaListini::DoUndo()
     ShowMenu();
 }
 
+bool frmStrutturaListini::canStartDrag(Qt::KeyboardModifiers modifiers) const
+{
+    const QTreeWidgetItem *selected = selectedItem();
+    return selected && selected->parent() && modifiers == Qt::ShiftModifier;
+}
+
+void frmStrutturaListini::startDrag()
+{
+    m_draggedKey = selectedKey();
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(draggedNodeFormat), m_draggedKey.toLatin1());
+    QDrag drag(m_tvwLivelli);
+    drag.setMimeData(data);
+    const QPixmap picture = cLoadResPicture::LoadResPicture(103, PictureKind::Icon);
+    if (!picture.isNull())
+        drag.setPixmap(picture);
+    drag.exec(Qt::MoveAction);
+    // Whatever happened, the drag is over.
+    m_draggedKey.clear();
+    setDropHighlight(QString());
+}
+
+void frmStrutturaListini::setDropHighlight(const QString &key)
+{
+    if (key == m_dropHighlight)
+        return;
+    m_dropHighlight = key;
+    m_tvwLivelli->viewport()->update();
+}
+
+bool frmStrutturaListini::dropNode(const QString &draggedKey, const QString &targetKey)
+{
+    if (!CurrentUser().bolScrittura)
+        return false;
+    QTreeWidgetItem *dragged = findNode(draggedKey);
+    QTreeWidgetItem *target = findNode(targetKey);
+    if (!dragged || !target || dragged == target || !dragged->parent())
+        return false;
+    // Never into its own sub-tree: a level would become its own ancestor.
+    for (const QTreeWidgetItem *above = target->parent(); above; above = above->parent()) {
+        if (above == dragged)
+            return false;
+    }
+    const auto from = parseNodeKey(draggedKey);
+    const auto to = parseNodeKey(targetKey);
+    const std::optional<qint64> targetList = rootListId(targetKey);
+    if (!from || !to || !targetList || to->kind == NodeKind::Item)
+        return false;
+
+    Status moved;
+    if (from->kind == NodeKind::Level) {
+        // Its own list or another one: every level below it goes where it goes.
+        QList<qint64> subtree;
+        const std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *item) {
+            if (const auto node = parseNodeKey(keyOf(item)); node && node->kind == NodeKind::Level)
+                subtree.append(node->id);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        walk(dragged);
+        moved = pricelists::moveLevel(database(), from->id, *targetList, to->kind == NodeKind::Level ? to->id : 0, subtree);
+    } else if (from->kind == NodeKind::Item && to->kind == NodeKind::Level) {
+        moved = pricelists::moveItem(database(), from->id, to->id);
+    } else {
+        return false;
+    }
+    if (!moved) {
+        showError(moved.error());
+        return false;
+    }
+    dragged->parent()->removeChild(dragged);
+    target->addChild(dragged);
+    return true;
+}
+
 void frmStrutturaListini::BrowseLevel()
 {
     const QString key = selectedKey();
@@ -682,13 +777,53 @@ bool frmStrutturaListini::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tvwLivelli->viewport()) {
         switch (event->type()) {
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!m_mayDrag || !(mouse->buttons() & Qt::LeftButton)
+                || (mouse->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+                break;
+            m_mayDrag = false;
+            if (!canStartDrag(mouse->modifiers()))
+                break;
+            startDrag();
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (drag->source() != m_tvwLivelli || !drag->mimeData()->hasFormat(QString::fromLatin1(draggedNodeFormat))) {
+                drag->ignore();
+                return true;
+            }
+            setDropHighlight(keyOf(m_tvwLivelli->itemAt(drag->position().toPoint())));
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave:
+            setDropHighlight(QString());
+            break;
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->source() == m_tvwLivelli) {
+                dropNode(m_draggedKey, m_dropHighlight);
+                drop->acceptProposedAction();
+            }
+            setDropHighlight(QString());
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {
             // Any button but the left leaves the selection alone; going down, it shows the menu.
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
+            if (mouse->button() == Qt::LeftButton) {
+                if (event->type() == QEvent::MouseButtonPress) {
+                    m_draggedKey.clear();
+                    m_pressPosition = mouse->position().toPoint();
+                    m_mayDrag = true;
+                }
                 break;
+            }
             if (event->type() == QEvent::MouseButtonPress)
                 popUpContextMenu(mouse->globalPosition().toPoint());
             return true;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -78,6 +79,16 @@ public:
     // last deletion of this run back.
     void RemoveSelectedItem();
     void DoUndo();
+    // Dragging: a drag starts only from a node that has a parent (lists stay put), with Shift
+    // alone held. A drop moves a level within its list or into another one (with everything
+    // below it), or an item into a level; onto an item, onto the dragged node itself or into
+    // its own sub-tree, and an item onto a list, nothing happens. Only a user who may write
+    // changes anything. True when the node moved.
+    bool canStartDrag(Qt::KeyboardModifiers modifiers) const;
+    bool dropNode(const QString &draggedKey, const QString &targetKey);
+    // The node a drag is over, shown highlighted; empty when none.
+    QString dropHighlightKey() const { return m_dropHighlight; }
+
     // Opens a new explorer window on the selected list or level, through the opener the
     // main window installs (the pane does not know where windows go).
     void BrowseLevel();
@@ -121,6 +132,8 @@ private:
     void showError(const QString &text);
     void popUpContextMenu(const QPoint &globalPosition);
     void onDoubleClick(QTreeWidgetItem *item);
+    void startDrag();
+    void setDropHighlight(const QString &key);
 
     QTreeWidget *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;
@@ -133,6 +146,10 @@ private:
     DialogOpener m_levelDialog;
     DialogOpener m_itemDialog;
     ExplorerOpener m_explorerOpener;
+    QString m_draggedKey;
+    QString m_dropHighlight;
+    QPoint m_pressPosition;
+    bool m_mayDrag = false;
     bool m_addingLevel = false;
     bool m_undoAvailable = false;
     QString m_clipboardKey;

@@ -96,7 +96,8 @@ QStringList rootTexts(frmStrutturaListini &pane)
 
 } // namespace
 
-class TestUndo : public QObject {
+// Deleting with its undo, and moving nodes by dragging them.
+class TestTreeEdits : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_database;
@@ -292,6 +293,109 @@ private Q_SLOTS:
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
     }
 
+    // Every drop rule: where the node hangs afterwards, in the tree and in the tables (read
+    // back by a fresh tree), or that nothing moved.
+    void dropRules_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("parentAfter");   // empty: refused, nothing moves
+
+        QTest::newRow("level onto a level of its list") << "LV00000011" << "LV00000013" << "LV00000013";
+        QTest::newRow("level onto its own list") << "LV00000011" << "LS00000003" << "LS00000003";
+        QTest::newRow("level onto another list") << "LV00000010" << "LS00000002" << "LS00000002";
+        QTest::newRow("level onto a level of another list") << "LV00000010" << "LV00000020" << "LV00000020";
+        QTest::newRow("item onto a level") << "EL00000104" << "LV00000010" << "LV00000010";
+        QTest::newRow("item onto a level of another list") << "EL00000104" << "LV00000020" << "LV00000020";
+        QTest::newRow("level onto itself") << "LV00000010" << "LV00000010" << "";
+        QTest::newRow("level onto its child") << "LV00000010" << "LV00000011" << "";
+        QTest::newRow("level onto a deeper item") << "LV00000010" << "EL00000101" << "";
+        QTest::newRow("level onto an item") << "LV00000013" << "EL00000101" << "";
+        QTest::newRow("item onto a list") << "EL00000104" << "LS00000003" << "";
+        QTest::newRow("item onto an item") << "EL00000104" << "EL00000103" << "";
+        QTest::newRow("a list") << "LS00000002" << "LS00000003" << "";
+        QTest::newRow("nowhere") << "LV00000011" << "" << "";
+    }
+
+    void dropRules()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(QString, parentAfter);
+        const QStringList ferramenta = snapshot(db(), 3);
+        const QStringList giardino = snapshot(db(), 2);
+        const QString parentBefore = m_pane->parentKey(dragged);
+
+        QCOMPARE(m_pane->dropNode(dragged, target), !parentAfter.isEmpty());
+        if (parentAfter.isEmpty()) {
+            QCOMPARE(m_pane->parentKey(dragged), parentBefore);
+            QCOMPARE(snapshot(db(), 3), ferramenta);
+            QCOMPARE(snapshot(db(), 2), giardino);
+            return;
+        }
+        QTreeWidgetItem *parent = m_pane->findNode(parentAfter);
+        QCOMPARE(m_pane->parentKey(dragged), parentAfter);
+        QCOMPARE(frmStrutturaListini::keyOf(parent->child(parent->childCount() - 1)), dragged);
+        // The tables say the same: a fresh tree puts the node under the same parent, with
+        // everything that was below it.
+        const int below = m_pane->findNode(dragged)->childCount();
+        showLists();
+        QCOMPARE(m_pane->parentKey(dragged), parentAfter);
+        QCOMPARE(m_pane->findNode(dragged)->childCount(), below);
+        QCOMPARE(fixture::count(db(), "tblLivelli"), 5);
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 6);
+    }
+
+    // A level moved into another list takes every level below it along.
+    void aLevelTakesItsSubLevelsIntoTheOtherList()
+    {
+        QVERIFY(m_pane->dropNode(QStringLiteral("LV00000010"), QStringLiteral("LS00000002")));
+        for (qint64 level : {10, 11, 12})
+            QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"IDListino\" FROM \"tblLivelli\" WHERE \"IDLivello\" = ?"),
+                                    {level})
+                         .toLongLong(),
+                     2);
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"IDLivelloSuperiore\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 10"))
+                     .toLongLong(),
+                 0);
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"IDLivelloSuperiore\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 11"))
+                     .toLongLong(),
+                 10);
+    }
+
+    // Without the right to write, a drop changes nothing.
+    void aDropNeedsTheRightToWrite()
+    {
+        fixture::signInWith(false);
+        const QStringList before = snapshot(db(), 3);
+        QVERIFY(!m_pane->dropNode(QStringLiteral("LV00000011"), QStringLiteral("LV00000013")));
+        QCOMPARE(m_pane->parentKey(QStringLiteral("LV00000011")), QStringLiteral("LV00000010"));
+        QCOMPARE(snapshot(db(), 3), before);
+    }
+
+    // A drag starts only with Shift alone held, and only from a node that has a parent.
+    void aDragNeedsShiftAndAParent_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("level, Shift") << "LV00000010" << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+        QTest::newRow("item, Shift") << "EL00000101" << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+        QTest::newRow("level, no key") << "LV00000010" << Qt::KeyboardModifiers() << false;
+        QTest::newRow("level, Shift and Ctrl")
+            << "LV00000010" << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << false;
+        QTest::newRow("list, Shift") << "LS00000003" << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    }
+
+    void aDragNeedsShiftAndAParent()
+    {
+        QFETCH(QString, selected);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, starts);
+        select(selected);
+        QCOMPARE(m_pane->canStartDrag(modifiers), starts);
+    }
+
     // An item deleted alone goes back into its level only while the level exists; otherwise
     // nothing comes back, and no empty node appears in the tree.
     void anItemWhoseLevelIsGoneComesNotBack()
@@ -307,5 +411,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUndo)
-#include "tst_undo.moc"
+QTEST_MAIN(TestTreeEdits)
+#include "tst_treeedits.moc"
