@@ -233,6 +233,8 @@ void mdiMain::bindActions()
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
     set("mnuNuovoVoceListino", tree(&frmStrutturaListini::AddElement));
     set("mnuModificaAnnulla", tree(&frmStrutturaListini::DoUndo));
+    set("mnuModificaCopia", tree(&frmStrutturaListini::CopiaNodo));
+    set("mnuModificaIncolla", tree(&frmStrutturaListini::IncollaNodo));
     set("mnuVisualizzaEsploraListino", tree(&frmStrutturaListini::BrowseLevel));
     set("mnuModificaElimina", tree(&frmStrutturaListini::RemoveSelectedItem));
     set("mnuRinomina", tree(&frmStrutturaListini::Rename));
@@ -245,8 +247,8 @@ void mdiMain::bindActions()
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
     // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
     // the first never did anything here, and there is no live-update library on this
-    // platform to call. Copy, paste and the HTML generator get theirs when the pane can carry
-    // them out; the commands that open a window, when the window is registered.
+    // platform to call. The HTML generator gets its action when the pane can carry it out,
+    // and the commands that open a window when the window is registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)

@@ -1,10 +1,10 @@
 #include "pricelist/ExplorerRows.h"
 
 #include "core/Schema.h"
+#include "core/SqlSteps.h"
 #include "pricelist/NodeKey.h"
 #include "ui/ReadingOrder.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -20,14 +20,10 @@ QString q(std::string_view name)
 
 Status read(QSqlDatabase &db, const QString &sql, const QVariantList &values, NodeKind kind, QList<Row> &into)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return Status::failure(query.lastError().text());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return Status::failure(query.lastError().text());
+    Result<QSqlQuery> ran = sql::query(db, sql, values);
+    if (!ran)
+        return ran.status();
+    QSqlQuery &query = ran.value();
     QList<std::pair<qint64, Row>> found;
     while (query.next()) {
         const qint64 id = query.value(0).toLongLong();

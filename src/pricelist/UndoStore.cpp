@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "ui/ReadingOrder.h"
 
@@ -36,18 +37,6 @@ QString q(std::string_view name)
 // Enough markers for any list of identifiers without passing the engines' parameter limits.
 constexpr qsizetype chunkSize = 500;
 
-Status run(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        return Status::failure(query.lastError().text());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return Status::failure(query.lastError().text());
-    return {};
-}
-
 // Runs the statement (holding "%1" where the markers go) once per chunk of identifiers.
 Status forChunks(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids)
 {
@@ -57,7 +46,7 @@ Status forChunks(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids)
         QVariantList values;
         for (qint64 id : chunk)
             values.append(id);
-        if (Status s = run(db, sql.arg(marks.join(u',')), values); !s)
+        if (Status s = sql::execute(db, sql.arg(marks.join(u',')), values); !s)
             return s;
     }
     return {};
@@ -66,31 +55,10 @@ Status forChunks(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids)
 Status emptyStore(QSqlDatabase &db)
 {
     for (const Kind &kind : {lists, levels, items}) {
-        if (Status s = run(db, QStringLiteral("DELETE FROM %1").arg(q(kind.undo))); !s)
+        if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(kind.undo))); !s)
             return s;
     }
     return {};
-}
-
-// The columns of a live table after its identifier, in order.
-QStringList columnsAfterId(std::string_view table)
-{
-    QStringList names;
-    const TableDef *def = schema::table(table);
-    for (std::size_t i = 1; def && i < def->columns.size(); ++i)
-        names.append(q(def->columns[i].name));
-    return names;
-}
-
-// Copies one undo row into its live table under a new identifier, every other column as it is.
-Status restoreRow(QSqlDatabase &db, const Kind &kind, qint64 oldId, qint64 newId)
-{
-    const QStringList columns = columnsAfterId(kind.live);
-    const QString joined = columns.join(QStringLiteral(", "));
-    return run(db,
-               QStringLiteral("INSERT INTO %1 (%2, %3) SELECT CAST(? AS INTEGER), %3 FROM %4 WHERE %2 = ?")
-                   .arg(q(kind.live), q(kind.id), joined, q(kind.undo)),
-               {newId, oldId});
 }
 
 Result<qint64> freeId(Transaction &transaction, const Kind &kind)
@@ -189,7 +157,7 @@ Result<Restored> undo(QSqlDatabase db)
         const Result<qint64> id = freeId(transaction, lists);
         if (!id)
             return id.status();
-        if (Status s = restoreRow(db, lists, listRows->first().id, id.value()); !s)
+        if (Status s = sql::copyRow(db, lists.undo, lists.live, listRows->first().id, id.value()); !s)
             return s;
         restored = {id.value(), listRows->first().text};
     }
@@ -215,9 +183,9 @@ Result<Restored> undo(QSqlDatabase db)
             const Result<qint64> id = freeId(transaction, items);
             if (!id)
                 return id.status();
-            if (Status s = restoreRow(db, items, item.id, id.value()); !s)
+            if (Status s = sql::copyRow(db, items.undo, items.live, item.id, id.value()); !s)
                 return s;
-            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(items.live), q("IDLivello"), q(items.id)),
+            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(items.live), q("IDLivello"), q(items.id)),
                                {newLevel, id.value()});
                 !s)
                 return s;
@@ -270,9 +238,9 @@ Result<Restored> undo(QSqlDatabase db)
             const Result<qint64> id = freeId(transaction, levels);
             if (!id)
                 return id.status();
-            if (Status s = restoreRow(db, levels, level.id, id.value()); !s)
+            if (Status s = sql::copyRow(db, levels.undo, levels.live, level.id, id.value()); !s)
                 return s;
-            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(levels.live), q("IDListino"), q(levels.id)),
+            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(levels.live), q("IDListino"), q(levels.id)),
                                {restored.listId, id.value()});
                 !s)
                 return s;
@@ -284,7 +252,7 @@ Result<Restored> undo(QSqlDatabase db)
         for (const UndoRow &level : std::as_const(ordered)) {
             if (!newIds.contains(level.parent))
                 continue;
-            if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                                        .arg(q(levels.live), q("IDLivelloSuperiore"), q(levels.id)),
                                {newIds.value(level.parent), newIds.value(level.id)});
                 !s)
@@ -312,7 +280,7 @@ Result<Restored> undo(QSqlDatabase db)
 
     // The tree shows the list again, so it is open.
     if (restored.listId != 0) {
-        if (Status s = run(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblListini"), q("bolAperto"), q("IDListino")),
+        if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblListini"), q("bolAperto"), q("IDListino")),
                            {true, restored.listId});
             !s)
             return s;

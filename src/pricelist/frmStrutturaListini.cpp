@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "pricelist/ListLoader.h"
 #include "pricelist/NodeCommands.h"
+#include "pricelist/PasteStore.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/UndoStore.h"
 #include "pricelist/frmApriListini.h"
@@ -637,6 +638,78 @@ void frmStrutturaListini::DoUndo()
         addListNode(listId, restored->title);
         OpenListino(listId);
     }
+    ShowMenu();
+}
+
+void frmStrutturaListini::CopiaNodo()
+{
+    const QString key = selectedKey();
+    if (key.isEmpty())
+        return;
+    m_clipboardKey = key;
+    ShowMenu();
+}
+
+void frmStrutturaListini::IncollaNodo()
+{
+    QTreeWidgetItem *copiedItem = findNode(m_clipboardKey);
+    const auto copied = parseNodeKey(m_clipboardKey);
+    if (!copiedItem || !copied)
+        return;
+
+    // Where the duplicates go, for a level or an item.
+    pastestore::Target target;
+    QString targetText;
+    if (copied->kind != NodeKind::List) {
+        const QString selected = selectedKey();
+        const auto node = parseNodeKey(selected);
+        const std::optional<qint64> list = rootListId(selected);
+        if (!node || !list)
+            return;
+        target.listId = *list;
+        targetText = nodeText(makeNodeKey(NodeKind::List, *list));
+        if (node->kind == NodeKind::Level) {
+            target.upperLevelId = node->id;
+        } else if (node->kind == NodeKind::Item && copied->kind == NodeKind::Item) {
+            // An item pasted on an item goes into that item's level.
+            const auto level = parseNodeKey(parentKey(selected));
+            if (!level || level->kind != NodeKind::Level)
+                return;
+            target.upperLevelId = level->id;
+        } else if (copied->kind == NodeKind::Item) {
+            return;   // an item needs a level
+        }
+    }
+
+    // The copied sub-tree as the tree shows it, each node after those below it.
+    QList<pastestore::CopiedNode> nodes;
+    const std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+        if (const auto node = parseNodeKey(keyOf(item)))
+            nodes.append({node->kind, node->id});
+    };
+    walk(copiedItem);
+
+    Result<pastestore::Pasted> pasted = [&] {
+        const BusyPointer busy;
+        return pastestore::paste(database(), nodes, target);
+    }();
+    if (!pasted) {
+        showError(pasted.error());
+        return;
+    }
+    // The target list is shown again at the end of the tree, with the duplicates in place.
+    const qint64 listId = pasted->listId;
+    if (copied->kind == NodeKind::List)
+        targetText = copiedItem->text(0);
+    else
+        removeNode(makeNodeKey(NodeKind::List, listId));
+    if (listId != 0) {
+        addListNode(listId, targetText);
+        OpenListino(listId);
+    }
+    m_clipboardKey.clear();
     ShowMenu();
 }
 

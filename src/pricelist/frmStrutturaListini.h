@@ -79,6 +79,13 @@ public:
     // last deletion of this run back.
     void RemoveSelectedItem();
     void DoUndo();
+    // Copy remembers the selected node; paste duplicates its records as they are then, where
+    // the selected node says: a list as a new list; a level under the selected level (or at
+    // the top of the selected list or of the selected item's list); an item into the
+    // selected level or the selected item's level. A level or an item with nothing selected,
+    // or an item onto a list node, duplicates nothing and keeps the clipboard.
+    void CopiaNodo();
+    void IncollaNodo();
     // Dragging: a drag starts only from a node that has a parent (lists stay put), with Shift
     // alone held. A drop moves a level within its list or into another one (with everything
     // below it), or an item into a level; onto an item, onto the dragged node itself or into

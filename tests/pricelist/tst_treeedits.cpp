@@ -137,6 +137,32 @@ class TestTreeEdits : public QObject {
         fixture::showList(*m_pane, 3, QStringLiteral("Ferramenta"));
     }
 
+    // A rule of the database that refuses the event on the items the condition picks
+    // ("OLD.…" or "NEW.…"), as another program's rule might; allowAgain() takes it away.
+    bool refuse(const QString &event, const QString &condition)
+    {
+        const auto plain = [this](const QString &sql) { return QSqlQuery(db()).exec(sql); };
+        if (m_database->isPostgres()) {
+            return plain(QStringLiteral("CREATE FUNCTION \"fnRifiuta\"() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                        "BEGIN IF %1 THEN RAISE EXCEPTION 'rifiutato'; END IF; RETURN %2; END $body$")
+                             .arg(condition, event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW")))
+                && plain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE %1 ON \"tblVociListini\" "
+                                        "FOR EACH ROW EXECUTE FUNCTION \"fnRifiuta\"()")
+                             .arg(event));
+        }
+        return plain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE %1 ON \"tblVociListini\" "
+                                    "WHEN %2 BEGIN SELECT RAISE(ABORT, 'rifiutato'); END")
+                         .arg(event, condition));
+    }
+
+    bool allowAgain()
+    {
+        const auto plain = [this](const QString &sql) { return QSqlQuery(db()).exec(sql); };
+        return m_database->isPostgres() ? plain(QStringLiteral("DROP TRIGGER \"trgRifiuta\" ON \"tblVociListini\""))
+                && plain(QStringLiteral("DROP FUNCTION \"fnRifiuta\"()"))
+                                        : plain(QStringLiteral("DROP TRIGGER \"trgRifiuta\""));
+    }
+
     void select(const QString &key)
     {
         QTreeWidgetItem *item = m_pane->findNode(key);
@@ -155,7 +181,7 @@ private Q_SLOTS:
     void init()
     {
         fixture::clearTables(db());
-        for (const char *table : {"tblUndoListini", "tblUndoLivelli", "tblUndoVociListini"})
+        for (const char *table : {"tblUndoListini", "tblUndoLivelli", "tblUndoVociListini", "tblCopia"})
             QVERIFY(fixture::exec(db(), QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table))));
         m_services = ScriptedServices::install();
         fixture::signInWith(true);
@@ -250,23 +276,10 @@ private Q_SLOTS:
         select(QStringLiteral("EL00000200"));
         m_pane->RemoveSelectedItem();
         const QStringList before = snapshot(db(), 3);
-        const auto runPlain = [this](const QString &sql) { return QSqlQuery(db()).exec(sql); };
-        const bool refuse = m_database->isPostgres()
-            ? runPlain(QStringLiteral("CREATE FUNCTION \"fnRifiuta\"() RETURNS trigger LANGUAGE plpgsql AS $body$ "
-                                      "BEGIN IF OLD.\"IDVoceListino\" = 102 THEN RAISE EXCEPTION 'rifiutato'; END IF; "
-                                      "RETURN OLD; END $body$"))
-                && runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE DELETE ON \"tblVociListini\" "
-                                           "FOR EACH ROW EXECUTE FUNCTION \"fnRifiuta\"()"))
-            : runPlain(QStringLiteral("CREATE TRIGGER \"trgRifiuta\" BEFORE DELETE ON \"tblVociListini\" "
-                                      "WHEN OLD.\"IDVoceListino\" = 102 BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
-        QVERIFY(refuse);
+        QVERIFY(refuse(QStringLiteral("DELETE"), QStringLiteral("OLD.\"IDVoceListino\" = 102")));
         select(QStringLiteral("LV00000010"));
         m_pane->RemoveSelectedItem();
-        const bool dropped = m_database->isPostgres()
-            ? runPlain(QStringLiteral("DROP TRIGGER \"trgRifiuta\" ON \"tblVociListini\""))
-                && runPlain(QStringLiteral("DROP FUNCTION \"fnRifiuta\"()"))
-            : runPlain(QStringLiteral("DROP TRIGGER \"trgRifiuta\""));
-        QVERIFY(dropped);
+        QVERIFY(allowAgain());
 
         QCOMPARE(m_services.messages->shown.size(), 1);
         QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
@@ -291,6 +304,106 @@ private Q_SLOTS:
         QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
         QVERIFY(fixture::value(db(), QStringLiteral("SELECT \"bolAperto\" FROM \"tblListini\" WHERE \"IDListino\" = 3")).toBool());
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+    }
+
+    // Every row of where a paste puts the duplicates: the lines a list gains (its snapshot
+    // after, less before), or nothing at all with the clipboard kept.
+    void pasteRules_data()
+    {
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("selected");   // empty: nothing selected
+        QTest::addColumn<qint64>("list");        // the list that gains the duplicates
+        QTest::addColumn<QStringList>("gained"); // prefixes of the new snapshot lines
+        QTest::newRow("level onto a level of another list")
+            << "LV00000010" << "LV00000020" << qint64(2)
+            << QStringList{"item Vasi/Utensili ", "item Vasi/Utensili/Cacciaviti ", "item Vasi/Utensili/Cacciaviti ",
+                           "item Vasi/Utensili/Martelli ", "level Vasi/Utensili ", "level Vasi/Utensili/Cacciaviti ",
+                           "level Vasi/Utensili/Martelli "};
+        QTest::newRow("level onto a list node") << "LV00000011" << "LS00000002" << qint64(2)
+                                                << QStringList{"item Cacciaviti ", "item Cacciaviti ", "level Cacciaviti "};
+        QTest::newRow("level onto an item") << "LV00000012" << "EL00000200" << qint64(2)
+                                            << QStringList{"item Martelli ", "level Martelli "};
+        QTest::newRow("level onto a level of its own list") << "LV00000012" << "LV00000013" << qint64(3)
+                                                            << QStringList{"item Viti/Martelli ", "level Viti/Martelli "};
+        QTest::newRow("item onto a level") << "EL00000101" << "LV00000020" << qint64(2) << QStringList{"item Vasi "};
+        QTest::newRow("item onto an item: its level") << "EL00000101" << "EL00000104" << qint64(3)
+                                                      << QStringList{"item Viti "};
+        QTest::newRow("item onto a list node: nothing") << "EL00000101" << "LS00000002" << qint64(2) << QStringList{};
+        QTest::newRow("level with nothing selected: nothing") << "LV00000010" << "" << qint64(3) << QStringList{};
+    }
+
+    void pasteRules()
+    {
+        QFETCH(QString, copied);
+        QFETCH(QString, selected);
+        QFETCH(qint64, list);
+        QFETCH(QStringList, gained);
+        const QStringList before = snapshot(db(), list);
+        const QStringList other = snapshot(db(), list == 2 ? 3 : 2);
+        select(copied);
+        m_pane->CopiaNodo();
+        QCOMPARE(m_pane->clipboardKey(), copied);
+        if (selected.isEmpty())
+            m_pane->tvwLivelli()->setCurrentItem(nullptr);
+        else
+            select(selected);
+        m_pane->IncollaNodo();
+        QVERIFY(m_services.messages->shown.isEmpty());
+
+        QStringList added = snapshot(db(), list);
+        for (const QString &line : before)
+            added.removeOne(line);
+        QCOMPARE(added.size(), gained.size());
+        for (int i = 0; i < gained.size(); ++i)
+            QVERIFY2(added.at(i).startsWith(gained.at(i)), qPrintable(added.at(i)));
+        QCOMPARE(snapshot(db(), list == 2 ? 3 : 2), other);
+        // A paste empties the clipboard; one that duplicates nothing keeps it.
+        QCOMPARE(m_pane->clipboardKey(), gained.isEmpty() ? copied : QString());
+        if (!gained.isEmpty()) {
+            // The list is shown again, last, with the duplicates in place.
+            const QString listKey = makeNodeKey(NodeKind::List, list);
+            QCOMPARE(frmStrutturaListini::keyOf(m_pane->tvwLivelli()->topLevelItem(1)), listKey);
+            QVERIFY(m_pane->findNode(listKey)->childCount() > 0);
+        }
+    }
+
+    // A copied list becomes a second list like it, under the smallest free identifiers.
+    void aCopiedListBecomesANewList()
+    {
+        const QStringList before = snapshot(db(), 3);
+        select(QStringLiteral("LS00000003"));
+        m_pane->CopiaNodo();
+        select(QStringLiteral("EL00000200"));
+        m_pane->IncollaNodo();
+        QCOMPARE(snapshot(db(), 1), before);
+        QCOMPARE(snapshot(db(), 3), before);
+        QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta", "Ferramenta"}));
+        QVERIFY(m_pane->findNode(QStringLiteral("LS00000001")));
+        // Levels 10 to 13 and 20 were taken: the four duplicates are 1 to 4, the items 1 to 5.
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT MAX(\"IDLivello\") FROM \"tblLivelli\" WHERE \"IDListino\" = 1"))
+                     .toLongLong(),
+                 4);
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 11);
+        QCOMPARE(fixture::count(db(), "tblCopia"), 10);
+        QVERIFY(m_pane->clipboardKey().isEmpty());
+    }
+
+    // A paste the database refuses part-way leaves every table as it was.
+    void aRefusedPasteChangesNothing()
+    {
+        const QStringList before = snapshot(db(), 2);
+        const int items = fixture::count(db(), "tblVociListini");
+        QVERIFY(refuse(QStringLiteral("INSERT"), QStringLiteral("NEW.\"strDescrizione\" = 'Martello'")));
+        select(QStringLiteral("LV00000010"));
+        m_pane->CopiaNodo();
+        select(QStringLiteral("LV00000020"));
+        m_pane->IncollaNodo();
+        QVERIFY(allowAgain());
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QVERIFY(m_services.messages->shown.first().text.contains(QLatin1String("rifiutato")));
+        QCOMPARE(snapshot(db(), 2), before);
+        QCOMPARE(fixture::count(db(), "tblVociListini"), items);
+        QCOMPARE(fixture::count(db(), "tblLivelli"), 5);
     }
 
     // Every drop rule: where the node hangs afterwards, in the tree and in the tables (read

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <string_view>
+
+// Small steps of the multi-row writes (paste, delete, undo), run inside their caller's
+// transaction.
+namespace brenzola::sql {
+
+// Prepares and runs one statement with its values, the rows to be read forward only; the
+// failure is the engine's message.
+Result<QSqlQuery> query(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Copies the row `oldId` of `from` into `into` under the identifier `newId`, every other
+// column as it is. Both tables have the columns of `into`, in the same order, the identifier
+// first (a live table and its undo table, or a table and itself).
+Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, qint64 oldId, qint64 newId);
+
+} // namespace brenzola::sql

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Result.h"
+#include "pricelist/NodeKey.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// Pasting a copied list, level or item: its records duplicated under the smallest free
+// identifiers, every other column copied, and the links re-made where the paste puts them.
+namespace brenzola::pastestore {
+
+// The copied sub-tree as the tree shows it, each node after those below it, the copied node
+// last.
+struct CopiedNode {
+    NodeKind kind;
+    qint64 id;
+};
+
+// Where the duplicates go: for a copied level or item, the target list and the level they
+// hang from (0: the top of the list). A copied list ignores both and becomes a new list.
+struct Target {
+    qint64 listId = 0;
+    qint64 upperLevelId = 0;
+};
+
+struct Pasted {
+    qint64 listId = 0;   // the list whose node the pane shows again: the new one for a copied list
+    int records = 0;     // duplicates written
+};
+
+// Runs the whole paste in one transaction through the working table tblCopia: a failure
+// part-way leaves every table as it was. Copied records that no longer exist are skipped.
+Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target);
+
+} // namespace brenzola::pastestore
