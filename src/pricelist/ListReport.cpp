@@ -371,7 +371,6 @@ private:
 
         // What each column needs at the full size of the type.
         QList<Need> needs;
-        m_flexible = -1;
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
             const PrintedColumn &column = *m_visible.at(i);
             if (column.first == "strDescrizione")
