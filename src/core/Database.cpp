@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+#include <optional>
+
 namespace brenzola {
 
 namespace database {
@@ -119,7 +122,12 @@ QSqlDatabase mainDatabase()
 
 } // namespace database
 
-Result<int> GetFreeID(Transaction &transaction, const QString &tableName, const QString &fieldName)
+namespace {
+
+// The table's entry among those whose identifiers the program gives, with the allocation
+// held for the caller's transaction.
+Result<const schema::FreeIdTable *> allocationFor(Transaction &transaction, const QString &tableName,
+                                                  const QString &fieldName)
 {
     const schema::FreeIdTable *target = nullptr;
     for (const schema::FreeIdTable &t : schema::freeIdTables()) {
@@ -127,31 +135,85 @@ Result<int> GetFreeID(Transaction &transaction, const QString &tableName, const 
             target = &t;
     }
     if (!target) {
-        return Result<int>::failure(
+        return Result<const schema::FreeIdTable *>::failure(
             QStringLiteral("Nessun identificatore da assegnare per %1.%2").arg(tableName, fieldName));
     }
     if (!transaction.isActive())
-        return Result<int>::failure(QStringLiteral("GetFreeID richiede una transazione aperta."));
+        return Result<const schema::FreeIdTable *>::failure(QStringLiteral("GetFreeID richiede una transazione aperta."));
 
     QSqlDatabase db = transaction.database();
     if (db.driverName() == QLatin1String("QPSQL")) {
         // Held until the transaction ends: a second program asking for the same table waits
-        // here and then sees the row this one inserted.
+        // here and then sees the rows this one inserted.
         QSqlQuery lock(db);
         lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4812, ?)"));
         lock.addBindValue(int(target - schema::freeIdTables().data()) + 1);
         if (!lock.exec())
-            return Result<int>::failure(lock.lastError().text());
+            return Result<const schema::FreeIdTable *>::failure(lock.lastError().text());
     }
+    return target;
+}
+
+// The smallest gap start above `after`: a free identifier whose predecessor is in use.
+Result<std::optional<qint64>> gapStartAfter(QSqlDatabase &db, const QString &tableName, qint64 after)
+{
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT MIN(\"IDLibero\") FROM %1 WHERE \"strTabella\" = ?")
+    query.prepare(QStringLiteral("SELECT MIN(\"IDLibero\") FROM %1 WHERE \"strTabella\" = ? AND \"IDLibero\" > ?")
                       .arg(schema::quoted(schema::freeIdStore)));
     query.addBindValue(tableName);
+    query.addBindValue(after);
     if (!query.exec() || !query.next())
-        return Result<int>::failure(query.lastError().text());
+        return Result<std::optional<qint64>>::failure(query.lastError().text());
     if (query.value(0).isNull())
+        return std::optional<qint64>();
+    return std::optional<qint64>(query.value(0).toLongLong());
+}
+
+} // namespace
+
+Result<int> GetFreeID(Transaction &transaction, const QString &tableName, const QString &fieldName)
+{
+    const auto target = allocationFor(transaction, tableName, fieldName);
+    if (!target)
+        return target.status();
+    QSqlDatabase db = transaction.database();
+    const auto first = gapStartAfter(db, tableName, 0);
+    if (!first)
+        return first.status();
+    if (!first.value())
         return Result<int>::failure(QStringLiteral("Tabella degli identificatori liberi vuota per %1.").arg(tableName));
-    return query.value(0).toInt();
+    return int(*first.value());
+}
+
+Result<QList<qint64>> GetFreeIDs(Transaction &transaction, const QString &tableName, const QString &fieldName, int count)
+{
+    const auto target = allocationFor(transaction, tableName, fieldName);
+    if (!target)
+        return target.status();
+    QSqlDatabase db = transaction.database();
+    QList<qint64> ids;
+    ids.reserve(count);
+    qint64 after = 0;
+    // Gap after gap, from the smallest: each runs from its start to the next identifier in
+    // use (the last one has no end).
+    while (ids.size() < count) {
+        const auto start = gapStartAfter(db, tableName, after);
+        if (!start)
+            return start.status();
+        if (!start.value())
+            return Result<QList<qint64>>::failure(QStringLiteral("Tabella degli identificatori liberi vuota per %1.").arg(tableName));
+        QSqlQuery next(db);
+        next.prepare(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %1 > ?")
+                         .arg(schema::quoted((*target)->idColumn), schema::quoted((*target)->table)));
+        next.addBindValue(*start.value());
+        if (!next.exec() || !next.next())
+            return Result<QList<qint64>>::failure(next.lastError().text());
+        const qint64 end = next.value(0).isNull() ? std::numeric_limits<qint64>::max() : next.value(0).toLongLong() - 1;
+        for (qint64 id = *start.value(); id <= end && ids.size() < count; ++id)
+            ids.append(id);
+        after = end == std::numeric_limits<qint64>::max() ? ids.last() : end;
+    }
+    return ids;
 }
 
 } // namespace brenzola

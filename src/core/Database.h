@@ -3,6 +3,7 @@
 #include "core/ConnectionDescription.h"
 #include "core/Result.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -35,5 +36,9 @@ QSqlDatabase mainDatabase();
 // at the same moment never receive the same identifier. Only the tables whose identifiers
 // the program allocates are accepted.
 Result<int> GetFreeID(Transaction &transaction, const QString &tableName, const QString &fieldName);
+
+// The `count` smallest free identifiers, in ascending order, for rows the same transaction is
+// about to insert all at once: a few lookups per gap in the identifiers, however many rows.
+Result<QList<qint64>> GetFreeIDs(Transaction &transaction, const QString &tableName, const QString &fieldName, int count);
 
 } // namespace brenzola

@@ -4,8 +4,10 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/PriceListTree.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -56,80 +58,143 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q("tblCopia"))); !s)
         return s;
 
-    // The working table: one row per copied record still there, with what it hangs from.
+    // What each copied record hangs from, read per kind in chunks; records gone meanwhile
+    // are skipped.
+    constexpr qsizetype chunk = 500;
+    QHash<PackedNodeKey, qint64> links;
+    for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
+        const Kind kind = kindOf(nodeKind);
+        QList<qint64> ids;
+        for (const CopiedNode &node : copied) {
+            if (node.kind == nodeKind)
+                ids.append(node.id);
+        }
+        for (qsizetype start = 0; start < ids.size(); start += chunk) {
+            const QList<qint64> part = ids.mid(start, chunk);
+            QVariantList values(part.cbegin(), part.cend());
+            auto found = sql::query(db,
+                                    QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                        .arg(q(kind.id), kind.link.empty() ? QStringLiteral("0") : q(kind.link),
+                                             q(kind.table), QStringList(part.size(), QStringLiteral("?")).join(u',')),
+                                    values);
+            if (!found)
+                return found.status();
+            QSqlQuery &read = found.value();
+            while (read.next())
+                links.insert(packNodeKey(nodeKind, read.value(0).toLongLong()), read.value(1).toLongLong());
+        }
+    }
     QList<Copied> rows;
+    QHash<NodeKind, int> perKind;
     for (const CopiedNode &node : copied) {
-        const Kind kind = kindOf(node.kind);
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                          .arg(kind.link.empty() ? QStringLiteral("0") : q(kind.link), q(kind.table), q(kind.id)));
-        query.addBindValue(node.id);
-        if (!query.exec())
-            return Result<Pasted>::failure(query.lastError().text());
-        if (!query.next())
+        const auto link = links.constFind(packNodeKey(node.kind, node.id));
+        if (link == links.cend())
             continue;
-        const Copied row{node.kind, node.id, query.value(0).toLongLong()};
-        rows.append(row);
+        rows.append({node.kind, node.id, link.value()});
+        ++perKind[node.kind];
+    }
+
+    // The smallest free identifiers, taken for each table at once, in the order of the rows.
+    for (auto it = perKind.cbegin(); it != perKind.cend(); ++it) {
+        const Kind kind = kindOf(it.key());
+        const auto ids = GetFreeIDs(transaction, schema::name(kind.table), schema::name(kind.id), it.value());
+        if (!ids)
+            return ids.status();
+        qsizetype next = 0;
+        for (Copied &row : rows) {
+            if (row.kind == it.key())
+                row.duplicate = ids->at(next++);
+        }
+    }
+
+    // The working table: each copied record, what it hangs from and its duplicate's identifier.
+    constexpr qsizetype rowsPerInsert = 100;
+    for (qsizetype start = 0; start < rows.size(); start += rowsPerInsert) {
+        QStringList tuples;
+        QVariantList values;
+        for (qsizetype i = start; i < std::min(rows.size(), start + rowsPerInsert); ++i) {
+            const Copied &row = rows.at(i);
+            tuples.append(QStringLiteral("(?, ?, ?, ?, ?)"));
+            values << (row.kind == NodeKind::List ? row.id : 0) << (row.kind == NodeKind::Level ? row.id : 0)
+                   << (row.kind == NodeKind::Item ? row.id : 0) << row.link << row.duplicate;
+        }
         if (Status s = sql::execute(db,
-                           QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, 0)")
-                               .arg(q("tblCopia"), q("IDListino"), q("IDLivello"), q("IDVoceListino"),
-                                    q("IDLivelloSuperiore"), q("IDRecord")),
-                           {node.kind == NodeKind::List ? row.id : 0, node.kind == NodeKind::Level ? row.id : 0,
-                            node.kind == NodeKind::Item ? row.id : 0, row.link});
+                                    QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES %7")
+                                        .arg(q("tblCopia"), q("IDListino"), q("IDLivello"), q("IDVoceListino"),
+                                             q("IDLivelloSuperiore"), q("IDRecord"), tuples.join(QStringLiteral(", "))),
+                                    values);
             !s)
             return s;
     }
 
-    // Every record gets its duplicate, identical but for the identifier.
-    for (Copied &row : rows) {
-        const Kind kind = kindOf(row.kind);
-        const Result<int> id = GetFreeID(transaction, schema::name(kind.table), schema::name(kind.id));
-        if (!id)
-            return id.status();
-        row.duplicate = id.value();
-        if (Status s = sql::copyRow(db, kind.table, kind.table, row.id, row.duplicate); !s)
-            return s;
-        if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblCopia"), q("IDRecord"), q(kind.id)),
-                           {row.duplicate, row.id});
+    // Every record gets its duplicate, identical but for the identifier: one statement per table.
+    for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
+        if (!perKind.contains(nodeKind))
+            continue;
+        const Kind kind = kindOf(nodeKind);
+        const TableDef *def = schema::table(kind.table);
+        QStringList columns;
+        QStringList copiedColumns;
+        for (std::size_t i = 1; def && i < def->columns.size(); ++i) {
+            columns.append(q(def->columns[i].name));
+            copiedColumns.append(QStringLiteral("t.") + q(def->columns[i].name));
+        }
+        if (Status s = sql::execute(db,
+                                    QStringLiteral("INSERT INTO %1 (%2, %3) SELECT c.%4, %5 FROM %6 c JOIN %1 t "
+                                                   "ON t.%2 = c.%2 WHERE c.%2 <> 0")
+                                        .arg(q(kind.table), q(kind.id), columns.join(QStringLiteral(", ")), q("IDRecord"),
+                                             copiedColumns.join(QStringLiteral(", ")), q("tblCopia")));
             !s)
             return s;
     }
 
-    // The links: a copied list is the new home of everything; otherwise the copied node
-    // hangs from the target, and what was below it from the duplicates.
+    // The links. A copied list is the new home of everything; otherwise the copied node hangs
+    // from the target, and what was below it from the duplicates.
     Pasted pasted;
-    QHash<qint64, qint64> newLevels;
     for (const Copied &row : std::as_const(rows)) {
         if (row.kind == NodeKind::List)
             pasted.listId = row.duplicate;
-        if (row.kind == NodeKind::Level)
-            newLevels.insert(row.id, row.duplicate);
     }
     const bool wholeList = pasted.listId != 0;
     if (!wholeList)
         pasted.listId = target.listId;
-    const CopiedNode &top = copied.isEmpty() ? CopiedNode{NodeKind::List, 0} : copied.last();
-    for (const Copied &row : std::as_const(rows)) {
-        if (row.kind == NodeKind::Level) {
-            qint64 upper = row.link;
-            if (!wholeList && row.kind == top.kind && row.id == top.id)
-                upper = target.upperLevelId;
-            else if (row.link != 0 && newLevels.contains(row.link))
-                upper = newLevels.value(row.link);
-            else if (row.link != 0)
-                continue;   // its upper level is not part of the copy: it keeps the copied links
-            if (Status s = sql::execute(db,
-                               QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
-                                   .arg(q("tblLivelli"), q("IDListino"), q("IDLivelloSuperiore"), q("IDLivello")),
-                               {pasted.listId, upper, row.duplicate});
-                !s)
-                return s;
-        } else if (row.kind == NodeKind::Item) {
-            const qint64 level = newLevels.value(row.link, target.upperLevelId);
-            if (Status s = sql::execute(db,
-                               QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblVociListini"), q("IDLivello"), q("IDVoceListino")),
-                               {level, row.duplicate});
-                !s)
+    const QString copia = q("tblCopia");
+    const QString level = q("IDLivello");
+    const QString upper = q("IDLivelloSuperiore");
+    const QString record = q("IDRecord");
+    // Levels whose upper level is part of the copy, or who hang from the list itself, go to
+    // the target list; those below a copied level hang from its duplicate.
+    if (Status s = sql::execute(db,
+                                QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (SELECT c.%4 FROM %5 c WHERE c.%3 <> 0 "
+                                               "AND (c.%6 = 0 OR c.%6 IN (SELECT p.%3 FROM %5 p WHERE p.%3 <> 0)))")
+                                    .arg(q("tblLivelli"), q("IDListino"), level, record, copia, upper),
+                                {pasted.listId});
+        !s)
+        return s;
+    if (Status s = sql::execute(db,
+                                QStringLiteral("UPDATE %1 SET %2 = p.%3 FROM %4 c JOIN %4 p ON p.%5 = c.%2 "
+                                               "WHERE p.%5 <> 0 AND c.%5 <> 0 AND %1.%5 = c.%3")
+                                    .arg(q("tblLivelli"), upper, record, copia, level));
+        !s)
+        return s;
+    if (Status s = sql::execute(db,
+                                QStringLiteral("UPDATE %1 SET %2 = p.%3 FROM %4 c JOIN %4 p ON p.%2 = c.%5 "
+                                               "WHERE p.%2 <> 0 AND c.%6 <> 0 AND %1.%6 = c.%3")
+                                    .arg(q("tblVociListini"), level, record, copia, upper, q("IDVoceListino")));
+        !s)
+        return s;
+    if (!wholeList && !copied.isEmpty()) {
+        // The copied node itself hangs from the target.
+        const CopiedNode &top = copied.last();
+        for (const Copied &row : std::as_const(rows)) {
+            if (row.kind != top.kind || row.id != top.id)
+                continue;
+            const Status s = top.kind == NodeKind::Level
+                ? sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?").arg(q("tblLivelli"), q("IDListino"), upper, level),
+                               {target.listId, target.upperLevelId, row.duplicate})
+                : sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblVociListini"), level, q("IDVoceListino")),
+                               {target.upperLevelId, row.duplicate});
+            if (!s)
                 return s;
         }
     }

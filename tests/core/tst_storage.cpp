@@ -260,6 +260,35 @@ private Q_SLOTS:
         QCOMPARE(freeLevelId(t.db()), expected);
     }
 
+    // Many at once: the smallest free ones, gap after gap, then past the largest in use.
+    void getFreeIdsTakesTheSmallestGaps_data()
+    {
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::newRow("empty") << QList<int>{} << 3 << QList<qint64>{1, 2, 3};
+        QTest::newRow("gaps first") << QList<int>{1, 2, 5, 6, 9} << 5 << QList<qint64>{3, 4, 7, 8, 10};
+        QTest::newRow("one gap is enough") << QList<int>{1, 5} << 2 << QList<qint64>{2, 3};
+        QTest::newRow("none asked") << QList<int>{1} << 0 << QList<qint64>{};
+        QTest::newRow("far away") << QList<int>{2, 1000000} << 3 << QList<qint64>{1, 3, 4};
+    }
+
+    void getFreeIdsTakesTheSmallestGaps()
+    {
+        QFETCH(QList<int>, used);
+        QFETCH(int, count);
+        QFETCH(QList<qint64>, expected);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        for (int id : used)
+            QVERIFY(insertLevel(t.db(), id));
+        Transaction transaction(t.db());
+        const Result<QList<qint64>> ids = GetFreeIDs(transaction, QStringLiteral("tblLivelli"), QStringLiteral("IDLivello"), count);
+        QVERIFY2(ids, qPrintable(ids.error()));
+        QCOMPARE(ids.value(), expected);
+        QVERIFY(!GetFreeIDs(transaction, QStringLiteral("tblUtenti"), QStringLiteral("IDUtente"), 1));
+    }
+
     void getFreeIdGivesBackFreedIdentifiers()
     {
         TestDatabase t;
