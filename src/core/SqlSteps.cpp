@@ -26,6 +26,20 @@ Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
     return query(db, sql, values).status();
 }
 
+Status executeForIds(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids, const QVariantList &leading)
+{
+    constexpr qsizetype chunkSize = 500;
+    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
+        const QList<qint64> chunk = ids.mid(start, chunkSize);
+        QVariantList values = leading;
+        for (qint64 id : chunk)
+            values.append(id);
+        if (Status s = execute(db, sql.arg(QStringList(chunk.size(), QStringLiteral("?")).join(u',')), values); !s)
+            return s;
+    }
+    return {};
+}
+
 Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, qint64 oldId, qint64 newId)
 {
     const TableDef *table = schema::table(into);

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,6 +18,11 @@ namespace brenzola::sql {
 // failure is the engine's message.
 Result<QSqlQuery> query(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// Runs the statement once per chunk of identifiers: `sql` holds "%1" where the markers of a
+// chunk go ("… WHERE x IN (%1)"), after the values given in `leading`. Chunks stay within
+// every engine's limit of parameters.
+Status executeForIds(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids, const QVariantList &leading = {});
 
 // Copies the row `oldId` of `from` into `into` under the identifier `newId`, every other
 // column as it is. Both tables have the columns of `into`, in the same order, the identifier

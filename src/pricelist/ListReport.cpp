@@ -618,13 +618,10 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     auto report =
         std::make_unique<ReportDocument>(documentTitle, titles.join(QStringLiteral(", ")), reportTemplate.pageLayout);
     Page page(*report);
-    QString company;
-    if (reportTemplate.letterhead) {
-        const auto head = letterhead(db);
-        if (!head)
-            return head.status();
-        company = head.value();
-    }
+    const Result<QString> head = letterhead(db, reportTemplate);
+    if (!head)
+        return head.status();
+    const QString company = head.value();
 
     PriceListWriter writer(db, reportTemplate, page);
     int printed = 0;

@@ -1,6 +1,7 @@
 #include "pricelist/PriceListStore.h"
 
 #include "core/Database.h"
+#include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/NodeCommands.h"
 
@@ -105,14 +106,10 @@ Status moveLevel(QSqlDatabase db, qint64 levelId, qint64 listId, qint64 upperLev
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
-    QSqlQuery list(db);
-    list.prepare(QStringLiteral("UPDATE \"tblLivelli\" SET \"IDListino\" = ? WHERE \"IDLivello\" = ?"));
-    for (qint64 id : subtreeLevels) {
-        list.bindValue(0, listId);
-        list.bindValue(1, id);
-        if (Status s = run(list); !s)
-            return s;
-    }
+    if (Status s = sql::executeForIds(db, QStringLiteral("UPDATE \"tblLivelli\" SET \"IDListino\" = ? WHERE \"IDLivello\" IN (%1)"),
+                                      subtreeLevels, {listId});
+        !s)
+        return s;
     QSqlQuery level(db);
     level.prepare(QStringLiteral("UPDATE \"tblLivelli\" SET \"IDLivelloSuperiore\" = ?, \"IDListino\" = ? "
                                  "WHERE \"IDLivello\" = ?"));

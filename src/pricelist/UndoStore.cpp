@@ -34,24 +34,6 @@ QString q(std::string_view name)
     return schema::quoted(name);
 }
 
-// Enough markers for any list of identifiers without passing the engines' parameter limits.
-constexpr qsizetype chunkSize = 500;
-
-// Runs the statement (holding "%1" where the markers go) once per chunk of identifiers.
-Status forChunks(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids)
-{
-    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
-        const QList<qint64> chunk = ids.mid(start, chunkSize);
-        QStringList marks(chunk.size(), QStringLiteral("?"));
-        QVariantList values;
-        for (qint64 id : chunk)
-            values.append(id);
-        if (Status s = sql::execute(db, sql.arg(marks.join(u',')), values); !s)
-            return s;
-    }
-    return {};
-}
-
 Status emptyStore(QSqlDatabase &db)
 {
     for (const Kind &kind : {lists, levels, items}) {
@@ -120,12 +102,12 @@ Status deleteSubtree(QSqlDatabase db, const Subtree &subtree)
         return s;
     const auto move = [&db](const Kind &kind, const QList<qint64> &ids) -> Status {
         // The undo tables have the live tables' columns in the same order.
-        if (Status s = forChunks(db, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 WHERE %3 IN (%4)")
+        if (Status s = sql::executeForIds(db, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 WHERE %3 IN (%4)")
                                          .arg(q(kind.undo), q(kind.live), q(kind.id), QStringLiteral("%1")),
                                  ids);
             !s)
             return s;
-        return forChunks(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(q(kind.live), q(kind.id), QStringLiteral("%1")),
+        return sql::executeForIds(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(q(kind.live), q(kind.id), QStringLiteral("%1")),
                          ids);
     };
     if (Status s = move(items, subtree.itemIds); !s)

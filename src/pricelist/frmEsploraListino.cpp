@@ -162,14 +162,15 @@ void frmEsploraListino::walkInto(const QString &key)
 
 // The tools that act on the place shown are on exactly while a row is selected. Following
 // the selection (not only the clicks) keeps them from being switched off for good by a
-// click made while nothing was selected. The print preview tool has no action of its own
-// and stays off.
+// click made while nothing was selected. Livello Superiore is off, too, where there is
+// nothing above (a list, or a node gone from the tree); the print preview tool has no
+// action of its own and stays off.
 void frmEsploraListino::refreshTools()
 {
     const bool selected = !m_lvwLivello->selectedItems().isEmpty();
     m_mnuAnteprimaDiStampa->setEnabled(false);
     m_mnuStampa->setEnabled(selected);
-    m_mnuLivelloSuperiore->setEnabled(selected);
+    m_mnuLivelloSuperiore->setEnabled(selected && m_pane && !m_pane->parentKey(m_currentKey).isEmpty());
 }
 
 void frmEsploraListino::closeWindow()

@@ -183,13 +183,10 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
     }
     auto report = std::make_unique<ReportDocument>(documentTitle, footer, reportTemplate.pageLayout);
     Page page(*report);
-    QString company;
-    if (reportTemplate.letterhead) {
-        const auto head = letterhead(db);
-        if (!head)
-            return head.status();
-        company = head.value();
-    }
+    const Result<QString> head = letterhead(db, reportTemplate);
+    if (!head)
+        return head.status();
+    const QString company = head.value();
     RecordWriter writer(db, reportTemplate, page);
     for (int i = 0; i < rows->size(); ++i) {
         if (Status s = writer.write(rows->at(i), company, i); !s)

@@ -156,8 +156,10 @@ QString Page::image(const QByteArray &bytes, const QString &name, QSize box)
 
 // The company's own data (the first row of its table) as the letterhead's lines; nothing
 // when the company has no name yet.
-Result<QString> letterhead(QSqlDatabase &db)
+Result<QString> letterhead(QSqlDatabase &db, const ReportTemplate &reportTemplate)
 {
+    if (!reportTemplate.letterhead)
+        return QString();
     const auto rows = fetch(db, QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(q("tblAnagraficaDitta")));
     if (!rows)
         return rows.status();

@@ -4,6 +4,7 @@
 #include "core/Result.h"
 #include "ui/ReportDocument.h"
 #include "ui/ReportFormula.h"
+#include "ui/ReportTemplate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -67,9 +68,9 @@ private:
     QString m_html;
 };
 
-// The company's own data (the first row of its table) as the letterhead's lines; nothing
-// when the company has no name yet.
-Result<QString> letterhead(QSqlDatabase &db);
+// The company's own data (the first row of its table) as the letterhead's lines, when the
+// template prints one; nothing when it does not, or when the company has no name yet.
+Result<QString> letterhead(QSqlDatabase &db, const ReportTemplate &reportTemplate);
 
 // The top of a page: an optional picture, the titles, and the letterhead on the right.
 QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage);

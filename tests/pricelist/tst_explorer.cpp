@@ -139,6 +139,8 @@ private Q_SLOTS:
         QCOMPARE(shown(window).size(), 2);
         QVERIFY(!up->isEnabled());
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("bulloni")));
+        // Nothing above a list: the tool is off even with a row selected.
+        QVERIFY(!up->isEnabled() && print->isEnabled());
         up->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LS00000001"));
         QCOMPARE(shown(window).size(), 2);
@@ -151,6 +153,7 @@ private Q_SLOTS:
         window.Init(QStringLiteral("LV00000012"));
         m_pane->removeNode(QStringLiteral("LS00000001"));
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Chiodo zincato")));
+        QVERIFY(!window.tool(QStringLiteral("mnuLivelloSuperiore"))->isEnabled());
         window.tool(QStringLiteral("mnuLivelloSuperiore"))->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LV00000012"));
         QCOMPARE(shown(window), QStringList{"Chiodo zincato|Voce Listino|0|0"});

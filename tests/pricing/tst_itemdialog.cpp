@@ -62,6 +62,21 @@ class TestItemDialog : public QObject {
         return dialog;
     }
 
+    // The picture an item already holds, with the path it came from (gone since).
+    inline static const QByteArray storedPicture = QByteArrayLiteral("vecchia immagine");
+
+    // An item that holds storedPicture, selected in a pane that shows its list.
+    void selectItemWithStoredPicture()
+    {
+        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20"));
+        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strImmagine\" = ?"),
+                              {storedPicture, QStringLiteral("/non/esiste.jpg")}));
+        m_pane = std::make_unique<frmStrutturaListini>();
+        m_pane->setDatabase(db());
+        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
+    }
+
     // Code and description, so that a save gets as far as the confirmation.
     static void fillRequired(QWidget &dialog)
     {
@@ -472,14 +487,10 @@ private Q_SLOTS:
     void aChosenPictureIsStoredOnlyOnSave()
     {
         QFETCH(bool, save);
-        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20"));
-        const QByteArray old("vecchia immagine");
-        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strImmagine\" = ?"),
-                              {old, QStringLiteral("/non/esiste.jpg")}));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
-        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
+        const QByteArray old = storedPicture;
+        selectItemWithStoredPicture();
+        if (QTest::currentTestFailed())
+            return;
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vite.jpg"));
@@ -515,14 +526,10 @@ private Q_SLOTS:
     // the picture shown and the picture stored stay as they were, even after saving.
     void aPictureFileTooLargeIsRefused()
     {
-        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20"));
-        const QByteArray old("vecchia immagine");
-        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strImmagine\" = ?"),
-                              {old, QStringLiteral("/non/esiste.jpg")}));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
-        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
+        const QByteArray old = storedPicture;
+        selectItemWithStoredPicture();
+        if (QTest::currentTestFailed())
+            return;
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("enorme.jpg"));
