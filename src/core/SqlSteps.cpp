@@ -2,9 +2,14 @@
 
 #include "core/Schema.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace brenzola::sql {
 
@@ -28,9 +33,8 @@ Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
 
 Status executeForIds(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids, const QVariantList &leading)
 {
-    constexpr qsizetype chunkSize = 500;
-    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
-        const QList<qint64> chunk = ids.mid(start, chunkSize);
+    for (qsizetype start = 0; start < ids.size(); start += idsPerStatement) {
+        const QList<qint64> chunk = ids.mid(start, idsPerStatement);
         QVariantList values = leading;
         for (qint64 id : chunk)
             values.append(id);
@@ -56,6 +60,84 @@ Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, q
                    QStringLiteral("INSERT INTO %1 (%2, %3) SELECT CAST(? AS INTEGER), %3 FROM %4 WHERE %2 = ?")
                        .arg(schema::quoted(into), id, joined, schema::quoted(from)),
                    {newId, oldId});
+}
+
+sqlite3 *nativeSqlite(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+namespace {
+
+QString insertHead(std::string_view table, std::initializer_list<std::string_view> columns)
+{
+    QStringList names;
+    for (std::string_view column : columns)
+        names.append(schema::quoted(column));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(schema::quoted(table), names.join(QStringLiteral(", ")));
+}
+
+QString tuple(qsizetype width)
+{
+    return u'(' + QStringList(width, QStringLiteral("?")).join(u',') + u')';
+}
+
+Status insertNatively(sqlite3 *handle, const QString &head, qsizetype width, std::span<const qint64> values)
+{
+    const QByteArray sql = (head + tuple(width)).toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+        return Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+    Status status;
+    for (std::size_t row = 0; row + std::size_t(width) <= values.size(); row += std::size_t(width)) {
+        for (qsizetype column = 0; column < width; ++column)
+            sqlite3_bind_int64(statement, int(column) + 1, values[row + std::size_t(column)]);
+        const int stepped = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (stepped != SQLITE_DONE) {
+            status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+            break;
+        }
+    }
+    sqlite3_finalize(statement);
+    return status;
+}
+
+} // namespace
+
+Status insertIntegers(QSqlDatabase &db, std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::span<const qint64> values)
+{
+    const auto width = qsizetype(columns.size());
+    if (width == 0 || values.empty())
+        return {};
+    const QString head = insertHead(table, columns);
+    if (sqlite3 *handle = nativeSqlite(db))
+        return insertNatively(handle, head, width, values);
+
+    // Elsewhere many rows per statement, within every engine's limit of parameters.
+    const qsizetype rows = qsizetype(values.size()) / width;
+    const qsizetype rowsPerStatement = std::max<qsizetype>(1, 2000 / width);
+    qsizetype preparedRows = 0;
+    QSqlQuery insert(db);
+    for (qsizetype start = 0; start < rows; start += rowsPerStatement) {
+        const qsizetype count = std::min(rowsPerStatement, rows - start);
+        if (count != preparedRows) {
+            if (!insert.prepare(head + QStringList(count, tuple(width)).join(u',')))
+                return Status::failure(insert.lastError().text());
+            preparedRows = count;
+        }
+        for (qsizetype i = start * width; i < (start + count) * width; ++i)
+            insert.addBindValue(values[std::size_t(i)]);
+        if (!insert.exec())
+            return Status::failure(insert.lastError().text());
+    }
+    return {};
 }
 
 } // namespace brenzola::sql

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <initializer_list>
+#include <span>
 #include <string_view>
+
+struct sqlite3;
 
 // Small steps of the multi-row writes (paste, delete, undo), run inside their caller's
 // transaction.
@@ -19,6 +23,11 @@ namespace brenzola::sql {
 Result<QSqlQuery> query(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+// Identifiers named in one statement ("… IN (?, ?, …)"). Qt's SQLite driver looks each bound
+// value's marker up by walking the statement's markers, so a statement's cost grows with the
+// square of their number; a hundred costs less than the extra statements fewer would need.
+constexpr qsizetype idsPerStatement = 100;
+
 // Runs the statement once per chunk of identifiers: `sql` holds "%1" where the markers of a
 // chunk go ("… WHERE x IN (%1)"), after the values given in `leading`. Chunks stay within
 // every engine's limit of parameters.
@@ -28,5 +37,16 @@ Status executeForIds(QSqlDatabase &db, const QString &sql, const QList<qint64> &
 // column as it is. Both tables have the columns of `into`, in the same order, the identifier
 // first (a live table and its undo table, or a table and itself).
 Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, qint64 oldId, qint64 newId);
+
+// The connection's own SQLite handle, when the driver runs on the system's SQLite library
+// (the one this program links); null for any other connection. Writes of many rows go
+// straight through it with one prepared statement, without the cost Qt adds to every bound
+// value, which on a large list is most of the time such a write takes.
+sqlite3 *nativeSqlite(const QSqlDatabase &db);
+
+// Inserts rows of whole numbers into `columns` of `table`: `values` holds the rows one after
+// the other, a value per column. `table` may be a temporary table of the connection.
+Status insertIntegers(QSqlDatabase &db, std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::span<const qint64> values);
 
 } // namespace brenzola::sql

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+#include <vector>
+
 namespace brenzola::pastestore {
 
 namespace {
@@ -60,7 +62,6 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
 
     // What each copied record hangs from, read per kind in chunks; records gone meanwhile
     // are skipped.
-    constexpr qsizetype chunk = 500;
     QHash<PackedNodeKey, qint64> links;
     for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
         const Kind kind = kindOf(nodeKind);
@@ -69,8 +70,8 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
             if (node.kind == nodeKind)
                 ids.append(node.id);
         }
-        for (qsizetype start = 0; start < ids.size(); start += chunk) {
-            const QList<qint64> part = ids.mid(start, chunk);
+        for (qsizetype start = 0; start < ids.size(); start += sql::idsPerStatement) {
+            const QList<qint64> part = ids.mid(start, sql::idsPerStatement);
             QVariantList values(part.cbegin(), part.cend());
             auto found = sql::query(db,
                                     QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
@@ -108,24 +109,16 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     }
 
     // The working table: each copied record, what it hangs from and its duplicate's identifier.
-    constexpr qsizetype rowsPerInsert = 100;
-    for (qsizetype start = 0; start < rows.size(); start += rowsPerInsert) {
-        QStringList tuples;
-        QVariantList values;
-        for (qsizetype i = start; i < std::min(rows.size(), start + rowsPerInsert); ++i) {
-            const Copied &row = rows.at(i);
-            tuples.append(QStringLiteral("(?, ?, ?, ?, ?)"));
-            values << (row.kind == NodeKind::List ? row.id : 0) << (row.kind == NodeKind::Level ? row.id : 0)
-                   << (row.kind == NodeKind::Item ? row.id : 0) << row.link << row.duplicate;
-        }
-        if (Status s = sql::execute(db,
-                                    QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES %7")
-                                        .arg(q("tblCopia"), q("IDListino"), q("IDLivello"), q("IDVoceListino"),
-                                             q("IDLivelloSuperiore"), q("IDRecord"), tuples.join(QStringLiteral(", "))),
-                                    values);
-            !s)
-            return s;
+    std::vector<qint64> working;
+    working.reserve(std::size_t(rows.size()) * 5);
+    for (const Copied &row : std::as_const(rows)) {
+        working.insert(working.end(), {row.kind == NodeKind::List ? row.id : 0, row.kind == NodeKind::Level ? row.id : 0,
+                                       row.kind == NodeKind::Item ? row.id : 0, row.link, row.duplicate});
     }
+    if (Status s = sql::insertIntegers(db, "tblCopia", {"IDListino", "IDLivello", "IDVoceListino", "IDLivelloSuperiore", "IDRecord"},
+                                       working);
+        !s)
+        return s;
 
     // Every record gets its duplicate, identical but for the identifier: one statement per table.
     for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {

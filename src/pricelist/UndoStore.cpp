@@ -10,10 +10,12 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariantList>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace brenzola::undostore {
 
@@ -121,6 +123,64 @@ Status deleteSubtree(QSqlDatabase db, const Subtree &subtree)
     return transaction.commit();
 }
 
+namespace {
+
+// The working table of an undo, the connection's own: for each record to restore, its old
+// identifier, its new one and the new identifier of what it hangs from.
+constexpr std::string_view renumbering = "tmpRipristino";
+constexpr qint64 levelRecord = 1;
+constexpr qint64 itemRecord = 2;
+
+Status prepareRenumbering(QSqlDatabase &db)
+{
+    // Looked up rather than created "if not exists", which PostgreSQL answers with a notice
+    // on every undo after the first.
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
+    auto found = sql::query(db, postgres ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE relname = ? AND "
+                                                          "relpersistence = 't' AND pg_catalog.pg_table_is_visible(oid)")
+                                         : QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?"),
+                            {schema::name(renumbering)});
+    if (!found)
+        return found.status();
+    if (found.value().next())
+        return sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(renumbering)));
+    // Not prepared: PostgreSQL prepares no definitions.
+    QSqlQuery create(db);
+    if (!create.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 INTEGER, %3 INTEGER, %4 INTEGER, %5 INTEGER)")
+                         .arg(q(renumbering), q("intTipo"), q("IDVecchio"), q("IDNuovo"), q("IDSuperiore"))))
+        return Status::failure(create.lastError().text());
+    return {};
+}
+
+// Copies the undo rows named in the working table into the live table under their new
+// identifiers, every other column as it was but those given in `replaced`.
+Status restoreRows(QSqlDatabase &db, const Kind &kind, qint64 recordKind, const QHash<QString, QString> &replaced,
+                   const QVariantList &values)
+{
+    const TableDef *def = schema::table(kind.live);
+    if (!def)
+        return Status::failure(QStringLiteral("Tabella sconosciuta: %1").arg(schema::name(kind.live)));
+    QStringList columns;
+    QStringList selected;
+    for (const ColumnDef &column : def->columns) {
+        const QString name = schema::name(column.name);
+        columns.append(q(column.name));
+        if (name == schema::name(kind.id))
+            selected.append(QStringLiteral("m.") + q("IDNuovo"));
+        else
+            selected.append(replaced.value(name, QStringLiteral("u.") + q(column.name)));
+    }
+    QVariantList bound = values;
+    bound.append(recordKind);
+    return sql::execute(db,
+                        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 m JOIN %5 u ON u.%6 = m.%7 WHERE m.%8 = ?")
+                            .arg(q(kind.live), columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")),
+                                 q(renumbering), q(kind.undo), q(kind.id), q("IDVecchio"), q("intTipo")),
+                        bound);
+}
+
+} // namespace
+
 Result<Restored> undo(QSqlDatabase db)
 {
     Transaction transaction(db);
@@ -159,20 +219,18 @@ Result<Restored> undo(QSqlDatabase db)
     for (QList<UndoRow> &group : itemsOf)
         sortForReading(group);
 
-    // The items of a level, under its new identifier.
-    const auto restoreItems = [&](qint64 oldLevel, qint64 newLevel) -> Status {
-        for (const UndoRow &item : itemsOf.value(oldLevel)) {
-            const Result<qint64> id = freeId(transaction, items);
-            if (!id)
-                return id.status();
-            if (Status s = sql::copyRow(db, items.undo, items.live, item.id, id.value()); !s)
-                return s;
-            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(items.live), q("IDLivello"), q(items.id)),
-                               {newLevel, id.value()});
-                !s)
-                return s;
-        }
-        return {};
+    // The records to restore, in the order they take the free identifiers: each level, then
+    // its items. Each with the new identifier of what it hangs from.
+    struct Renumbered {
+        qint64 oldId = 0;
+        qint64 newId = 0;
+        qint64 parent = 0;
+    };
+    QList<Renumbered> restoredLevels;
+    QList<Renumbered> restoredItems;
+    const auto takeItems = [&](qint64 oldLevel, qint64 newLevel) {
+        for (const UndoRow &item : itemsOf.value(oldLevel))
+            restoredItems.append({item.id, 0, newLevel});
     };
 
     if (!levelRows->isEmpty()) {
@@ -215,30 +273,17 @@ Result<Restored> undo(QSqlDatabase db)
                 return title.status();
             restored.title = title->value_or(QString());
         }
+        const auto levelIds = GetFreeIDs(transaction, schema::name(levels.live), schema::name(levels.id), int(ordered.size()));
+        if (!levelIds)
+            return levelIds.status();
         QHash<qint64, qint64> newIds;
-        for (const UndoRow &level : std::as_const(ordered)) {
-            const Result<qint64> id = freeId(transaction, levels);
-            if (!id)
-                return id.status();
-            if (Status s = sql::copyRow(db, levels.undo, levels.live, level.id, id.value()); !s)
-                return s;
-            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q(levels.live), q("IDListino"), q(levels.id)),
-                               {restored.listId, id.value()});
-                !s)
-                return s;
-            newIds.insert(level.id, id.value());
-            if (Status s = restoreItems(level.id, id.value()); !s)
-                return s;
-        }
+        for (qsizetype i = 0; i < ordered.size(); ++i)
+            newIds.insert(ordered.at(i).id, levelIds->at(i));
         // Levels below a restored level follow its new identifier; the others keep theirs.
         for (const UndoRow &level : std::as_const(ordered)) {
-            if (!newIds.contains(level.parent))
-                continue;
-            if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                       .arg(q(levels.live), q("IDLivelloSuperiore"), q(levels.id)),
-                               {newIds.value(level.parent), newIds.value(level.id)});
-                !s)
-                return s;
+            const qint64 newId = newIds.value(level.id);
+            restoredLevels.append({level.id, newId, newIds.value(level.parent, level.parent)});
+            takeItems(level.id, newId);
         }
     } else if (!itemRows->isEmpty() && restored.listId == 0) {
         // Items deleted on their own go back into their level, if it is still there.
@@ -254,10 +299,40 @@ Result<Restored> undo(QSqlDatabase db)
                 return title.status();
             if (title.value()) {
                 restored = {listId, *title.value()};
-                if (Status s = restoreItems(levelId, levelId); !s)
-                    return s;
+                takeItems(levelId, levelId);
             }
         }
+    }
+
+    if (!restoredItems.isEmpty()) {
+        const auto itemIds = GetFreeIDs(transaction, schema::name(items.live), schema::name(items.id), int(restoredItems.size()));
+        if (!itemIds)
+            return itemIds.status();
+        for (qsizetype i = 0; i < restoredItems.size(); ++i)
+            restoredItems[i].newId = itemIds->at(i);
+    }
+    if (!restoredLevels.isEmpty() || !restoredItems.isEmpty()) {
+        if (Status s = prepareRenumbering(db); !s)
+            return s;
+        std::vector<qint64> working;
+        working.reserve(std::size_t(restoredLevels.size() + restoredItems.size()) * 4);
+        for (const auto &[recordKind, records] : {std::pair{levelRecord, &restoredLevels}, std::pair{itemRecord, &restoredItems}}) {
+            for (const Renumbered &record : std::as_const(*records))
+                working.insert(working.end(), {recordKind, record.oldId, record.newId, record.parent});
+        }
+        if (Status s = sql::insertIntegers(db, renumbering, {"intTipo", "IDVecchio", "IDNuovo", "IDSuperiore"}, working); !s)
+            return s;
+        const QString parent = QStringLiteral("m.") + q("IDSuperiore");
+        if (Status s = restoreRows(db, levels, levelRecord,
+                                   {{QStringLiteral("IDLivelloSuperiore"), parent},
+                                    {QStringLiteral("IDListino"), QStringLiteral("CAST(? AS INTEGER)")}},
+                                   {restored.listId});
+            !s)
+            return s;
+        if (Status s = restoreRows(db, items, itemRecord, {{QStringLiteral("IDLivello"), parent}}, {}); !s)
+            return s;
+        if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(renumbering))); !s)
+            return s;
     }
 
     // The tree shows the list again, so it is open.

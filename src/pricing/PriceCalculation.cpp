@@ -1,11 +1,11 @@
 #include "pricing/PriceCalculation.h"
 
 #include "core/Schema.h"
+#include "core/SqlSteps.h"
 #include "core/Transaction.h"
 
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -475,20 +475,6 @@ private:
 };
 
 
-// The connection's own SQLite handle, when the driver runs on the system's SQLite library
-// (the one this program links): then the rows go straight through SQLite with one prepared
-// statement, without the cost Qt adds to every bound value, which on a large list is most of
-// the time a repricing takes.
-sqlite3 *nativeSqlite(const QSqlDatabase &db)
-{
-    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 class NativeSqliteWriter {
 public:
     NativeSqliteWriter(sqlite3 *handle, Money markupPercent, Money discountPercent)
@@ -636,7 +622,7 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
         const std::span<const RepricedRow> rows(repriced);
         const std::function<void(qsizetype)> reportDone = [&](qsizetype n) { report(n, total); };
         Status written;
-        if (sqlite3 *handle = nativeSqlite(db)) {
+        if (sqlite3 *handle = sql::nativeSqlite(db)) {
             NativeSqliteWriter writer(handle, *markupPercent, *discountPercent);
             if (writer.isReady()) {
                 written = writeRepriced(writer, rows, done, reportDone);

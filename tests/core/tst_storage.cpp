@@ -1,5 +1,6 @@
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "support/TestDatabase.h"
 
@@ -287,6 +288,56 @@ private Q_SLOTS:
         QVERIFY2(ids, qPrintable(ids.error()));
         QCOMPARE(ids.value(), expected);
         QVERIFY(!GetFreeIDs(transaction, QStringLiteral("tblUtenti"), QStringLiteral("IDUtente"), 1));
+    }
+
+    // Rows of numbers written at once, on SQLite through the connection's own handle and
+    // elsewhere many rows a statement: every row arrives whole, across statement boundaries.
+    void insertIntegersWritesEveryRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("several statements and a short last one") << 1234;
+    }
+
+    void insertIntegersWritesEveryRow()
+    {
+        QFETCH(int, rows);
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        std::vector<qint64> values;
+        for (qint64 row = 1; row <= rows; ++row)
+            values.insert(values.end(), {row, row * 3, 2000000000 + row, 0, -row});
+        QSqlDatabase db = t.db();
+        {
+            Transaction transaction(db);
+            const Status inserted = sql::insertIntegers(db, "tblCopia", {"IDListino", "IDLivello", "IDVoceListino", "IDLivelloSuperiore", "IDRecord"}, values);
+            QVERIFY2(inserted, qPrintable(inserted.error()));
+            QVERIFY(transaction.commit());
+        }
+        QSqlQuery read(db);
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(\"IDLivello\"), 0), COALESCE(MAX(\"IDVoceListino\"), 0), "
+                                         "COALESCE(SUM(\"IDLivelloSuperiore\"), 0), COALESCE(MIN(\"IDRecord\"), 0) FROM \"tblCopia\"")));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toLongLong(), rows);
+        QCOMPARE(read.value(1).toLongLong(), qint64(3) * rows * (rows + 1) / 2);
+        QCOMPARE(read.value(2).toLongLong(), rows ? 2000000000 + rows : 0);
+        QCOMPARE(read.value(3).toLongLong(), 0);
+        QCOMPARE(read.value(4).toLongLong(), -rows);
+    }
+
+    // A refused row is reported, and the caller's transaction takes the others back.
+    void insertIntegersReportsARefusedRow()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QSqlDatabase db = t.db();
+        QVERIFY(insertLevel(db, 7));
+        Transaction transaction(db);
+        const std::vector<qint64> values{5, 6, 7, 8};
+        const Status inserted = sql::insertIntegers(db, "tblLivelli", {"IDLivello"}, values);
+        QVERIFY(!inserted);
+        QVERIFY(!inserted.error().isEmpty());
     }
 
     void getFreeIdGivesBackFreedIdentifiers()
