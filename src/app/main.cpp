@@ -116,6 +116,9 @@ int runWindows(int argc, char **argv)
     pause();
 
     splash.reset();
+    // The keyboard goes to the main window once the splash is gone, whether or not a window
+    // manager hands it over: its shortcuts answer only while it is active.
+    window.activateWindow();
     QApplication::processEvents();
     QApplication::restoreOverrideCursor();
     const int code = app.exec();

@@ -113,7 +113,10 @@ frmCerca::frmCerca(frmStrutturaListini *pane, QWidget *parent)
     form->addWidget(m_txtVocRicaricoPercentuale, 1, 3);
     form->addWidget(m_lblSconto, 1, 4);
     form->addWidget(m_txtVocScontoPercentuale, 1, 5);
-    form->setColumnStretch(3, 1);
+    // The four short fields share the width alike; the description spans the last three
+    // columns.
+    for (const int column : {1, 3, 5})
+        form->setColumnStretch(column, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -32,7 +32,8 @@ frmEsploraListino::frmEsploraListino(frmStrutturaListini *pane, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_atbChild->setObjectName(QStringLiteral("barToolbar"));
-    m_atbChild->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Captions under the pictures: all four tools fit the window's smallest width.
+    m_atbChild->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const auto tool = [this](const char *name) {
         QAction *action = m_atbChild->addAction(QString());
         action->setObjectName(QString::fromLatin1(name));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QWidget>
 
@@ -27,6 +28,27 @@ QWidget *ownerWindow()
         return modal;
     return QApplication::activeWindow();
 }
+
+// Gives the keyboard back to the window that was in use once a dialog over it closes: the
+// window's shortcuts (Ctrl+Z after a confirmed Canc) work only in the active window, and
+// without a window manager, or with one that does not restore it, nothing else would
+// activate it again.
+class GivesFocusBack {
+public:
+    GivesFocusBack() : m_window(ownerWindow()) {}
+    ~GivesFocusBack()
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+    GivesFocusBack(const GivesFocusBack &) = delete;
+    GivesFocusBack &operator=(const GivesFocusBack &) = delete;
+
+    QWidget *window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
 {
@@ -50,8 +72,9 @@ public:
     MessageAnswer show(const Message &message) override
     {
         const bool question = message.buttons == MessageButtons::YesNo;
+        const GivesFocusBack owner;
         QMessageBox box(boxIcon(message.icon), message.caption, message.text,
-                        question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, ownerWindow());
+                        question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner.window());
         // Texts come from language files and from the database (names, error descriptions);
         // none of them is meant as markup.
         box.setTextFormat(Qt::PlainText);
@@ -78,12 +101,14 @@ class WidgetDialogs final : public DialogService {
 public:
     std::optional<QString> openFile(const FileDialogOptions &options) override
     {
-        return chosenPath(QFileDialog::getOpenFileName(ownerWindow(), options.title, options.initialPath, options.filter));
+        const GivesFocusBack owner;
+        return chosenPath(QFileDialog::getOpenFileName(owner.window(), options.title, options.initialPath, options.filter));
     }
 
     std::optional<QString> saveFile(const FileDialogOptions &options) override
     {
-        return chosenPath(QFileDialog::getSaveFileName(ownerWindow(), options.title, options.initialPath, options.filter));
+        const GivesFocusBack owner;
+        return chosenPath(QFileDialog::getSaveFileName(owner.window(), options.title, options.initialPath, options.filter));
     }
 
     std::optional<QColor> chooseColor(const QColor &initial, const QList<QColor> &customColors) override
@@ -91,7 +116,8 @@ public:
         const int count = std::min<int>(QColorDialog::customCount(), int(customColors.size()));
         for (int i = 0; i < count; ++i)
             QColorDialog::setCustomColor(i, customColors.at(i));
-        const QColor chosen = QColorDialog::getColor(initial, ownerWindow());
+        const GivesFocusBack owner;
+        const QColor chosen = QColorDialog::getColor(initial, owner.window());
         if (!chosen.isValid())
             return std::nullopt;
         return chosen;
@@ -100,7 +126,8 @@ public:
     QString chooseFolder(const QString &title) override
     {
         // The catalogue's prompt holds a line break; a window title shows it as a space.
-        return QFileDialog::getExistingDirectory(ownerWindow(), title.simplified(), QString(),
+        const GivesFocusBack owner;
+        return QFileDialog::getExistingDirectory(owner.window(), title.simplified(), QString(),
                                                  QFileDialog::ShowDirsOnly);
     }
 
@@ -108,7 +135,8 @@ public:
     {
         // The set-up form: paper, orientation and margins, with no "Print" button that would
         // print nothing from here.
-        QPageSetupDialog dialog(&currentPrinter(), ownerWindow());
+        const GivesFocusBack owner;
+        QPageSetupDialog dialog(&currentPrinter(), owner.window());
         return dialog.exec() == QDialog::Accepted;
     }
 };

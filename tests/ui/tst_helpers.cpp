@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
@@ -100,6 +101,7 @@ private slots:
     void shellUrl_data();
     void shellUrl();
     void messageBoxShowsCaptionTextAndIcon();
+    void aClosedBoxGivesTheKeyboardBackToItsWindow();
 };
 
 void TestHelpers::initTestCase()
@@ -401,4 +403,26 @@ void TestHelpers::messageBoxShowsCaptionTextAndIcon()
 }
 
 QTEST_MAIN(TestHelpers)
+// The window's shortcuts answer only while it is active: after a confirmation it must be
+// active again, with or without a window manager to see to it.
+void TestHelpers::aClosedBoxGivesTheKeyboardBackToItsWindow()
+{
+    installWidgetServices();
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    for (const bool answerYes : {true, false}) {
+        whenMessageBoxShows([answerYes](QMessageBox *box) {
+            box->button(answerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QCOMPARE(services::messages().confirm(QStringLiteral("Brenzola"), QStringLiteral("Confermi?")), answerYes);
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+}
+
 #include "tst_helpers.moc"
