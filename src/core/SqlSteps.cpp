@@ -31,10 +31,16 @@ Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
     return query(db, sql, values).status();
 }
 
+qsizetype idsPerStatement(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE") ? 100 : 1000;
+}
+
 Status executeForIds(QSqlDatabase &db, const QString &sql, const QList<qint64> &ids, const QVariantList &leading)
 {
-    for (qsizetype start = 0; start < ids.size(); start += idsPerStatement) {
-        const QList<qint64> chunk = ids.mid(start, idsPerStatement);
+    const qsizetype chunkSize = idsPerStatement(db);
+    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
+        const QList<qint64> chunk = ids.mid(start, chunkSize);
         QVariantList values = leading;
         for (qint64 id : chunk)
             values.append(id);
@@ -119,9 +125,33 @@ Status insertIntegers(QSqlDatabase &db, std::string_view table, std::initializer
     const QString head = insertHead(table, columns);
     if (sqlite3 *handle = nativeSqlite(db))
         return insertNatively(handle, head, width, values);
+    const qsizetype rows = qsizetype(values.size()) / width;
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // One statement: a column's values travel as one array, which the server spreads
+        // back into rows.
+        QList<QString> arrays(width);
+        for (qsizetype column = 0; column < width; ++column) {
+            QString &array = arrays[column];
+            array.reserve(rows * 8);
+            array += u'{';
+            for (qsizetype row = 0; row < rows; ++row) {
+                if (row)
+                    array += u',';
+                array += QString::number(values[std::size_t(row * width + column)]);
+            }
+            array += u'}';
+        }
+        QStringList names;
+        for (std::string_view column : columns)
+            names.append(schema::quoted(column));
+        return execute(db,
+                       QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                           .arg(schema::quoted(table), names.join(QStringLiteral(", ")),
+                                QStringList(width, QStringLiteral("CAST(? AS bigint[])")).join(QStringLiteral(", "))),
+                       QVariantList(arrays.cbegin(), arrays.cend()));
+    }
 
     // Elsewhere many rows per statement, within every engine's limit of parameters.
-    const qsizetype rows = qsizetype(values.size()) / width;
     const qsizetype rowsPerStatement = std::max<qsizetype>(1, 2000 / width);
     qsizetype preparedRows = 0;
     QSqlQuery insert(db);

@@ -24,9 +24,10 @@ Result<QSqlQuery> query(QSqlDatabase &db, const QString &sql, const QVariantList
 Status execute(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Identifiers named in one statement ("… IN (?, ?, …)"). Qt's SQLite driver looks each bound
-// value's marker up by walking the statement's markers, so a statement's cost grows with the
-// square of their number; a hundred costs less than the extra statements fewer would need.
-constexpr qsizetype idsPerStatement = 100;
+// value's marker up by walking the statement's markers, so there a statement's cost grows
+// with the square of their number and a hundred costs less than the extra statements fewer
+// would need; elsewhere the round trips are what counts.
+qsizetype idsPerStatement(const QSqlDatabase &db);
 
 // Runs the statement once per chunk of identifiers: `sql` holds "%1" where the markers of a
 // chunk go ("… WHERE x IN (%1)"), after the values given in `leading`. Chunks stay within

@@ -70,8 +70,9 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
             if (node.kind == nodeKind)
                 ids.append(node.id);
         }
-        for (qsizetype start = 0; start < ids.size(); start += sql::idsPerStatement) {
-            const QList<qint64> part = ids.mid(start, sql::idsPerStatement);
+        const qsizetype chunk = sql::idsPerStatement(db);
+        for (qsizetype start = 0; start < ids.size(); start += chunk) {
+            const QList<qint64> part = ids.mid(start, chunk);
             QVariantList values(part.cbegin(), part.cend());
             auto found = sql::query(db,
                                     QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
@@ -88,10 +89,12 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     QList<Copied> rows;
     QHash<NodeKind, int> perKind;
     for (const CopiedNode &node : copied) {
-        const auto link = links.constFind(packNodeKey(node.kind, node.id));
-        if (link == links.cend())
+        // Each record once, however often it was named.
+        const auto link = links.find(packNodeKey(node.kind, node.id));
+        if (link == links.end())
             continue;
         rows.append({node.kind, node.id, link.value()});
+        links.erase(link);
         ++perKind[node.kind];
     }
 
@@ -120,29 +123,17 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
         !s)
         return s;
 
-    // Every record gets its duplicate, identical but for the identifier: one statement per table.
-    for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
-        if (!perKind.contains(nodeKind))
-            continue;
-        const Kind kind = kindOf(nodeKind);
-        const TableDef *def = schema::table(kind.table);
-        QStringList columns;
-        QStringList copiedColumns;
-        for (std::size_t i = 1; def && i < def->columns.size(); ++i) {
-            columns.append(q(def->columns[i].name));
-            copiedColumns.append(QStringLiteral("t.") + q(def->columns[i].name));
-        }
-        if (Status s = sql::execute(db,
-                                    QStringLiteral("INSERT INTO %1 (%2, %3) SELECT c.%4, %5 FROM %6 c JOIN %1 t "
-                                                   "ON t.%2 = c.%2 WHERE c.%2 <> 0")
-                                        .arg(q(kind.table), q(kind.id), columns.join(QStringLiteral(", ")), q("IDRecord"),
-                                             copiedColumns.join(QStringLiteral(", ")), q("tblCopia")));
-            !s)
-            return s;
+    // PostgreSQL plans the joins below on what it knows of the working table; without fresh
+    // statistics a large copy gets a nested loop over it that costs more than the copy.
+    if (rows.size() > 1000 && db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery analyze(db);
+        if (!analyze.exec(QStringLiteral("ANALYZE %1").arg(q("tblCopia"))))
+            return Status::failure(analyze.lastError().text());
     }
 
-    // The links. A copied list is the new home of everything; otherwise the copied node hangs
-    // from the target, and what was below it from the duplicates.
+    // Where the duplicates go. A copied list is the new home of everything; otherwise the
+    // copied node (the last of the walk) hangs from the target, and what was below it from
+    // the duplicates. A level hanging from a level outside the copy keeps its links.
     Pasted pasted;
     for (const Copied &row : std::as_const(rows)) {
         if (row.kind == NodeKind::List)
@@ -151,45 +142,59 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     const bool wholeList = pasted.listId != 0;
     if (!wholeList)
         pasted.listId = target.listId;
+    qint64 rootLevel = 0;
+    qint64 rootItem = 0;
+    if (!wholeList && !copied.isEmpty())
+        (copied.last().kind == NodeKind::Level ? rootLevel : rootItem) = copied.last().id;
+
+    // Every record gets its duplicate, identical but for the identifier and those links: one
+    // statement per table, the links worked out from the working table as the rows go in.
     const QString copia = q("tblCopia");
-    const QString level = q("IDLivello");
-    const QString upper = q("IDLivelloSuperiore");
     const QString record = q("IDRecord");
-    // Levels whose upper level is part of the copy, or who hang from the list itself, go to
-    // the target list; those below a copied level hang from its duplicate.
-    if (Status s = sql::execute(db,
-                                QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (SELECT c.%4 FROM %5 c WHERE c.%3 <> 0 "
-                                               "AND (c.%6 = 0 OR c.%6 IN (SELECT p.%3 FROM %5 p WHERE p.%3 <> 0)))")
-                                    .arg(q("tblLivelli"), q("IDListino"), level, record, copia, upper),
-                                {pasted.listId});
-        !s)
-        return s;
-    if (Status s = sql::execute(db,
-                                QStringLiteral("UPDATE %1 SET %2 = p.%3 FROM %4 c JOIN %4 p ON p.%5 = c.%2 "
-                                               "WHERE p.%5 <> 0 AND c.%5 <> 0 AND %1.%5 = c.%3")
-                                    .arg(q("tblLivelli"), upper, record, copia, level));
-        !s)
-        return s;
-    if (Status s = sql::execute(db,
-                                QStringLiteral("UPDATE %1 SET %2 = p.%3 FROM %4 c JOIN %4 p ON p.%2 = c.%5 "
-                                               "WHERE p.%2 <> 0 AND c.%6 <> 0 AND %1.%6 = c.%3")
-                                    .arg(q("tblVociListini"), level, record, copia, upper, q("IDVoceListino")));
-        !s)
-        return s;
-    if (!wholeList && !copied.isEmpty()) {
-        // The copied node itself hangs from the target.
-        const CopiedNode &top = copied.last();
-        for (const Copied &row : std::as_const(rows)) {
-            if (row.kind != top.kind || row.id != top.id)
-                continue;
-            const Status s = top.kind == NodeKind::Level
-                ? sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?").arg(q("tblLivelli"), q("IDListino"), upper, level),
-                               {target.listId, target.upperLevelId, row.duplicate})
-                : sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblVociListini"), level, q("IDVoceListino")),
-                               {target.upperLevelId, row.duplicate});
-            if (!s)
-                return s;
+    const QString number = QStringLiteral("CAST(? AS INTEGER)");
+    const QString parentCopied = QStringLiteral("p.%1 IS NOT NULL").arg(record);
+    for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
+        if (!perKind.contains(nodeKind))
+            continue;
+        const Kind kind = kindOf(nodeKind);
+        const TableDef *def = schema::table(kind.table);
+        const QString id = QStringLiteral("c.") + q(kind.id);
+        QStringList columns;
+        QStringList selected;
+        QVariantList values;
+        for (std::size_t i = 1; def && i < def->columns.size(); ++i) {
+            const QString name = schema::name(def->columns[i].name);
+            const QString copiedValue = QStringLiteral("t.") + q(def->columns[i].name);
+            columns.append(q(def->columns[i].name));
+            if (nodeKind == NodeKind::Level && name == QLatin1String("IDListino")) {
+                // Each %2 is a placeholder of its own, bound in the order they stand.
+                selected.append(QStringLiteral("CASE WHEN %1 = %2 THEN %2 WHEN c.%3 = 0 OR %4 THEN %2 ELSE %5 END")
+                                    .arg(id, number, q("IDLivelloSuperiore"), parentCopied, copiedValue));
+                values << rootLevel << target.listId << pasted.listId;
+            } else if (nodeKind == NodeKind::Level && name == QLatin1String("IDLivelloSuperiore")) {
+                selected.append(QStringLiteral("CASE WHEN %1 = %2 THEN %2 WHEN %3 THEN p.%4 ELSE %5 END")
+                                    .arg(id, number, parentCopied, record, copiedValue));
+                values << rootLevel << target.upperLevelId;
+            } else if (nodeKind == NodeKind::Item && name == QLatin1String("IDLivello")) {
+                selected.append(QStringLiteral("CASE WHEN %1 THEN p.%2 WHEN %3 = %4 THEN %4 ELSE %5 END")
+                                    .arg(parentCopied, record, id, number, copiedValue));
+                values << rootItem << target.upperLevelId;
+            } else {
+                selected.append(copiedValue);
+            }
         }
+        // The copy's row of the level this record hangs from, if that level is copied too.
+        const QString parentRow = nodeKind == NodeKind::List
+            ? QString()
+            : QStringLiteral(" LEFT JOIN %1 p ON p.%2 = c.%3 AND p.%2 <> 0").arg(copia, q("IDLivello"), q("IDLivelloSuperiore"));
+        if (Status s = sql::execute(db,
+                                    QStringLiteral("INSERT INTO %1 (%2, %3) SELECT c.%4, %5 FROM %6 c JOIN %1 t "
+                                                   "ON t.%2 = c.%2%7 WHERE c.%2 <> 0")
+                                        .arg(q(kind.table), q(kind.id), columns.join(QStringLiteral(", ")), record,
+                                             selected.join(QStringLiteral(", ")), copia, parentRow),
+                                    values);
+            !s)
+            return s;
     }
     pasted.records = int(rows.size());
     if (Status s = transaction.commit(); !s)

@@ -290,14 +290,14 @@ private Q_SLOTS:
         QVERIFY(!GetFreeIDs(transaction, QStringLiteral("tblUtenti"), QStringLiteral("IDUtente"), 1));
     }
 
-    // Rows of numbers written at once, on SQLite through the connection's own handle and
-    // elsewhere many rows a statement: every row arrives whole, across statement boundaries.
+    // Rows of numbers written at once (on SQLite through the connection's own handle, on
+    // PostgreSQL as arrays): every row arrives whole, the largest values too.
     void insertIntegersWritesEveryRow_data()
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("none") << 0;
         QTest::newRow("one") << 1;
-        QTest::newRow("several statements and a short last one") << 1234;
+        QTest::newRow("many, past any one statement's rows") << 1234;
     }
 
     void insertIntegersWritesEveryRow()
