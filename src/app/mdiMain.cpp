@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/frmAboutBox.h"
 #include "app/frmImpostazioniGenerali.h"
+#include "contacts/frmRubrica.h"
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
@@ -263,6 +264,9 @@ void mdiMain::registerProgramWindows()
 {
     registerDialog<frmAboutBox>(QStringLiteral("frmAboutBox"));
     registerDialog<frmImpostazioniGenerali>(QStringLiteral("frmImpostazioniGenerali"));
+    registerChildWindow(
+        QStringLiteral("frmRubrica"), [this] { return new frmRubrica(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmRubrica *>(window)->Init(); });
     registerChildWindow(
         QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
         [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });

@@ -542,8 +542,9 @@ private slots:
                 enabled.append(key);
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
-                                       "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniGenerali", "mnuGuidaInLinea",
-                                       "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
+                                       "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniGenerali",
+                                       "mnuStrumentiRubrica", "mnuGuidaInLinea", "mnuSommario", "mnuInformazioni",
+                                       "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.
         for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {
@@ -555,7 +556,7 @@ private slots:
 
         // Reached anyway, through the trigger of a disabled tool, they do nothing and ask nothing.
         for (const QString key : {"mnuFileAnteprimaDiStampa", "mnuTavrenLiveUpdate", "mnuModificaElimina",
-                                  "mnuModificaAnnulla", "mnuStrumentiRubrica"}) {
+                                  "mnuModificaAnnulla", "mnuStrumentiMailer"}) {
             m_window->action(key)->trigger();
         }
         QVERIFY(m_services.messages->shown.isEmpty());
@@ -567,10 +568,10 @@ private slots:
     // A window registered later brings its commands to life.
     void registeringAWindowEnablesItsCommands()
     {
-        QAction *rubrica = m_window->action(QStringLiteral("mnuStrumentiRubrica"));
-        QVERIFY(!rubrica->isEnabled());
-        registerDummy(QStringLiteral("frmRubrica"));
-        QVERIFY(rubrica->isEnabled());
+        QAction *mailer = m_window->action(QStringLiteral("mnuStrumentiMailer"));
+        QVERIFY(!mailer->isEnabled());
+        registerDummy(QStringLiteral("frmMailEditor"));
+        QVERIFY(mailer->isEnabled());
     }
 
     void helpOpensThePageOfTheActiveWindow()

@@ -1,0 +1,179 @@
+#include "ui/RecordSource.h"
+
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "ui/LetterGroups.h"
+#include "ui/ReadingOrder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace brenzola {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+QString markers(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(u',');
+}
+
+} // namespace
+
+RecordSource::RecordSource(QSqlDatabase db, const RecordQuery &query)
+    : m_db(std::move(db))
+    , m_query(query)
+{
+}
+
+Status RecordSource::requery()
+{
+    m_rows.clear();
+    m_current = -1;
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(q(m_query.table));
+    QVariantList values;
+    if (m_group && !m_query.letterColumn.empty()) {
+        // The first character decides the label; the engines compare it exactly, so the
+        // label's characters come in both cases and with their accents.
+        const QString first = QStringLiteral("SUBSTR(%1, 1, 1)").arg(q(m_query.letterColumn));
+        const bool others = *m_group == lettergroups::others;
+        const QStringList initials = others ? lettergroups::allLetterInitials() : lettergroups::initials(*m_group);
+        for (const QString &initial : initials)
+            values.append(initial);
+        sql += others ? QStringLiteral(" WHERE %1 IS NULL OR %2 NOT IN (%3)").arg(q(m_query.letterColumn), first, markers(initials.size()))
+                      : QStringLiteral(" WHERE %1 IN (%2)").arg(first, markers(initials.size()));
+    }
+    if (!m_query.idColumn.empty())
+        sql += QStringLiteral(" ORDER BY %1").arg(q(m_query.idColumn));
+    auto found = sql::query(m_db, sql, values);
+    if (!found)
+        return found.status();
+    QSqlQuery &rows = found.value();
+    while (rows.next())
+        m_rows.append(rows.record());
+    if (!m_query.orderColumn.empty()) {
+        const ReadingOrder order;
+        const QString text = schema::name(m_query.orderColumn);
+        const QString id = schema::name(m_query.idColumn);
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QSqlRecord &a, const QSqlRecord &b) {
+            return order(a.value(text).toString(), a.value(id).toLongLong(), b.value(text).toString(), b.value(id).toLongLong());
+        });
+    }
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    return {};
+}
+
+void RecordSource::setCurrent(int index)
+{
+    if (m_rows.isEmpty())
+        return;
+    m_current = std::clamp(index, 0, int(m_rows.size()) - 1);
+}
+
+QVariant RecordSource::value(std::string_view column) const
+{
+    if (m_current < 0)
+        return {};
+    return m_rows.at(m_current).value(schema::name(column));
+}
+
+std::optional<qint64> RecordSource::currentId() const
+{
+    if (m_current < 0 || m_query.idColumn.empty())
+        return std::nullopt;
+    return value(m_query.idColumn).toLongLong();
+}
+
+void RecordSource::moveFirst()
+{
+    setCurrent(0);
+}
+
+void RecordSource::movePrevious()
+{
+    setCurrent(m_current - 1);
+}
+
+void RecordSource::moveNext()
+{
+    setCurrent(m_current + 1);
+}
+
+void RecordSource::moveLast()
+{
+    setCurrent(int(m_rows.size()) - 1);
+}
+
+Result<qint64> RecordSource::insert(const QList<ColumnValue> &values)
+{
+    QStringList columns;
+    QVariantList bound;
+    for (const ColumnValue &v : values) {
+        columns.append(q(v.column));
+        bound.append(v.value);
+    }
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return Result<qint64>::failure(transaction.error());
+    // The engine gives the counter; both engines hand it back through RETURNING.
+    auto inserted = sql::query(m_db,
+                               QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                   .arg(q(m_query.table), columns.join(QStringLiteral(", ")), markers(bound.size()),
+                                        m_query.idColumn.empty() ? QStringLiteral("0") : q(m_query.idColumn)),
+                               bound);
+    if (!inserted)
+        return inserted.status();
+    const qint64 id = inserted.value().next() ? inserted.value().value(0).toLongLong() : 0;
+    inserted.value().finish();
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return id;
+}
+
+Status RecordSource::update(const QList<ColumnValue> &values)
+{
+    QStringList assignments;
+    QVariantList bound;
+    for (const ColumnValue &v : values) {
+        assignments.append(q(v.column) + QStringLiteral(" = ?"));
+        bound.append(v.value);
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(q(m_query.table), assignments.join(QStringLiteral(", ")));
+    if (!m_query.idColumn.empty()) {
+        const std::optional<qint64> id = currentId();
+        if (!id)
+            return Status::failure(QStringLiteral("Nessun record da salvare."));
+        sql += QStringLiteral(" WHERE %1 = ?").arg(q(m_query.idColumn));
+        bound.append(*id);
+    }
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = sql::execute(m_db, sql, bound); !s)
+        return s;
+    return transaction.commit();
+}
+
+Status RecordSource::removeCurrent()
+{
+    const std::optional<qint64> id = currentId();
+    if (!id)
+        return Status::failure(QStringLiteral("Nessun record da eliminare."));
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = sql::execute(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_query.table), q(m_query.idColumn)), {*id});
+        !s)
+        return s;
+    return transaction.commit();
+}
+
+} // namespace brenzola

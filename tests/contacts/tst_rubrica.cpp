@@ -1,0 +1,404 @@
+#include "contacts/frmRubrica.h"
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+#include "ui/LetterGroups.h"
+#include "ui/ReportDocument.h"
+#include "ui/WidgetReports.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+void signIn(bool mayWrite, bool mayPrint = true)
+{
+    CurrentUser() = CurrentUserRecord();
+    CurrentUser().bolAccesso = true;
+    CurrentUser().bolLettura = true;
+    CurrentUser().bolScrittura = mayWrite;
+    CurrentUser().bolStampa = mayPrint;
+    CurrentUser().bolRubrica = true;
+}
+
+bool addContact(QSqlDatabase db, const QString &name, const QString &phone = {})
+{
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO \"tblRubrica\" (\"strDenominazione\", \"strTelefono\") VALUES (?, ?)"));
+    insert.addBindValue(name);
+    insert.addBindValue(phone);
+    return insert.exec();
+}
+
+QLineEdit *field(QWidget &window, const char *name)
+{
+    return window.findChild<QLineEdit *>(QString::fromUtf8(name));
+}
+
+// The names the grid lists, top to bottom.
+QStringList listed(const frmRubrica &window)
+{
+    QStringList names;
+    const QAbstractItemModel *model = window.grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 1).data().toString());
+    return names;
+}
+
+QStringList enabledTools(const frmRubrica &window)
+{
+    QStringList keys;
+    for (const QString &key : RecordEditor::standardTools()) {
+        if (window.tool(key)->isEnabled())
+            keys.append(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestRubrica : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<frmRubrica> m_window;
+    ScriptedServices m_services;
+
+    QSqlDatabase db() const { return m_database->db(); }
+
+    void open()
+    {
+        m_window = std::make_unique<frmRubrica>(db());
+        m_window->Init();
+        m_window->show();
+    }
+
+    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        m_services = ScriptedServices::install();
+        signIn(true);
+        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+    }
+
+    void cleanup()
+    {
+        if (m_window)
+            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window.reset();
+        m_database.reset();
+    }
+
+    // The label a name is listed under, read without accents or case; whatever does not
+    // begin with a letter goes under "0-9".
+    void groupOfAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("capital") << "Anna" << "A";
+        QTest::newRow("small") << "anna" << "A";
+        QTest::newRow("grave accent") << "Èrcole" << "E";
+        QTest::newRow("small accent") << "élite" << "E";
+        QTest::newRow("I in H-L") << "Ivo" << "H-L";
+        QTest::newRow("J in H-L") << "jolly" << "H-L";
+        QTest::newRow("Q in P-Q") << "Quadri" << "P-Q";
+        QTest::newRow("X in W-Y") << "Xeno" << "W-Y";
+        QTest::newRow("stroke") << "Łukasz" << "H-L";
+        QTest::newRow("slashed O") << "Ørsted" << "O";
+        QTest::newRow("cedilla") << "Çelik" << "C";
+        QTest::newRow("digit") << "3M Italia" << "0-9";
+        QTest::newRow("blank first") << " Mario" << "0-9";
+        QTest::newRow("apostrophe first") << "'Ndrangheta" << "0-9";
+        QTest::newRow("Greek") << "Ωmega" << "0-9";
+        QTest::newRow("empty") << "" << "0-9";
+    }
+
+    void groupOfAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QCOMPARE(lettergroups::caption(lettergroups::groupOf(name)), label);
+    }
+
+    // Every label lists exactly the names its group takes, on either engine: no name is
+    // listed twice and none is unreachable.
+    void theLabelsShareOutEveryName()
+    {
+        const QStringList names{"Anna", "anna", "Èrcole", "élite", "Ivo", "jolly", "Quadri", "Xeno", "Łukasz",
+                                "Ørsted", "Çelik", "3M Italia", " Mario", "'Ndrangheta", "Ωmega", "Zeta", "Hotel"};
+        for (const QString &name : names)
+            QVERIFY(addContact(db(), name));
+        open();
+        QStringList seen;
+        for (int group = 0; group < lettergroups::count; ++group) {
+            QTest::mouseClick(m_window->letterLabel(group), Qt::LeftButton);
+            QVERIFY(m_window->letterLabel(group)->font().bold());
+            for (const QString &name : listed(*m_window)) {
+                QCOMPARE(lettergroups::groupOf(name), group);
+                seen.append(name);
+            }
+        }
+        seen.sort();
+        QStringList all = names;
+        all.sort();
+        QCOMPARE(seen, all);
+    }
+
+    void openingListsTheNamesThatBeginWithADigit()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("Zanzara")));
+        QVERIFY(addContact(db(), QStringLiteral("7 Nani")));
+        QVERIFY(addContact(db(), QStringLiteral("1 Euro")));
+        open();
+        QVERIFY(m_window->letterLabel(lettergroups::others)->font().bold());
+        QVERIFY(!m_window->letterLabel(0)->font().bold());
+        QCOMPARE(listed(*m_window), (QStringList{"1 Euro", "7 Nani"}));
+        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("1 Euro"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Rubrica Contatti"));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lblProvincia"))->text(), QStringLiteral("Prov."));
+    }
+
+    // "H-L" lists H, I, J, K and L in reading order, blind to case.
+    void aRangeLabelListsItsLettersInReadingOrder()
+    {
+        for (const char *name : {"Luca", "hotel", "Ivo", "Kappa", "Gino", "Mario", "jolly"})
+            QVERIFY(addContact(db(), QString::fromUtf8(name)));
+        open();
+        QTest::mouseClick(m_window->letterLabel(7), Qt::LeftButton);
+        QCOMPARE(listed(*m_window), (QStringList{"hotel", "Ivo", "jolly", "Kappa", "Luca"}));
+    }
+
+    void anEmptyFilterLeavesOnlyNewAndClose()
+    {
+        open();
+        QCOMPARE(enabledTools(*m_window), (QStringList{"mnuNuovo", "mnuChiudi"}));
+    }
+
+    // The state table through the edit modes.
+    void newSaveAndTheStatesOnTheWay()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("0 Primo")));
+        open();
+        QCOMPARE(enabledTools(*m_window),
+                 (QStringList{"mnuNuovo", "mnuModifica", "mnuElimina", "mnuAnteprimaDiStampa", "mnuStampa", "mnuPrimo",
+                              "mnuPrecedente", "mnuSuccessivo", "mnuUltimo", "mnuChiudi"}));
+        QVERIFY(field(*m_window, "txtDenominazione")->isReadOnly());
+
+        click("mnuNuovo");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+        QCOMPARE(enabledTools(*m_window), (QStringList{"mnuSalva", "mnuAnnulla", "mnuChiudi"}));
+        QVERIFY(!m_window->grid()->isEnabled());
+        QVERIFY(!m_window->letterLabel(0)->isEnabled());
+        QVERIFY(field(*m_window, "txtCodice")->text().isEmpty());
+        QVERIFY(field(*m_window, "txtCodice")->isReadOnly());
+        QVERIFY(!field(*m_window, "txtDenominazione")->isReadOnly());
+        QVERIFY(field(*m_window, "txtDenominazione")->text().isEmpty());
+
+        // The name is required: the message, and the window stays as it is.
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().caption, QStringLiteral("Brenzola [Denominazione]"));
+        QCOMPARE(m_services.messages->shown.first().text, QStringLiteral("E' stato omesso un campo obbligatorio!"));
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+
+        QTest::keyClicks(field(*m_window, "txtDenominazione"), QStringLiteral("9 Secondo"));
+        QTest::keyClicks(field(*m_window, "txtProvincia"), QStringLiteral("rm"));
+        QTest::keyClicks(field(*m_window, "txtCap"), QStringLiteral("00184"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Question);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        // The query runs again and stands on its first row, not on the one just saved.
+        QCOMPARE(listed(*m_window), (QStringList{"0 Primo", "9 Secondo"}));
+        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("0 Primo"));
+        QSqlQuery stored(db());
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strProvincia\", \"strCap\" FROM \"tblRubrica\" WHERE \"strDenominazione\" = '9 Secondo'")));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("RM"));
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("00184"));
+    }
+
+    void movesStopAtTheEnds()
+    {
+        for (const char *name : {"1 a", "2 b", "3 c"})
+            QVERIFY(addContact(db(), QString::fromUtf8(name)));
+        open();
+        QLineEdit *name = field(*m_window, "txtDenominazione");
+        click("mnuPrecedente");
+        QCOMPARE(name->text(), QStringLiteral("1 a"));
+        click("mnuSuccessivo");
+        QCOMPARE(name->text(), QStringLiteral("2 b"));
+        QCOMPARE(m_window->grid()->currentIndex().row(), 1);
+        click("mnuUltimo");
+        click("mnuSuccessivo");
+        QCOMPARE(name->text(), QStringLiteral("3 c"));
+        click("mnuPrimo");
+        QCOMPARE(name->text(), QStringLiteral("1 a"));
+        // A click in the grid moves the fields too.
+        m_window->grid()->setCurrentIndex(m_window->grid()->model()->index(2, 1));
+        QCOMPARE(name->text(), QStringLiteral("3 c"));
+    }
+
+    void changeCancelAndDelete()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("1 Uno")));
+        QVERIFY(addContact(db(), QStringLiteral("2 Due")));
+        open();
+        click("mnuModifica");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+        QLineEdit *name = field(*m_window, "txtDenominazione");
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("1 Cambiato"));
+        // Refusing the cancel keeps the change in progress.
+        click("mnuAnnulla");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Warning);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuAnnulla");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(listed(*m_window), (QStringList{"1 Uno", "2 Due"}));
+
+        click("mnuElimina");
+        QCOMPARE(listed(*m_window), (QStringList{"1 Uno", "2 Due"}));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuElimina");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Elimina]"));
+        QCOMPARE(listed(*m_window), (QStringList{"2 Due"}));
+    }
+
+    // Without the right to write, the tools that change the archive do nothing at all.
+    void aReaderChangesNothing()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("1 Uno")));
+        signIn(false, false);
+        open();
+        click("mnuNuovo");
+        click("mnuModifica");
+        click("mnuStampa");
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuElimina");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QVERIFY(m_services.messages->shown.isEmpty());
+        QCOMPARE(listed(*m_window), (QStringList{"1 Uno"}));
+    }
+
+    void theClosePromptGuardsAChangeInProgress_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("new") << "mnuNuovo";
+        QTest::newRow("change") << "mnuModifica";
+    }
+
+    void theClosePromptGuardsAChangeInProgress()
+    {
+        QFETCH(QString, tool);
+        QVERIFY(addContact(db(), QStringLiteral("1 Uno")));
+        open();
+        m_window->tool(tool)->trigger();
+        QTest::keyClicks(field(*m_window, "txtIndirizzo"), QStringLiteral("Via Roma 1"));
+        click("mnuChiudi");
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Esci]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Warning);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        click("mnuChiudi");
+        QVERIFY(!m_window->isVisible());
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblRubrica\" WHERE \"strIndirizzo\" = 'Via Roma 1'")));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 0);
+    }
+
+    // A save the database refuses shows its message; the window keeps the mode and the text.
+    void aRefusedSaveLosesNothingTyped()
+    {
+        open();
+        click("mnuNuovo");
+        QTest::keyClicks(field(*m_window, "txtDenominazione"), QStringLiteral("5 Rifiutato"));
+        QSqlQuery rename(db());
+        QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubrica\" RENAME TO \"tblRubricaAltrove\"")));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("5 Rifiutato"));
+        QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubricaAltrove\" RENAME TO \"tblRubrica\"")));
+    }
+
+    // Text that looks like SQL is only text: stored and shown as typed, nothing else touched.
+    void sqlInTheFieldsIsStoredAsTyped()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("1 Testimone")));
+        open();
+        click("mnuNuovo");
+        const QString attack = QStringLiteral("0'); DELETE FROM \"tblRubrica\"; --");
+        const QStringList names{"txtDenominazione", "txtIndirizzo", "txtCittà", "txtStato", "txtTelefono", "txtFax"};
+        for (const QString &name : names)
+            QTest::keyClicks(field(*m_window, name.toUtf8().constData()), attack);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(listed(*m_window), (QStringList{attack.left(50), "1 Testimone"}));
+        for (const QString &name : names)
+            QCOMPARE(field(*m_window, name.toUtf8().constData())->text(), attack.left(50));
+    }
+
+    void linkLabelsOpenMailAndSite_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("bare") << "www.esempio.it" << QStringList{"mailto:info@esempio.it", "http://www.esempio.it"};
+        QTest::newRow("with scheme") << "http://esempio.it" << QStringList{"mailto:info@esempio.it", "http://esempio.it"};
+        // The test for the scheme is the old one: exact, anywhere in the text.
+        QTest::newRow("capital scheme") << "HTTP://esempio.it" << QStringList{"mailto:info@esempio.it", "http://HTTP://esempio.it"};
+        QTest::newRow("empty") << "" << QStringList{"mailto:info@esempio.it"};
+    }
+
+    void linkLabelsOpenMailAndSite()
+    {
+        QFETCH(QString, site);
+        QFETCH(QStringList, opened);
+        open();
+        click("mnuNuovo");
+        QTest::keyClicks(field(*m_window, "txtEMail"), QStringLiteral("info@esempio.it"));
+        field(*m_window, "txtSitoWeb")->setText(site);
+        QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkEmail")), Qt::LeftButton);
+        QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::RightButton);
+        QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::LeftButton);
+        QCOMPARE(m_services.shell->opened, opened);
+    }
+
+    void printShowsTheCurrentContact()
+    {
+        QVERIFY(addContact(db(), QStringLiteral("1 Uno"), QStringLiteral("06 1234")));
+        QVERIFY(addContact(db(), QStringLiteral("2 Due"), QStringLiteral("02 9876")));
+        QString printed;
+        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
+            printed = report.document().toPlainText();
+        });
+        open();
+        click("mnuSuccessivo");
+        click("mnuStampa");
+        reports::setPreviewHook({});
+        QVERIFY2(printed.contains(QStringLiteral("02 9876")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("06 1234")));
+    }
+};
+
+QTEST_MAIN(TestRubrica)
+#include "tst_rubrica.moc"
