@@ -119,7 +119,8 @@ protected:
     QLabel *makeLabel(const char *name, const QString &text = {});
 
     void refreshStates();
-    bool recordPresent() const;
+    // Whether a record is there to change, print or delete: the presence field is not empty.
+    virtual bool recordPresent() const;
     QString textOf(QWidget *field) const;
     void setTextOf(QWidget *field, const QString &text);
     // "Brenzola [" + text + "]", the title of the pattern's messages.
