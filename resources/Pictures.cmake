@@ -69,6 +69,7 @@ set(brenzola_tango_tree
     livello=system-file-manager
     prodotto=package-x-generic
     valuta=accessories-calculator
+    link=internet-web-browser
 )
 
 set(brenzola_picture_files)

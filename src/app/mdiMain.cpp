@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/frmAboutBox.h"
 #include "app/frmImpostazioniGenerali.h"
+#include "contacts/frmAnagraficaDitta.h"
 #include "contacts/frmRubrica.h"
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
@@ -16,6 +17,7 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetReports.h"
+#include "web/frmAgendaInternet.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -267,6 +269,12 @@ void mdiMain::registerProgramWindows()
     registerChildWindow(
         QStringLiteral("frmRubrica"), [this] { return new frmRubrica(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmRubrica *>(window)->Init(); });
+    registerChildWindow(
+        QStringLiteral("frmAgendaInternet"), [this] { return new frmAgendaInternet(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmAgendaInternet *>(window)->Init(); });
+    registerChildWindow(
+        QStringLiteral("frmAnagraficaDitta"), [this] { return new frmAnagraficaDitta(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmAnagraficaDitta *>(window)->Init(); });
     registerChildWindow(
         QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
         [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });

@@ -45,6 +45,7 @@ constexpr TreeImage treeImages[] = {
     {"Livello", ":/tree/livello"},
     {"Prodotto", ":/tree/prodotto"},
     {"Valuta", ":/tree/valuta"},
+    {"Link", ":/tree/link"},
 };
 
 } // namespace

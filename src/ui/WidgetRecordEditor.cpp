@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -124,8 +125,9 @@ void RecordEditor::setUp(Description description, QWidget *form)
 
     if (!m_description.gridColumns.isEmpty()) {
         m_grid = new QTableView(this);
-        m_grid->setObjectName(QStringLiteral("grd") + QString::fromUtf8(m_description.query.table.substr(3).data(),
-                                                                         qsizetype(m_description.query.table.size() - 3)));
+        m_grid->setObjectName(!m_description.gridName.isEmpty()
+                                  ? m_description.gridName
+                                  : QStringLiteral("grd") + schema::name(m_description.query.table).mid(3));
         m_model = new RecordTableModel(*m_source, m_description.gridColumns, this);
         m_grid->setModel(m_model);
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -347,6 +349,26 @@ QLabel *RecordEditor::makeLabel(const char *name, const QString &text)
     auto *label = new QLabel(text, this);
     label->setObjectName(QString::fromUtf8(name));
     return label;
+}
+
+QPlainTextEdit *RecordEditor::makeNotes(const char *name, int maxLength)
+{
+    auto *notes = new QPlainTextEdit(this);
+    notes->setObjectName(QString::fromUtf8(name));
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    notes->setTabChangesFocus(true);
+    connect(notes, &QPlainTextEdit::textChanged, notes, [notes, maxLength] {
+        const QString text = notes->toPlainText();
+        if (text.size() <= maxLength)
+            return;
+        QTextCursor cursor = notes->textCursor();
+        const int position = std::min(cursor.position(), maxLength);
+        notes->setPlainText(text.left(maxLength));
+        cursor = notes->textCursor();
+        cursor.setPosition(position);
+        notes->setTextCursor(cursor);
+    });
+    return notes;
 }
 
 QString RecordEditor::textOf(QWidget *field) const

@@ -19,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QTableView;
 class QToolBar;
 
@@ -83,6 +84,7 @@ protected:
         QList<std::pair<QLabel *, UiString>> labels;   // captions from the language file
         QString report;                     // empty: nothing to print
         QList<RecordTableModel::Column> gridColumns;   // empty: no grid
+        QString gridName;                   // the grid's object name, "grd" + table by default
         bool confirmations = true;
         bool requeryAfterSave = true;
         int helpPage = 0;
@@ -117,6 +119,9 @@ protected:
     // A text field of the form, with its object name, length limit and keystroke-filter tag.
     QLineEdit *makeField(const char *name, int maxLength, QStringView tag = {});
     QLabel *makeLabel(const char *name, const QString &text = {});
+    // A text of several lines that never holds more than `maxLength` characters, however
+    // the text arrives (typed, pasted, dropped).
+    QPlainTextEdit *makeNotes(const char *name, int maxLength);
 
     void refreshStates();
     // Whether a record is there to change, print or delete: the presence field is not empty.

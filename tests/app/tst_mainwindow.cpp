@@ -542,9 +542,9 @@ private slots:
                 enabled.append(key);
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
-                                       "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniGenerali",
-                                       "mnuStrumentiRubrica", "mnuGuidaInLinea", "mnuSommario", "mnuInformazioni",
-                                       "mnuRinomina"}));
+                                       "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
+                                       "mnuImpostazioniGenerali", "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica",
+                                       "mnuGuidaInLinea", "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.
         for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {

@@ -1,0 +1,145 @@
+#include "contacts/frmAnagraficaDitta.h"
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+QVariant stored(QSqlDatabase db, const char *column)
+{
+    QSqlQuery row(db);
+    row.exec(QStringLiteral("SELECT \"%1\" FROM \"tblAnagraficaDitta\"").arg(QString::fromUtf8(column)));
+    return row.next() ? row.value(0) : QVariant();
+}
+
+int rows(QSqlDatabase db)
+{
+    QSqlQuery count(db);
+    count.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblAnagraficaDitta\""));
+    return count.next() ? count.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TestCompany : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<frmAnagraficaDitta> m_window;
+    ScriptedServices m_services;
+
+    QSqlDatabase db() const { return m_database->db(); }
+
+    void open()
+    {
+        m_window = std::make_unique<frmAnagraficaDitta>(db());
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window->Init();
+        m_window->show();
+    }
+
+    QAction *tool(const char *key) { return m_window->tool(QString::fromLatin1(key)); }
+    QLineEdit *field(const char *name) { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        m_services = ScriptedServices::install();
+        CurrentUser() = CurrentUserRecord();
+        CurrentUser().bolAccesso = CurrentUser().bolLettura = CurrentUser().bolScrittura = true;
+        CurrentUser().bolImpostazioni = true;
+        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_database.reset();
+    }
+
+    // A new installation's row has no name yet; it can be changed all the same, and the
+    // name saved. The window stays on the row afterwards.
+    void theEmptyFirmCanBeEnteredAndSaved()
+    {
+        QCOMPARE(rows(db()), 1);
+        open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Anagrafica Ditta"));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lblDenominazione"))->text(), QStringLiteral("Denom."));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lblPartitaIVA"))->text(), QStringLiteral("Part. IVA"));
+        QStringList tools;
+        for (QAction *action : m_window->findChildren<QAction *>()) {
+            if (action->objectName().startsWith(QLatin1String("mnu")))
+                tools.append(action->objectName());
+        }
+        QCOMPARE(tools, (QStringList{"mnuModifica", "mnuSalva", "mnuAnnulla", "mnuChiudi"}));
+        QVERIFY(tool("mnuModifica")->isEnabled());
+        QVERIFY(field("txtDenominazione")->isReadOnly());
+
+        tool("mnuModifica")->trigger();
+        QVERIFY(!field("txtDenominazione")->isReadOnly());
+        tool("mnuSalva")->trigger();
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Denominazione]"));
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Ferramenta Rossi"));
+        QTest::keyClicks(field("txtProvincia"), QStringLiteral("roma"));
+        QTest::keyClicks(field("txtCap"), QStringLiteral("00a1845"));
+        QTest::keyClicks(field("txtPartitaIVA"), QStringLiteral("IT01234567890"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        tool("mnuSalva")->trigger();
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(rows(db()), 1);
+        QCOMPARE(stored(db(), "strDenominazione").toString(), QStringLiteral("Ferramenta Rossi"));
+        QCOMPARE(stored(db(), "strProvincia").toString(), QStringLiteral("RO"));
+        QCOMPARE(stored(db(), "strCap").toString(), QStringLiteral("00184"));
+        QCOMPARE(stored(db(), "strPartitaIVA").toString(), QStringLiteral("IT01234567890"));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Ferramenta Rossi"));
+    }
+
+    void cancellingDropsTheChange()
+    {
+        open();
+        tool("mnuModifica")->trigger();
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Provvisoria"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        tool("mnuAnnulla")->trigger();
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QVERIFY(field("txtDenominazione")->text().isEmpty());
+        QVERIFY(stored(db(), "strDenominazione").toString().isEmpty());
+    }
+
+    // A table that lost its row gets it back, so the firm can still be entered.
+    void aLostRowIsPutBack()
+    {
+        QSqlQuery wipe(db());
+        QVERIFY(wipe.exec(QStringLiteral("DELETE FROM \"tblAnagraficaDitta\"")));
+        open();
+        QCOMPARE(rows(db()), 1);
+        QVERIFY(tool("mnuModifica")->isEnabled());
+    }
+
+    void withoutTheRightToWriteNothingChanges()
+    {
+        CurrentUser().bolScrittura = false;
+        open();
+        tool("mnuModifica")->trigger();
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QVERIFY(field("txtDenominazione")->isReadOnly());
+    }
+};
+
+QTEST_MAIN(TestCompany)
+#include "tst_company.moc"
