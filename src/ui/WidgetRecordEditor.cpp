@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brenzola {
 
 namespace {
@@ -174,6 +176,12 @@ void RecordEditor::Init()
     else
         requery();
     refreshStates();
+}
+
+QSize RecordEditor::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return {std::max({hint.width(), minimumWidth(), m_toolBar->sizeHint().width() + 16}), std::max(hint.height(), minimumHeight())};
 }
 
 QAction *RecordEditor::tool(const QString &key) const
@@ -422,6 +430,7 @@ void RecordEditor::requery()
     if (m_model) {
         m_showing = true;
         m_model->reload();
+        m_grid->resizeColumnsToContents();
         m_showing = false;
     }
     showCurrent();

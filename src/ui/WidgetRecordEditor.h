@@ -56,6 +56,8 @@ public:
     QLabel *letterLabel(int group) const;
     QTableView *grid() const { return m_grid; }
     RecordSource &source() { return *m_source; }
+    // Wide enough for every tool with its caption.
+    QSize sizeHint() const override;
     const RecordSource &source() const { return *m_source; }
 
 protected:
