@@ -11,6 +11,7 @@
 #include "pricelist/frmCerca.h"
 #include "pricelist/frmEsploraListino.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricing/frmImpostazioniValute.h"
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaLivello.h"
 #include "pricing/frmProprietaVoceListino.h"
@@ -275,6 +276,9 @@ void mdiMain::registerProgramWindows()
     registerChildWindow(
         QStringLiteral("frmAnagraficaDitta"), [this] { return new frmAnagraficaDitta(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmAnagraficaDitta *>(window)->Init(); });
+    registerChildWindow(
+        QStringLiteral("frmImpostazioniValute"), [this] { return new frmImpostazioniValute(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmImpostazioniValute *>(window)->Init(); });
     registerChildWindow(
         QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
         [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });

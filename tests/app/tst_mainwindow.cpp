@@ -543,7 +543,7 @@ private slots:
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
-                                       "mnuImpostazioniGenerali", "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica",
+                                       "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica",
                                        "mnuGuidaInLinea", "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.

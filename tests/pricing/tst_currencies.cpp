@@ -1,0 +1,440 @@
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "core/Money.h"
+#include "pricing/PriceCalculation.h"
+#include "pricing/frmImpostazioniValute.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+#include "ui/ReportDocument.h"
+#include "ui/WidgetReports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+using namespace brenzola;
+using brenzola::test::ScriptedServices;
+using brenzola::test::TestDatabase;
+
+namespace {
+
+struct Rights {
+    bool scrittura = true;
+    bool impostazioni = true;
+    bool stampa = true;
+};
+
+void signIn(Rights rights = {})
+{
+    CurrentUser() = CurrentUserRecord();
+    CurrentUser().bolAccesso = true;
+    CurrentUser().bolLettura = true;
+    CurrentUser().bolScrittura = rights.scrittura;
+    CurrentUser().bolImpostazioni = rights.impostazioni;
+    CurrentUser().bolStampa = rights.stampa;
+}
+
+bool addCurrency(QSqlDatabase db, const QString &name, qint64 rateUnits, const QVariant &date = {})
+{
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO \"tblValute\" (\"strDenominazione\", \"curCambio\", \"datData\") "
+                                  "VALUES (?, ?, ?)"));
+    insert.addBindValue(name);
+    insert.addBindValue(rateUnits);
+    insert.addBindValue(date.isValid() ? date : QVariant(QMetaType::fromType<QDate>()));
+    if (!insert.exec()) {
+        qWarning() << insert.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// Each stored currency as name, rate in ten-thousandths and ISO date (or NULL).
+QStringList storedCurrencies(QSqlDatabase db)
+{
+    QSqlQuery rows(db);
+    if (!rows.exec(QStringLiteral("SELECT \"strDenominazione\", \"curCambio\", \"datData\" FROM \"tblValute\" "
+                                  "ORDER BY \"IDValuta\"")))
+        return {rows.lastError().text()};
+    QStringList found;
+    while (rows.next()) {
+        const QString date = rows.value(2).isNull() ? QStringLiteral("NULL") : rows.value(2).toString().left(10);
+        found.append(
+            QStringLiteral("%1|%2|%3").arg(rows.value(0).toString()).arg(rows.value(1).toLongLong()).arg(date));
+    }
+    return found;
+}
+
+qint64 currencyId(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery row(db);
+    row.prepare(QStringLiteral("SELECT \"IDValuta\" FROM \"tblValute\" WHERE \"strDenominazione\" = ?"));
+    row.addBindValue(name);
+    return row.exec() && row.next() ? row.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+class TestCurrencies : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<frmImpostazioniValute> m_window;
+    ScriptedServices m_services;
+    QList<QLineEdit *> m_picked;
+
+    QSqlDatabase db() const { return m_database->db(); }
+
+    void open()
+    {
+        m_window = std::make_unique<frmImpostazioniValute>(db());
+        m_window->setDatePicker([this](QLineEdit *target) {
+            m_picked.append(target);
+            target->setText(QStringLiteral("15/01/2024"));
+        });
+        m_window->Init();
+        m_window->show();
+    }
+
+    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
+    QLineEdit *field(const char *name) const { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
+    QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QString::fromUtf8(name)); }
+
+    QStringList gridRow(int row) const
+    {
+        const QAbstractItemModel *model = m_window->grid()->model();
+        QStringList texts;
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts.append(model->index(row, column).data().toString());
+        return texts;
+    }
+
+    // Types a text as a person would, through the field's filter; "paste:" sends it whole.
+    static void enter(QLineEdit *target, const QString &text)
+    {
+        if (text.startsWith(QLatin1String("paste:"))) {
+            QApplication::clipboard()->setText(text.mid(6));
+            target->setFocus();
+            QTest::keySequence(target, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(target, text);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        m_services = ScriptedServices::install();
+        signIn();
+        m_picked.clear();
+        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+    }
+
+    void cleanup()
+    {
+        if (m_window)
+            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window.reset();
+        m_database.reset();
+    }
+
+    // The whole table in the order it was entered, with the rate and the date in the forms
+    // the people who keep the rates read.
+    void theGridListsEveryCurrency()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Zloty"), 42500, QDate(2024, 1, 15)));
+        QVERIFY(addCurrency(db(), QStringLiteral("Euro"), 19362700));
+        open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Impostazioni Valute"));
+        QCOMPARE(m_window->grid()->objectName(), QStringLiteral("grdValute"));
+        QCOMPARE(label("lblDenominazione")->text(), QStringLiteral("Denom."));
+        QCOMPARE(label("lblLinkData")->text(), QStringLiteral("Data"));
+        const QAbstractItemModel *model = m_window->grid()->model();
+        QStringList captions;
+        for (int column = 0; column < model->columnCount(); ++column)
+            captions.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        QCOMPARE(captions, (QStringList{"Denominazione", "Cambio", "Data"}));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(gridRow(0), (QStringList{"Zloty", "4,25000", "15/01/2024"}));
+        QCOMPARE(gridRow(1), (QStringList{"Euro", "1936,27000", ""}));
+
+        QCOMPARE(field("txtCambio")->text(), QStringLiteral("4,25000"));
+        QCOMPARE(field("txtData")->text(), QStringLiteral("15/01/2024"));
+        QVERIFY(field("txtCambio")->isReadOnly());
+        QVERIFY(m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"))->isReadOnly());
+        m_window->grid()->setCurrentIndex(model->index(1, 0));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Euro"));
+        QCOMPARE(field("txtData")->text(), QString());
+    }
+
+    void theSaveChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("refusedFor");   // the bracket of the message; empty: stored
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");       // name|ten-thousandths|ISO date or NULL
+        QTest::addColumn<QString>("shownRate");
+
+        const QString omitted = QStringLiteral("E' stato omesso un campo obbligatorio!");
+        const QString format = QStringLiteral("Il formato inserito nel campo non è valido!");
+        QTest::newRow("no name") << "" << "1936,27" << "" << "Denominazione" << omitted << "" << "";
+        QTest::newRow("the name is checked first") << "" << "" << "31/02/2001" << "Denominazione" << omitted << ""
+                                                   << "";
+        QTest::newRow("no rate") << "Lira" << "" << "" << "Cambio" << omitted << "" << "";
+        QTest::newRow("the rate before the date") << "Lira" << "" << "31/02/2001" << "Cambio" << omitted << "" << "";
+        QTest::newRow("31 February") << "Lira" << "1936,27" << "31/02/2001" << "Data" << format << "" << "";
+        QTest::newRow("1900 was not a leap year") << "Lira" << "1" << "29/02/1900" << "Data" << format << "" << "";
+        QTest::newRow("pasted commas") << "Lira" << "paste:1,2,3" << "" << "Cambio" << format << "" << "";
+        QTest::newRow("exact rate") << "Lira" << "1936,27" << "01/05/2001" << "" << "" << "Lira|19362700|2001-05-01"
+                                    << "1936,27000";
+        QTest::newRow("rate of 0") << "Gratis" << "0" << "" << "" << "" << "Gratis|0|NULL" << "0,00000";
+        QTest::newRow("keypad point") << "Dollaro" << "0.9234" << "" << "" << "" << "Dollaro|9234|NULL" << "0,92340";
+        QTest::newRow("comma without decimals") << "Yen" << "12," << "" << "" << "" << "Yen|120000|NULL" << "12,00000";
+        QTest::newRow("fifth decimal rounds to even") << "Rublo" << "0,00005" << "" << "" << "" << "Rublo|0|NULL"
+                                                      << "0,00000";
+        QTest::newRow("leap day, single digits") << "Marco" << "1" << "29/2/2000" << "" << ""
+                                                 << "Marco|10000|2000-02-29" << "1,00000";
+        // Ten whole digits leave no room for decimals in the field: the rate is still whole.
+        QTest::newRow("ten digits") << "Lira" << "9999999999" << "" << "" << "" << "Lira|99999999990000|NULL"
+                                    << "9999999999";
+    }
+
+    void theSaveChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rate);
+        QFETCH(QString, date);
+        QFETCH(QString, refusedFor);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        QFETCH(QString, shownRate);
+
+        open();
+        click("mnuNuovo");
+        QTest::keyClicks(field("txtDenominazione"), name);
+        enter(field("txtCambio"), rate);
+        QTest::keyClicks(field("txtData"), date);
+        const QString typedRate = field("txtCambio")->text();
+        click("mnuSalva");
+
+        if (!refusedFor.isEmpty()) {
+            QCOMPARE(m_services.messages->shown.size(), 1);
+            QCOMPARE(m_services.messages->shown.first().caption, QStringLiteral("Brenzola [%1]").arg(refusedFor));
+            QCOMPARE(m_services.messages->shown.first().text, message);
+            QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
+            QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+            QCOMPARE(field("txtDenominazione")->text(), name);
+            QCOMPARE(field("txtCambio")->text(), typedRate);
+            QCOMPARE(field("txtData")->text(), date);
+            QCOMPARE(storedCurrencies(db()), QStringList());
+            return;
+        }
+        // Saved at once: no question asked.
+        QCOMPARE(m_services.messages->shown.size(), 0);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(storedCurrencies(db()), QStringList{stored});
+        QCOMPARE(field("txtCambio")->text(), shownRate);
+        // The date comes back in the calendar's form, whatever form it was typed in.
+        const QDate storedDate = QDate::fromString(stored.section(u'|', 2), Qt::ISODate);
+        QCOMPARE(field("txtData")->text(),
+                 storedDate.isValid() ? storedDate.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    }
+
+    // A shown rate saved again unchanged is the same rate.
+    void aChangeKeepsTheRateAsShown()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700, QDate(2001, 5, 1)));
+        open();
+        click("mnuModifica");
+        QTest::keyClicks(m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtNote")), QStringLiteral("fissato"));
+        click("mnuSalva");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(storedCurrencies(db()), QStringList{"Lira|19362700|2001-05-01"});
+        QCOMPARE(m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"))->toPlainText(),
+                 QStringLiteral("fissato"));
+    }
+
+    void theRightsCombineWithTheSettingsRight_data()
+    {
+        QTest::addColumn<bool>("scrittura");
+        QTest::addColumn<bool>("impostazioni");
+        QTest::addColumn<bool>("stampa");
+        QTest::addColumn<QStringList>("acting");
+        const QStringList all{"mnuNuovo", "mnuModifica", "mnuSalva", "mnuStampa", "mnuElimina"};
+        QTest::newRow("every right") << true << true << true << all;
+        QTest::newRow("write and settings") << true << true << false
+                                            << QStringList{"mnuNuovo", "mnuModifica", "mnuSalva", "mnuElimina"};
+        QTest::newRow("write only") << true << false << false << QStringList{"mnuElimina"};
+        QTest::newRow("write and print") << true << false << true << QStringList{"mnuElimina"};
+        QTest::newRow("settings and print") << false << true << true << QStringList{"mnuStampa"};
+        QTest::newRow("print only") << false << false << true << QStringList{};
+        QTest::newRow("none") << false << false << false << QStringList{};
+    }
+
+    void theRightsCombineWithTheSettingsRight()
+    {
+        QFETCH(bool, scrittura);
+        QFETCH(bool, impostazioni);
+        QFETCH(bool, stampa);
+        QFETCH(QStringList, acting);
+        const Rights rights{scrittura, impostazioni, stampa};
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        int previews = 0;
+        reports::setPreviewHook([&previews](QPrintPreviewDialog &, report::ReportDocument &) { ++previews; });
+        signIn(rights);
+        open();
+        QStringList acted;
+
+        for (const char *tool : {"mnuNuovo", "mnuModifica"}) {
+            click(tool);
+            if (m_window->editMode() != RecordEditor::Browsing) {
+                acted.append(QString::fromLatin1(tool));
+                click("mnuAnnulla");
+            }
+        }
+        // Saving is reached only in an edit mode, which a user with the rights opened.
+        signIn();
+        click("mnuNuovo");
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Dollaro"));
+        QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
+        signIn(rights);
+        click("mnuSalva");
+        if (m_window->editMode() == RecordEditor::Browsing)
+            acted.append(QStringLiteral("mnuSalva"));
+        else
+            click("mnuAnnulla");
+        click("mnuAnteprimaDiStampa");
+        click("mnuStampa");
+        if (previews > 0)
+            acted.append(QStringLiteral("mnuStampa"));
+        const qsizetype before = storedCurrencies(db()).size();
+        click("mnuElimina");
+        if (storedCurrencies(db()).size() < before)
+            acted.append(QStringLiteral("mnuElimina"));
+        reports::setPreviewHook({});
+
+        QCOMPARE(acted, acting);
+        QCOMPARE(previews, acting.contains(QStringLiteral("mnuStampa")) ? 1 : 0);
+        // A missing right is silent.
+        QCOMPARE(m_services.messages->shown.size(), 0);
+    }
+
+    void printShowsTheCurrentCurrency()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Sterlina"), 11700));
+        QVERIFY(addCurrency(db(), QStringLiteral("Dollaro USA"), 9200, QDate(2024, 1, 15)));
+        QString printed;
+        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
+            printed = report.document().toPlainText();
+        });
+        open();
+        click("mnuSuccessivo");
+        click("mnuStampa");
+        reports::setPreviewHook({});
+        QVERIFY2(printed.contains(QStringLiteral("Dollaro USA")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("15/01/2024")));
+        QVERIFY(!printed.contains(QStringLiteral("Sterlina")));
+    }
+
+    // Cancel and delete act at once; only closing with a change in progress still asks.
+    void nothingIsAskedButTheClosePrompt()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        QVERIFY(addCurrency(db(), QStringLiteral("Euro"), 10000));
+        open();
+        click("mnuModifica");
+        field("txtCambio")->selectAll();
+        QTest::keyClicks(field("txtCambio"), QStringLiteral("2000"));
+        click("mnuAnnulla");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(field("txtCambio")->text(), QStringLiteral("1936,27000"));
+
+        click("mnuElimina");
+        QCOMPARE(storedCurrencies(db()), QStringList{"Euro|10000|NULL"});
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Euro"));
+        QCOMPARE(m_services.messages->shown.size(), 0);
+
+        click("mnuNuovo");
+        click("mnuChiudi");
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().caption, QStringLiteral("Brenzola [Esci]"));
+        QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Warning);
+    }
+
+    void theDateLinkWorksOnlyWhileEditing()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        open();
+        QLabel *link = label("lblLinkData");
+        QVERIFY(!link->isEnabled());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(m_picked.isEmpty());
+        QCOMPARE(field("txtData")->text(), QString());
+
+        for (const char *tool : {"mnuModifica", "mnuNuovo"}) {
+            m_picked.clear();
+            click(tool);
+            QVERIFY(link->isEnabled());
+            QTest::mouseClick(link, Qt::RightButton);
+            QVERIFY(m_picked.isEmpty());
+            QTest::mouseClick(link, Qt::LeftButton);
+            QCOMPARE(m_picked, QList<QLineEdit *>{field("txtData")});
+            QCOMPARE(field("txtData")->text(), QStringLiteral("15/01/2024"));
+            if (m_window->editMode() == RecordEditor::Adding) {
+                QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Euro"));
+                QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
+            }
+            click("mnuSalva");
+            QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+            QVERIFY(!link->isEnabled());
+        }
+        QCOMPARE(storedCurrencies(db()), (QStringList{"Lira|19362700|2024-01-15", "Euro|10000|2024-01-15"}));
+    }
+
+    // The rate is read when an item is priced: changing it leaves the stored prices alone,
+    // and a list whose second currency is deleted falls back to the old lira rate.
+    void ratesAreReadWhenPricing()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        const qint64 lira = currencyId(db(), QStringLiteral("Lira"));
+        QSqlQuery setUp(db());
+        setUp.prepare(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"IDValuta2\") "
+                                     "VALUES (1, 'Listino', ?)"));
+        setUp.addBindValue(lira);
+        QVERIFY2(setUp.exec(), qPrintable(setUp.lastError().text()));
+        QVERIFY2(setUp.exec(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", "
+                                           "\"curPrezzoValuta2\") VALUES (1, 1, 516)")),
+                 qPrintable(setUp.lastError().text()));
+        open();
+        click("mnuModifica");
+        field("txtCambio")->selectAll();
+        QTest::keyClicks(field("txtCambio"), QStringLiteral("2000"));
+        click("mnuSalva");
+        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::itemDialogDefault), Money::fromInteger(2000));
+        QVERIFY(setUp.exec(QStringLiteral("SELECT \"curPrezzoValuta2\" FROM \"tblVociListini\"")));
+        QVERIFY(setUp.next());
+        QCOMPARE(setUp.value(0).toLongLong(), 516);
+
+        click("mnuElimina");
+        QCOMPARE(storedCurrencies(db()), QStringList());
+        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::itemDialogDefault), Money::fromUnits(19362700));
+    }
+};
+
+QTEST_MAIN(TestCurrencies)
+#include "tst_currencies.moc"
