@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/frmAboutBox.h"
+#include "app/frmGestioneUtenti.h"
 #include "app/frmImpostazioniGenerali.h"
 #include "contacts/frmAnagraficaDitta.h"
 #include "contacts/frmRubrica.h"
@@ -279,6 +280,9 @@ void mdiMain::registerProgramWindows()
     registerChildWindow(
         QStringLiteral("frmImpostazioniValute"), [this] { return new frmImpostazioniValute(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmImpostazioniValute *>(window)->Init(); });
+    registerChildWindow(
+        QStringLiteral("frmGestioneUtenti"), [this] { return new frmGestioneUtenti(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmGestioneUtenti *>(window)->Init(); });
     registerChildWindow(
         QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
         [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });

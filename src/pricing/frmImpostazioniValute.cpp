@@ -84,10 +84,7 @@ frmImpostazioniValute::frmImpostazioniValute(QSqlDatabase db, QWidget *parent)
     setObjectName(QStringLiteral("frmImpostazioniValute"));
     setMinimumSize(smallestSize);
 
-    QLineEdit *denominazione = makeField("txtDenominazione", nameLength);
-    QFont bold = denominazione->font();
-    bold.setBold(true);
-    denominazione->setFont(bold);
+    QLineEdit *denominazione = makeNameField("txtDenominazione", nameLength);
     m_txtCambio = makeField("txtCambio", rateLength, keytag::Currency);
     m_txtCambio->setAlignment(Qt::AlignRight);
     m_txtData = makeField("txtData", dateLength, keytag::Date);

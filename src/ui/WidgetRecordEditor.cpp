@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -115,7 +116,7 @@ void RecordEditor::setUp(Description description, QWidget *form)
         for (int group = 0; group < lettergroups::count; ++group) {
             auto *label = new QLabel(lettergroups::caption(group), m_letters);
             label->setObjectName(QStringLiteral("lblLinkLettera(%1)").arg(group));
-            label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+            showAsLink(label);
             label->setProperty("customPointer", true);
             label->installEventFilter(this);
             row->addWidget(label);
@@ -267,7 +268,7 @@ void RecordEditor::runTool(const QString &key)
     } else if (key == QLatin1String("mnuElimina")) {
         if (!confirm(MessageIcon::Warning, {"MENU MODIFICA", "Elimina"}))
             return;
-        if (const Status removed = m_source->removeCurrent(); !removed) {
+        if (const Status removed = remove(); !removed) {
             services::messages().error(messageTitle(windowTitle()), removed.error());
             return;
         }
@@ -335,6 +336,11 @@ QList<ColumnValue> RecordEditor::fieldValues() const
     return values;
 }
 
+Status RecordEditor::remove()
+{
+    return m_source->removeCurrent();
+}
+
 Status RecordEditor::save()
 {
     if (m_mode == Adding)
@@ -352,11 +358,87 @@ QLineEdit *RecordEditor::makeField(const char *name, int maxLength, QStringView 
     return field;
 }
 
+QLineEdit *RecordEditor::makeNameField(const char *name, int maxLength)
+{
+    QLineEdit *field = makeField(name, maxLength);
+    QFont bold = field->font();
+    bold.setBold(true);
+    field->setFont(bold);
+    return field;
+}
+
 QLabel *RecordEditor::makeLabel(const char *name, const QString &text)
 {
     auto *label = new QLabel(text, this);
     label->setObjectName(QString::fromUtf8(name));
     return label;
+}
+
+RecordEditor::AddressBlock RecordEditor::makeAddressBlock()
+{
+    AddressBlock block{makeField("txtIndirizzo", 50),
+                       makeField("txtCap", 5, keytag::Integer),
+                       makeField("txtCittà", 50),
+                       makeField("txtProvincia", 2, keytag::UCase),
+                       makeField("txtStato", 50),
+                       // Not a tag of the filter: a telephone number may hold any character.
+                       makeField("txtTelefono", 50, u"Telephone"),
+                       makeField("txtFax", 50, u"Telephone"),
+                       makeField("txtEMail", 255, keytag::Http),
+                       makeLabel("lblIndirizzo"),
+                       makeLabel("lblCap"),
+                       makeLabel("lblCittà"),
+                       makeLabel("lblProvincia"),
+                       makeLabel("lblStato"),
+                       makeLabel("lblTelefono"),
+                       makeLabel("lblFax"),
+                       makeLabel("lblLinkEmail")};
+    block.provincia->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MMM")) + 12);
+    showAsLink(block.lblEmail);
+    linkMail(block.lblEmail, block.email);
+    return block;
+}
+
+QList<RecordEditor::Field> RecordEditor::AddressBlock::fields() const
+{
+    return {{indirizzo, "strIndirizzo"}, {cap, "strCap"},           {citta, "strCittà"}, {provincia, "strProvincia"},
+            {stato, "strStato"},         {telefono, "strTelefono"}, {fax, "strFax"},     {email, "strEmail"}};
+}
+
+QList<std::pair<QLabel *, UiString>> RecordEditor::AddressBlock::labels() const
+{
+    return {{lblIndirizzo, {"FINESTRA RUBRICA", "Indirizzo"}}, {lblCap, {"FINESTRA RUBRICA", "Cap"}},
+            {lblCitta, {"FINESTRA RUBRICA", "Città"}},         {lblProvincia, {"FINESTRA RUBRICA", "Provincia"}},
+            {lblStato, {"FINESTRA RUBRICA", "Stato"}},         {lblTelefono, {"FINESTRA RUBRICA", "Telefono"}},
+            {lblFax, {"FINESTRA RUBRICA", "Fax"}},             {lblEmail, {"FINESTRA RUBRICA", "Email"}}};
+}
+
+int RecordEditor::AddressBlock::layOut(QGridLayout *grid, int row) const
+{
+    grid->addWidget(lblIndirizzo, row, 0);
+    grid->addWidget(indirizzo, row, 1, 1, 5);
+    grid->addWidget(lblCap, row + 1, 0);
+    grid->addWidget(cap, row + 1, 1);
+    grid->addWidget(lblCitta, row + 1, 2);
+    grid->addWidget(citta, row + 1, 3);
+    grid->addWidget(lblProvincia, row + 1, 4);
+    grid->addWidget(provincia, row + 1, 5);
+    grid->addWidget(lblStato, row + 2, 0);
+    grid->addWidget(stato, row + 2, 1, 1, 3);
+    grid->addWidget(lblTelefono, row + 3, 0);
+    grid->addWidget(telefono, row + 3, 1);
+    grid->addWidget(lblFax, row + 3, 2);
+    grid->addWidget(fax, row + 3, 3, 1, 3);
+    grid->addWidget(lblEmail, row + 4, 0);
+    grid->addWidget(email, row + 4, 1, 1, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 2);
+    return row + 5;
+}
+
+void RecordEditor::showAsLink(QLabel *label)
+{
+    label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
 }
 
 QPlainTextEdit *RecordEditor::makeNotes(const char *name, int maxLength)

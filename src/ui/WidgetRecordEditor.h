@@ -17,6 +17,7 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -105,6 +106,8 @@ protected:
     // Writes the fields to the data source: a new row in mode 1, the current row in mode 2.
     // A failure is the database's own message.
     virtual Status save();
+    // Deletes the current row. A failure is the database's own message.
+    virtual Status remove();
     // The values the fields give for their columns.
     QList<ColumnValue> fieldValues() const;
     // The fields of a new record before the user types (empty by default).
@@ -121,6 +124,21 @@ protected:
     // A text field of the form, with its object name, length limit and keystroke-filter tag.
     QLineEdit *makeField(const char *name, int maxLength, QStringView tag = {});
     QLabel *makeLabel(const char *name, const QString &text = {});
+    // The field that names the record, in bold.
+    QLineEdit *makeNameField(const char *name, int maxLength);
+    // The postal address, telephones and e-mail shared by the contacts, the users and the
+    // firm: the fields with their tags and limits, their labels (the e-mail label a link).
+    struct AddressBlock {
+        QLineEdit *indirizzo, *cap, *citta, *provincia, *stato, *telefono, *fax, *email;
+        QLabel *lblIndirizzo, *lblCap, *lblCitta, *lblProvincia, *lblStato, *lblTelefono, *lblFax, *lblEmail;
+        QList<Field> fields() const;
+        QList<std::pair<QLabel *, UiString>> labels() const;
+        // Five rows of a six-column grid from `row`; gives the next free row.
+        int layOut(QGridLayout *grid, int row) const;
+    };
+    AddressBlock makeAddressBlock();
+    // A link label's look.
+    static void showAsLink(QLabel *label);
     // A text of several lines that never holds more than `maxLength` characters, however
     // the text arrives (typed, pasted, dropped).
     QPlainTextEdit *makeNotes(const char *name, int maxLength);

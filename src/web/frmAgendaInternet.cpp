@@ -16,10 +16,7 @@ frmAgendaInternet::frmAgendaInternet(QSqlDatabase db, QWidget *parent)
     setObjectName(QStringLiteral("frmAgendaInternet"));
     setMinimumSize(smallestSize);
 
-    QLineEdit *titolo = makeField("txtTitolo", 50);
-    QFont bold = titolo->font();
-    bold.setBold(true);
-    titolo->setFont(bold);
+    QLineEdit *titolo = makeNameField("txtTitolo", 50);
     QLineEdit *categoria = makeField("txtCategoria", 50);
     QLineEdit *sito = makeField("txtSitoWeb", 255, keytag::Http);
     QLineEdit *email = makeField("txtEMail", 255, keytag::Http);

@@ -543,8 +543,9 @@ private slots:
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
-                                       "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica",
-                                       "mnuGuidaInLinea", "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
+                                       "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet",
+                                       "mnuStrumentiRubrica", "mnuStrumentiGestioneUtenti", "mnuGuidaInLinea",
+                                       "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.
         for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {
