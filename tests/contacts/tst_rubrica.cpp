@@ -8,6 +8,7 @@
 #include "ui/WidgetReports.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -341,21 +342,28 @@ private Q_SLOTS:
         QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubricaAltrove\" RENAME TO \"tblRubrica\"")));
     }
 
-    // Text that looks like SQL is only text: stored and shown as typed, nothing else touched.
+    // Text that looks like SQL is only text: typed into every field, it is stored and shown
+    // as the field took it, and nothing else changes.
     void sqlInTheFieldsIsStoredAsTyped()
     {
         QVERIFY(addContact(db(), QStringLiteral("1 Testimone")));
         open();
         click("mnuNuovo");
         const QString attack = QStringLiteral("0'); DELETE FROM \"tblRubrica\"; --");
-        const QStringList names{"txtDenominazione", "txtIndirizzo", "txtCittà", "txtStato", "txtTelefono", "txtFax"};
-        for (const QString &name : names)
-            QTest::keyClicks(field(*m_window, name.toUtf8().constData()), attack);
+        QHash<QString, QString> typed;
+        for (QLineEdit *edit : m_window->findChildren<QLineEdit *>()) {
+            if (edit->isReadOnly())
+                continue;
+            QTest::keyClicks(edit, attack);
+            typed.insert(edit->objectName(), edit->text());
+        }
+        QCOMPARE(typed.size(), 10);
+        QCOMPARE(typed.value(QStringLiteral("txtDenominazione")), attack);
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
-        QCOMPARE(listed(*m_window), (QStringList{attack.left(50), "1 Testimone"}));
-        for (const QString &name : names)
-            QCOMPARE(field(*m_window, name.toUtf8().constData())->text(), attack.left(50));
+        QCOMPARE(listed(*m_window), (QStringList{attack, "1 Testimone"}));
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            QCOMPARE(field(*m_window, it.key().toUtf8().constData())->text(), it.value());
     }
 
     void linkLabelsOpenMailAndSite_data()
