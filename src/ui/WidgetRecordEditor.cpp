@@ -273,10 +273,10 @@ void RecordEditor::runTool(const QString &key)
             return;
         }
         requery();
-    } else if (key == QLatin1String("mnuStampa")) {
+    } else if (key == QLatin1String("mnuStampa") || key == QLatin1String("mnuAnteprimaDiStampa")) {
+        // The print comes up in the report's preview window either way: a preview tool that
+        // did nothing would only puzzle.
         print();
-    } else if (key == QLatin1String("mnuAnteprimaDiStampa")) {
-        // The pattern's preview tool checks the right and does nothing more.
     } else if (key == QLatin1String("mnuPrimo")) {
         m_source->moveFirst();
         showCurrent();
@@ -538,7 +538,7 @@ void RecordEditor::refreshStates()
     enable("mnuNuovo", browsing);
     enable("mnuModifica", browsing && present);
     enable("mnuElimina", browsing && present && deletable());
-    enable("mnuAnteprimaDiStampa", browsing && present);
+    enable("mnuAnteprimaDiStampa", browsing && present && !m_description.report.isEmpty());
     enable("mnuStampa", browsing && present && !m_description.report.isEmpty());
     enable("mnuSalva", editing);
     enable("mnuAnnulla", editing);

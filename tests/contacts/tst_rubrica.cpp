@@ -402,9 +402,13 @@ private Q_SLOTS:
         open();
         click("mnuSuccessivo");
         click("mnuStampa");
-        reports::setPreviewHook({});
         QVERIFY2(printed.contains(QStringLiteral("02 9876")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("06 1234")));
+        // The preview tool brings up the same preview.
+        printed.clear();
+        click("mnuAnteprimaDiStampa");
+        reports::setPreviewHook({});
+        QVERIFY(printed.contains(QStringLiteral("02 9876")));
     }
 };
 

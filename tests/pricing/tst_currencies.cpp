@@ -328,7 +328,8 @@ private Q_SLOTS:
         reports::setPreviewHook({});
 
         QCOMPARE(acted, acting);
-        QCOMPARE(previews, acting.contains(QStringLiteral("mnuStampa")) ? 1 : 0);
+        // The preview tool shows the same preview as the print tool.
+        QCOMPARE(previews, acting.contains(QStringLiteral("mnuStampa")) ? 2 : 0);
         // A missing right is silent.
         QCOMPARE(m_services.messages->shown.size(), 0);
     }
