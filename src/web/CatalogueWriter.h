@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QColor>
+#include <QSqlDatabase>
+#include <QString>
+
+// Turns one price list into a folder of static HTML pages: an index page, a page per item
+// and copies of the pictures, named and laid out line for line as the catalogue always was.
+// The pages are Windows-1252 text with CR LF line ends; what the database and the wizard hold
+// is written as it stands, HTML included.
+namespace brenzola::catalogue {
+
+struct Options {
+    qint64 listId = 0;
+    QString destination;        // the folder under which the catalogue's folder is made
+    QString header;             // the title of every page
+    QString upperText;          // the paragraph at the top of the index page
+    QString footer;             // the last paragraph of every page
+    QString backgroundPicture;  // a picture file, or empty
+    QColor background = Qt::white;
+    QColor text = Qt::black;
+    bool withLogo = false;
+    bool withListHeader = false;
+};
+
+struct Written {
+    bool listFound = false;
+    QString title;              // the list's title as stored
+    QString folder;             // the catalogue's folder, when the list was found
+    int pages = 0;              // pages written, the index page included
+};
+
+// Writes the catalogue. A list that does not exist writes nothing; a list without levels
+// leaves its folder made and emptied. A folder that cannot be made or emptied, a picture that
+// cannot be copied or a page that cannot be written stops the writing with an error that
+// names the path; what was written before stays.
+Result<Written> write(QSqlDatabase db, const Options &options);
+
+// The catalogue folder's name for a list title: the title itself, unless it could lead out
+// of the destination folder or is no name at all ("/", "\", control characters and a whole
+// "." or ".." become "_"; an empty title too).
+QString folderName(const QString &title);
+
+// A page's text as its bytes: Windows-1252, and a numeric character reference ("&#8364;")
+// for a character the code page cannot hold, so that nothing is lost.
+QByteArray pageBytes(const QString &text);
+
+} // namespace brenzola::catalogue
