@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/Settings.h"
 
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -49,6 +50,38 @@ Request parse(const QStringList &arguments)
         } else if (argument == QLatin1String("--pdf")) {
             if (!nextValue(request.pdfPath))
                 return fail(QStringLiteral("--pdf richiede il file PDF da scrivere."));
+        } else if (argument == QLatin1String("--catalogue")) {
+            request.kind = Request::Kind::Catalogue;
+            QString id;
+            bool ok = false;
+            if (nextValue(id))
+                request.listId = id.toLongLong(&ok);
+            if (!ok || request.listId <= 0)
+                return fail(QStringLiteral("--catalogue richiede il numero del listino."));
+        } else if (argument == QLatin1String("--to")) {
+            if (!nextValue(request.catalogueFolder))
+                return fail(QStringLiteral("--to richiede la cartella di destinazione."));
+        } else if (argument == QLatin1String("--header")) {
+            if (!nextValue(request.header))
+                return fail(QStringLiteral("--header richiede l'intestazione delle pagine."));
+        } else if (argument == QLatin1String("--upper")) {
+            if (!nextValue(request.upperText))
+                return fail(QStringLiteral("--upper richiede il testo superiore."));
+        } else if (argument == QLatin1String("--footer")) {
+            if (!nextValue(request.footer))
+                return fail(QStringLiteral("--footer richiede il messaggio a piè di pagina."));
+        } else if (argument == QLatin1String("--background")) {
+            if (!nextValue(request.backgroundPicture))
+                return fail(QStringLiteral("--background richiede l'immagine di sfondo."));
+        } else if (argument == QLatin1String("--background-color") || argument == QLatin1String("--text-color")) {
+            QString &color = argument == QLatin1String("--text-color") ? request.textColor : request.backgroundColor;
+            static const QRegularExpression html(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+            if (!nextValue(color) || !html.match(color).hasMatch())
+                return fail(QStringLiteral("%1 richiede un colore come #RRGGBB.").arg(argument));
+        } else if (argument == QLatin1String("--with-logo")) {
+            request.withLogo = true;
+        } else if (argument == QLatin1String("--with-list-header")) {
+            request.withListHeader = true;
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -61,6 +94,11 @@ Request parse(const QStringList &arguments)
     }
     if (request.kind == Request::Kind::Report && (request.formula.isEmpty() || request.pdfPath.isEmpty()))
         return fail(QStringLiteral("--report richiede anche --where FORMULA e --pdf FILE."));
+    if (request.kind == Request::Kind::Catalogue && request.catalogueFolder.isEmpty())
+        return fail(QStringLiteral("--catalogue richiede anche --to CARTELLA."));
+    // The pages' title is required, as in the wizard.
+    if (request.kind == Request::Kind::Catalogue && request.header.isEmpty())
+        return fail(QStringLiteral("--catalogue richiede anche --header TESTO (l'intestazione delle pagine)."));
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -70,13 +108,18 @@ QString usage()
 {
     return QStringLiteral("Uso: brenzola [--version] [--create-admin USERNAME --name \"Nome\"]\n"
                           "               [--report NOME --where FORMULA --pdf FILE]\n"
+                          "               [--catalogue LISTINO --to CARTELLA --header TESTO [--upper TESTO]\n"
+                          "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
+                          "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
                           "                     la password si legge dallo standard input\n"
                           "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n"
                           "  --report NOME      scrive il report NOME (per esempio rptListino.rpt) in un PDF,\n"
-                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F\n");
+                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F\n"
+                          "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
+                          "                     come l'autocomposizione, e ne stampa il percorso\n");
 }
 
 QString versionText()

@@ -9,13 +9,24 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
     QString reportName;
     QString formula;
     QString pdfPath;
+    // --catalogue: the wizard's fields.
+    qint64 listId = 0;
+    QString catalogueFolder;
+    QString header;
+    QString upperText;
+    QString footer;
+    QString backgroundPicture;
+    QString backgroundColor = QStringLiteral("#FFFFFF");
+    QString textColor = QStringLiteral("#000000");
+    bool withLogo = false;
+    bool withListHeader = false;
     QString error;
 };
 

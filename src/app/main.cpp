@@ -1,3 +1,4 @@
+#include "app/CatalogueCommand.h"
 #include "app/CommandLine.h"
 #include "app/ReportCommand.h"
 #include "app/SingleInstance.h"
@@ -164,6 +165,8 @@ int main(int argc, char **argv)
         return 0;
     case cli::Request::Kind::CreateAdmin:
         return cli::createAdmin(request.userName, request.displayName);
+    case cli::Request::Kind::Catalogue:
+        return cli::writeCatalogue(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         return 2;

@@ -151,6 +151,13 @@ private Q_SLOTS:
         QTest::newRow("no password") << QStringList{"--create-admin", "mario"} << QByteArray() << 1;
         QTest::newRow("capital user") << QStringList{"--create-admin", "Mario"} << QByteArray("abc\n") << 1;
         QTest::newRow("unknown option") << QStringList{"--fai-tutto"} << QByteArray() << 2;
+        QTest::newRow("catalogue without header") << QStringList{"--catalogue", "1", "--to", "/tmp"} << QByteArray() << 2;
+        QTest::newRow("catalogue without folder") << QStringList{"--catalogue", "1", "--header", "H"} << QByteArray() << 2;
+        QTest::newRow("catalogue of no number") << QStringList{"--catalogue", "uno", "--to", "/tmp", "--header", "H"}
+                                                << QByteArray() << 2;
+        QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
+                                                         "--text-color", "rosso"}
+                                          << QByteArray() << 2;
     }
 
     void badInputIsRefusedWithAReason()
@@ -162,6 +169,48 @@ private Q_SLOTS:
         const Run run = sandbox.run(arguments, input);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // The catalogue from the command line: the same pages the wizard writes, the folder's path
+    // on standard output; an unknown list is an error.
+    void theCatalogueIsWrittenFromTheCommandLine()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(sandbox.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (3, 'Ferramenta')")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDListino\", \"strDescrizione\") "
+                                              "VALUES (1, 3, 'Chiodi')")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                              "\"strDescrizione\", \"curPrezzoValutaBase\") VALUES (9, 1, 'C9', 'Chiodo', 30000)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+
+        const QString destination = sandbox.path() + QStringLiteral("/sito");
+        const Run run = sandbox.run({QStringLiteral("--catalogue"), QStringLiteral("3"), QStringLiteral("--to"), destination,
+                                     QStringLiteral("--header"), QStringLiteral("Il catalogo"), QStringLiteral("--footer"),
+                                     QStringLiteral("Rossi"), QStringLiteral("--background-color"), QStringLiteral("#102030"),
+                                     QStringLiteral("--with-list-header")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out.trimmed(), destination + QStringLiteral("/Ferramenta"));
+        QFile item(destination + QStringLiteral("/Ferramenta/EL00000009.html"));
+        QVERIFY(item.open(QIODevice::ReadOnly));
+        const QByteArray page = item.readAll();
+        QVERIFY(page.contains("<title>Il catalogo</title>\r\n"));
+        QVERIFY(page.contains("<body bgcolor=\"#102030\" text=\"#000000\">\r\n"));
+        QVERIFY(page.contains(" Prezzo Valuta Base: 3</font>"));
+        QFile index(destination + QStringLiteral("/Ferramenta/index.html"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QVERIFY(index.readAll().contains("<b>FERRAMENTA [] </b>"));
+
+        const Run unknown = sandbox.run({QStringLiteral("--catalogue"), QStringLiteral("4"), QStringLiteral("--to"), destination,
+                                         QStringLiteral("--header"), QStringLiteral("H")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.contains(QLatin1String("4")), qPrintable(unknown.err));
     }
 
     void anUnusableDatabaseFolderIsNamed()
