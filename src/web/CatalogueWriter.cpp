@@ -143,7 +143,8 @@ QByteArray pageBytes(const QString &text)
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
+        // ASCII and the Latin-1 letters have the same byte in the code page.
+        if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) {
             bytes.append(char(c.unicode()));
         } else if (cp1252::isRepresentable(c)) {
             bytes.append(cp1252::encode(QString(c)));

@@ -1,0 +1,141 @@
+// Writing the web catalogue of a list of 10,000 items in 200 levels, against writing the same
+// bytes to the same files with plain writes: the cost of reading the list and making the
+// pages. Run it by hand to measure (build/bench/bench_catalogue); the ratio is printed at the
+// end (goal: at most 2).
+
+#include "BenchSupport.h"
+
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "web/CatalogueWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace brenzola;
+
+namespace {
+
+int levels()
+{
+    return bench::smoke() ? 10 : 200;
+}
+
+constexpr int itemsPerLevel = 50;
+
+bool fill(QSqlDatabase db)
+{
+    Transaction transaction(db);
+    return sql::execute(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"strIntestazione\") "
+                                           "VALUES (1, 'Catalogo', 'Via Roma 1')"))
+        && sql::execute(db,
+                        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                                       "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                       "\"strDescrizione\") SELECT x, 0, 1, 'Scaffale ' || x FROM n"),
+                        {levels()})
+        && sql::execute(db,
+                        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                                       "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                       "\"strDescrizione\", \"curPrezzoValutaBase\", \"curPrezzoValuta2\", \"strAnnotazioni\") "
+                                       "SELECT x, (x - 1) / ? + 1, 'C' || x, 'Voce numero ' || x || ' à €', 10000 * x, 5 * x, "
+                                       "'Prima riga' || CAST(? AS TEXT) || 'seconda' FROM n"),
+                        {levels() * itemsPerLevel, itemsPerLevel, QStringLiteral("\n")})
+        && transaction.commit().ok();
+}
+
+catalogue::Options optionsFor(const QString &destination)
+{
+    catalogue::Options options;
+    options.listId = 1;
+    options.destination = destination;
+    options.header = QStringLiteral("Il catalogo");
+    options.upperText = QStringLiteral("Benvenuti");
+    options.footer = QStringLiteral("Rossi & figli");
+    options.withListHeader = true;
+    return options;
+}
+
+void BM_Catalogue(benchmark::State &state, const QString &engine)
+{
+    QSqlDatabase db = bench::prepare(engine, QStringLiteral("brz_bench_catalogue"), fill);
+    QTemporaryDir destination;
+    if (!db.isOpen() || !destination.isValid()) {
+        state.SkipWithError("database or folder not available");
+        return;
+    }
+    for (auto _ : state) {
+        const auto written = catalogue::write(db, optionsFor(destination.path()));
+        if (!written || written->pages != levels() * itemsPerLevel + 1) {
+            state.SkipWithError(written ? "pages missing" : qPrintable(written.error()));
+            return;
+        }
+    }
+    state.counters["pages"] = double(levels() * itemsPerLevel + 1);
+}
+
+// The same files with the same bytes, written one by one into the emptied folder, as the
+// writer does.
+void BM_PlainWrites(benchmark::State &state, const QString &engine)
+{
+    QSqlDatabase db = bench::prepare(engine, QStringLiteral("brz_bench_catalogue"), fill);
+    QTemporaryDir destination;
+    if (!db.isOpen() || !destination.isValid() || !catalogue::write(db, optionsFor(destination.path()))) {
+        state.SkipWithError("catalogue not written");
+        return;
+    }
+    const QDir folder(destination.filePath(QStringLiteral("Catalogo")));
+    QList<std::pair<QString, QByteArray>> pages;
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        QFile page(folder.filePath(name));
+        if (!page.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("page unreadable");
+            return;
+        }
+        pages.append({folder.filePath(name), page.readAll()});
+    }
+    for (auto _ : state) {
+        for (const auto &[path, bytes] : std::as_const(pages))
+            QFile::remove(path);
+        for (const auto &[path, bytes] : std::as_const(pages)) {
+            QFile page(path);
+            if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate) || page.write(bytes) != bytes.size()) {
+                state.SkipWithError("page not written");
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList available = bench::engineNames();
+    for (const QString &engine : available) {
+        benchmark::RegisterBenchmark(("Catalogue/" + engine.toStdString()).c_str(), BM_Catalogue, engine)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PlainWrites/" + engine.toStdString()).c_str(), BM_PlainWrites, engine)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const QString &engine : available) {
+        const std::string suffix = engine.toStdString();
+        const auto ours = reporter.time("Catalogue/" + suffix);
+        const auto plain = reporter.time("PlainWrites/" + suffix);
+        if (ours && plain)
+            std::printf("%s, %d items in %d levels: catalogue / plain writes = %.2f (goal: at most 2)\n", suffix.c_str(),
+                        levels() * itemsPerLevel, levels(), *ours / *plain);
+    }
+    bench::cleanup();
+    benchmark::Shutdown();
+    return 0;
+}
