@@ -20,6 +20,7 @@
 #include "ui/Pictures.h"
 #include "ui/WidgetReports.h"
 #include "web/frmAgendaInternet.h"
+#include "web/frmGeneratoreHTML.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -252,8 +253,8 @@ void mdiMain::bindActions()
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
     // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
     // the first never did anything here, and there is no live-update library on this
-    // platform to call. The HTML generator gets its action when the pane can carry it out,
-    // and the commands that open a window when the window is registered.
+    // platform to call. The commands that open a window get their action when the window is
+    // registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)
@@ -304,6 +305,12 @@ void mdiMain::registerProgramWindows()
         frame->show();
         m_mdiArea->setActiveSubWindow(frame);
     });
+    m_treePane->setHtmlGeneratorOpener([this](qint64 listId) {
+        frmGeneratoreHTML wizard(m_treePane->database(), this);
+        wizard.Init(QString::number(listId));
+        wizard.exec();
+    });
+    m_commands.setAction(QStringLiteral("mnuStrumentiGeneratoreHTML"), [this] { m_treePane->ShowHTMLGenerator(); });
     m_treePane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
         frmProprietaVoceListino dialog(p->database(), p);
         dialog.Init(p, kind, key);

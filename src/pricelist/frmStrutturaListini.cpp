@@ -796,6 +796,18 @@ void frmStrutturaListini::BrowseLevel()
         m_explorerOpener(key);
 }
 
+void frmStrutturaListini::ShowHTMLGenerator()
+{
+    const std::optional<ParsedNodeKey> node = parseNodeKey(selectedKey());
+    if (node && node->kind == NodeKind::List && m_htmlGeneratorOpener)
+        m_htmlGeneratorOpener(node->id);
+}
+
+void frmStrutturaListini::setHtmlGeneratorOpener(HtmlGeneratorOpener open)
+{
+    m_htmlGeneratorOpener = std::move(open);
+}
+
 void frmStrutturaListini::setExplorerOpener(ExplorerOpener open)
 {
     m_explorerOpener = std::move(open);

@@ -101,6 +101,11 @@ public:
     void BrowseLevel();
     using ExplorerOpener = std::function<void(const QString &key)>;
     void setExplorerOpener(ExplorerOpener open);
+    // Opens the web catalogue wizard for the selected list, through the opener the main
+    // window installs.
+    void ShowHTMLGenerator();
+    using HtmlGeneratorOpener = std::function<void(qint64 listId)>;
+    void setHtmlGeneratorOpener(HtmlGeneratorOpener open);
     void Rename();
 
     // What the property dialogs need of the pane: they read the selected node, find the
@@ -153,6 +158,7 @@ private:
     DialogOpener m_levelDialog;
     DialogOpener m_itemDialog;
     ExplorerOpener m_explorerOpener;
+    HtmlGeneratorOpener m_htmlGeneratorOpener;
     QString m_draggedKey;
     QString m_dropHighlight;
     QPoint m_pressPosition;

@@ -507,6 +507,27 @@ private slots:
             QCOMPARE(m_pane->selectedKey(), argument);
     }
 
+    // The web catalogue wizard opens for a list node only, with the list's identifier.
+    void theCatalogueWizardOpensForAList_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QList<qint64>>("opened");
+        QTest::newRow("list") << "LS00000001" << QList<qint64>{1};
+        QTest::newRow("level") << "LV00000001" << QList<qint64>{};
+        QTest::newRow("nothing") << "" << QList<qint64>{};
+    }
+
+    void theCatalogueWizardOpensForAList()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QList<qint64>, opened);
+        QList<qint64> lists;
+        m_pane->setHtmlGeneratorOpener([&lists](qint64 listId) { lists.append(listId); });
+        select(selected);
+        m_pane->ShowHTMLGenerator();
+        QCOMPARE(lists, opened);
+    }
+
     void closingAListTakesItOut()
     {
         select(QStringLiteral("LS00000001"));
