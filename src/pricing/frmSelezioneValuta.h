@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/WidgetPickerDialog.h"
+
 #include <QPointer>
 #include <QSqlDatabase>
 
-class QAction;
 class QLineEdit;
-class QStatusBar;
-class QToolBar;
-class QTreeWidget;
 
 namespace brenzola {
 
 // Picks a currency of tblValute: the chosen currency's identifier is written into the
 // target field (a hidden field of the list dialog), whose change the caller follows.
-class frmSelezioneValuta : public QDialog {
+class frmSelezioneValuta : public PickerDialog {
     Q_OBJECT
 
 public:
@@ -22,24 +19,13 @@ public:
     void Init(QLineEdit *target);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void choose(QTreeWidgetItem *entry) override;
 
 private:
     void FillList();
-    // Writes the selected entry's identifier into the target and closes; false when no
-    // entry is selected.
-    bool chooseSelected();
-    void selectTool();
 
     QSqlDatabase m_db;
     QPointer<QLineEdit> m_target;
-    QToolBar *m_barToolbar;
-    QAction *m_mnuSeleziona;
-    QAction *m_mnuChiudi;
-    QTreeWidget *m_lvwSeleziona;
-    QStatusBar *m_sbrElementi;
 };
 
 } // namespace brenzola
