@@ -2,8 +2,7 @@
 #include "core/Accounts.h"
 #include "core/CurrentUser.h"
 #include "core/Database.h"
-#include "support/ScriptedServices.h"
-#include "support/TestDatabase.h"
+#include "support/ArchiveHarness.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 
@@ -19,8 +18,6 @@
 #include <QTextDocument>
 
 using namespace brenzola;
-using brenzola::test::ScriptedServices;
-using brenzola::test::TestDatabase;
 
 namespace {
 
@@ -40,10 +37,8 @@ QString pattern(const QList<bool> &rights)
 
 void signInAdministrator()
 {
-    CurrentUser() = CurrentUserRecord();
-    CurrentUser().bolAccesso = CurrentUser().bolLettura = CurrentUser().bolScrittura = true;
-    CurrentUser().bolStampa = CurrentUser().bolImpostazioni = CurrentUser().bolRubrica = true;
-    CurrentUser().bolAdmin = true;
+    test::signInWith({Permission::Accesso, Permission::Lettura, Permission::Scrittura, Permission::Stampa,
+                      Permission::Impostazioni, Permission::Rubrica, Permission::Admin});
 }
 
 // A user as the database may hold it; `rights` has the letters of the rights it holds.
@@ -100,30 +95,15 @@ QStringList table(QSqlDatabase db)
 
 } // namespace
 
-class TestUsers : public QObject {
+class TestUsers : public QObject, public test::ArchiveHarness<frmGestioneUtenti> {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<frmGestioneUtenti> m_window;
-    ScriptedServices m_services;
-
-    QSqlDatabase db() const { return m_database->db(); }
-
-    void open()
-    {
-        m_window = std::make_unique<frmGestioneUtenti>(db());
-        m_window->Init();
-        m_window->show();
-    }
-
-    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
     void saveAnsweringYes()
     {
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
     }
 
-    QLineEdit *field(const char *name) const { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
     QCheckBox *box(QChar letter) const
     {
         return m_window->findChild<QCheckBox *>(QString::fromLatin1(boxNames[rightLetters.indexOf(letter)]));
@@ -148,32 +128,18 @@ class TestUsers : public QObject {
         return pattern(rights);
     }
 
-    QStringList listedUserNames() const
-    {
-        QStringList names;
-        const QAbstractItemModel *model = m_window->grid()->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            names.append(model->index(row, 2).data().toString());
-        return names;
-    }
+    QStringList listedUserNames() const { return gridColumn(2); }
 
 private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        m_services = ScriptedServices::install();
         signInAdministrator();
-        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        if (m_window)
-            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window.reset();
-        m_database.reset();
-    }
+    void cleanup() { finish(); }
 
     // The users come in the table's order, not by name, and the stored password shows as the
     // mask, never as its hash.

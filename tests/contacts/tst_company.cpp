@@ -1,8 +1,7 @@
 #include "contacts/frmAnagraficaDitta.h"
 #include "core/CurrentUser.h"
 #include "core/Database.h"
-#include "support/ScriptedServices.h"
-#include "support/TestDatabase.h"
+#include "support/ArchiveHarness.h"
 
 #include <QAction>
 #include <QLabel>
@@ -11,8 +10,6 @@
 #include <QTest>
 
 using namespace brenzola;
-using brenzola::test::ScriptedServices;
-using brenzola::test::TestDatabase;
 
 namespace {
 
@@ -32,43 +29,21 @@ int rows(QSqlDatabase db)
 
 } // namespace
 
-class TestCompany : public QObject {
+class TestCompany : public QObject, public test::ArchiveHarness<frmAnagraficaDitta> {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<frmAnagraficaDitta> m_window;
-    ScriptedServices m_services;
-
-    QSqlDatabase db() const { return m_database->db(); }
-
-    void open()
-    {
-        m_window = std::make_unique<frmAnagraficaDitta>(db());
-        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window->Init();
-        m_window->show();
-    }
-
     QAction *tool(const char *key) { return m_window->tool(QString::fromLatin1(key)); }
-    QLineEdit *field(const char *name) { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
 
 private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        m_services = ScriptedServices::install();
-        CurrentUser() = CurrentUserRecord();
-        CurrentUser().bolAccesso = CurrentUser().bolLettura = CurrentUser().bolScrittura = true;
-        CurrentUser().bolImpostazioni = true;
-        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        test::signInWith({Permission::Accesso, Permission::Lettura, Permission::Scrittura, Permission::Impostazioni});
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_database.reset();
-    }
+    void cleanup() { finish(); }
 
     // A new installation's row has no name yet; it can be changed all the same, and the
     // name saved. The window stays on the row afterwards.

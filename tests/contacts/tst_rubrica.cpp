@@ -1,8 +1,7 @@
 #include "contacts/frmRubrica.h"
 #include "core/CurrentUser.h"
 #include "core/Database.h"
-#include "support/ScriptedServices.h"
-#include "support/TestDatabase.h"
+#include "support/ArchiveHarness.h"
 #include "ui/LetterGroups.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
@@ -17,19 +16,17 @@
 #include <QTextDocument>
 
 using namespace brenzola;
-using brenzola::test::ScriptedServices;
-using brenzola::test::TestDatabase;
 
 namespace {
 
 void signIn(bool mayWrite, bool mayPrint = true)
 {
-    CurrentUser() = CurrentUserRecord();
-    CurrentUser().bolAccesso = true;
-    CurrentUser().bolLettura = true;
-    CurrentUser().bolScrittura = mayWrite;
-    CurrentUser().bolStampa = mayPrint;
-    CurrentUser().bolRubrica = true;
+    QList<Permission> rights{Permission::Accesso, Permission::Lettura, Permission::Rubrica};
+    if (mayWrite)
+        rights.append(Permission::Scrittura);
+    if (mayPrint)
+        rights.append(Permission::Stampa);
+    test::signInWith(rights);
 }
 
 bool addContact(QSqlDatabase db, const QString &name, const QString &phone = {})
@@ -41,68 +38,24 @@ bool addContact(QSqlDatabase db, const QString &name, const QString &phone = {})
     return insert.exec();
 }
 
-QLineEdit *field(QWidget &window, const char *name)
-{
-    return window.findChild<QLineEdit *>(QString::fromUtf8(name));
-}
-
-// The names the grid lists, top to bottom.
-QStringList listed(const frmRubrica &window)
-{
-    QStringList names;
-    const QAbstractItemModel *model = window.grid()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        names.append(model->index(row, 1).data().toString());
-    return names;
-}
-
-QStringList enabledTools(const frmRubrica &window)
-{
-    QStringList keys;
-    for (const QString &key : RecordEditor::standardTools()) {
-        if (window.tool(key)->isEnabled())
-            keys.append(key);
-    }
-    return keys;
-}
-
 } // namespace
 
-class TestRubrica : public QObject {
+class TestRubrica : public QObject, public test::ArchiveHarness<frmRubrica> {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<frmRubrica> m_window;
-    ScriptedServices m_services;
-
-    QSqlDatabase db() const { return m_database->db(); }
-
-    void open()
-    {
-        m_window = std::make_unique<frmRubrica>(db());
-        m_window->Init();
-        m_window->show();
-    }
-
-    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
+    // The names the grid lists, top to bottom.
+    QStringList listed() const { return gridColumn(1); }
 
 private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        m_services = ScriptedServices::install();
         signIn(true);
-        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        if (m_window)
-            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window.reset();
-        m_database.reset();
-    }
+    void cleanup() { finish(); }
 
     // The label a name is listed under, read without accents or case; whatever does not
     // begin with a letter goes under "0-9".
@@ -148,7 +101,7 @@ private Q_SLOTS:
         for (int group = 0; group < lettergroups::count; ++group) {
             QTest::mouseClick(m_window->letterLabel(group), Qt::LeftButton);
             QVERIFY(m_window->letterLabel(group)->font().bold());
-            for (const QString &name : listed(*m_window)) {
+            for (const QString &name : listed()) {
                 QCOMPARE(lettergroups::groupOf(name), group);
                 seen.append(name);
             }
@@ -167,8 +120,8 @@ private Q_SLOTS:
         open();
         QVERIFY(m_window->letterLabel(lettergroups::others)->font().bold());
         QVERIFY(!m_window->letterLabel(0)->font().bold());
-        QCOMPARE(listed(*m_window), (QStringList{"1 Euro", "7 Nani"}));
-        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("1 Euro"));
+        QCOMPARE(listed(), (QStringList{"1 Euro", "7 Nani"}));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("1 Euro"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Rubrica Contatti"));
         QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lblProvincia"))->text(), QStringLiteral("Prov."));
     }
@@ -180,13 +133,13 @@ private Q_SLOTS:
             QVERIFY(addContact(db(), QString::fromUtf8(name)));
         open();
         QTest::mouseClick(m_window->letterLabel(7), Qt::LeftButton);
-        QCOMPARE(listed(*m_window), (QStringList{"hotel", "Ivo", "jolly", "Kappa", "Luca"}));
+        QCOMPARE(listed(), (QStringList{"hotel", "Ivo", "jolly", "Kappa", "Luca"}));
     }
 
     void anEmptyFilterLeavesOnlyNewAndClose()
     {
         open();
-        QCOMPARE(enabledTools(*m_window), (QStringList{"mnuNuovo", "mnuChiudi"}));
+        QCOMPARE(enabledTools(), (QStringList{"mnuNuovo", "mnuChiudi"}));
     }
 
     // The state table through the edit modes.
@@ -194,20 +147,20 @@ private Q_SLOTS:
     {
         QVERIFY(addContact(db(), QStringLiteral("0 Primo")));
         open();
-        QCOMPARE(enabledTools(*m_window),
+        QCOMPARE(enabledTools(),
                  (QStringList{"mnuNuovo", "mnuModifica", "mnuElimina", "mnuAnteprimaDiStampa", "mnuStampa", "mnuPrimo",
                               "mnuPrecedente", "mnuSuccessivo", "mnuUltimo", "mnuChiudi"}));
-        QVERIFY(field(*m_window, "txtDenominazione")->isReadOnly());
+        QVERIFY(field("txtDenominazione")->isReadOnly());
 
         click("mnuNuovo");
         QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
-        QCOMPARE(enabledTools(*m_window), (QStringList{"mnuSalva", "mnuAnnulla", "mnuChiudi"}));
+        QCOMPARE(enabledTools(), (QStringList{"mnuSalva", "mnuAnnulla", "mnuChiudi"}));
         QVERIFY(!m_window->grid()->isEnabled());
         QVERIFY(!m_window->letterLabel(0)->isEnabled());
-        QVERIFY(field(*m_window, "txtCodice")->text().isEmpty());
-        QVERIFY(field(*m_window, "txtCodice")->isReadOnly());
-        QVERIFY(!field(*m_window, "txtDenominazione")->isReadOnly());
-        QVERIFY(field(*m_window, "txtDenominazione")->text().isEmpty());
+        QVERIFY(field("txtCodice")->text().isEmpty());
+        QVERIFY(field("txtCodice")->isReadOnly());
+        QVERIFY(!field("txtDenominazione")->isReadOnly());
+        QVERIFY(field("txtDenominazione")->text().isEmpty());
 
         // The name is required: the message, and the window stays as it is.
         click("mnuSalva");
@@ -216,17 +169,17 @@ private Q_SLOTS:
         QCOMPARE(m_services.messages->shown.first().text, QStringLiteral("E' stato omesso un campo obbligatorio!"));
         QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
 
-        QTest::keyClicks(field(*m_window, "txtDenominazione"), QStringLiteral("9 Secondo"));
-        QTest::keyClicks(field(*m_window, "txtProvincia"), QStringLiteral("rm"));
-        QTest::keyClicks(field(*m_window, "txtCap"), QStringLiteral("00184"));
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("9 Secondo"));
+        QTest::keyClicks(field("txtProvincia"), QStringLiteral("rm"));
+        QTest::keyClicks(field("txtCap"), QStringLiteral("00184"));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
         QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Question);
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
         // The query runs again and stands on its first row, not on the one just saved.
-        QCOMPARE(listed(*m_window), (QStringList{"0 Primo", "9 Secondo"}));
-        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("0 Primo"));
+        QCOMPARE(listed(), (QStringList{"0 Primo", "9 Secondo"}));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("0 Primo"));
         QSqlQuery stored(db());
         QVERIFY(stored.exec(QStringLiteral("SELECT \"strProvincia\", \"strCap\" FROM \"tblRubrica\" WHERE \"strDenominazione\" = '9 Secondo'")));
         QVERIFY(stored.next());
@@ -239,7 +192,7 @@ private Q_SLOTS:
         for (const char *name : {"1 a", "2 b", "3 c"})
             QVERIFY(addContact(db(), QString::fromUtf8(name)));
         open();
-        QLineEdit *name = field(*m_window, "txtDenominazione");
+        QLineEdit *name = field("txtDenominazione");
         click("mnuPrecedente");
         QCOMPARE(name->text(), QStringLiteral("1 a"));
         click("mnuSuccessivo");
@@ -262,7 +215,7 @@ private Q_SLOTS:
         open();
         click("mnuModifica");
         QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
-        QLineEdit *name = field(*m_window, "txtDenominazione");
+        QLineEdit *name = field("txtDenominazione");
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("1 Cambiato"));
         // Refusing the cancel keeps the change in progress.
@@ -272,14 +225,14 @@ private Q_SLOTS:
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuAnnulla");
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
-        QCOMPARE(listed(*m_window), (QStringList{"1 Uno", "2 Due"}));
+        QCOMPARE(listed(), (QStringList{"1 Uno", "2 Due"}));
 
         click("mnuElimina");
-        QCOMPARE(listed(*m_window), (QStringList{"1 Uno", "2 Due"}));
+        QCOMPARE(listed(), (QStringList{"1 Uno", "2 Due"}));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuElimina");
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Elimina]"));
-        QCOMPARE(listed(*m_window), (QStringList{"2 Due"}));
+        QCOMPARE(listed(), (QStringList{"2 Due"}));
     }
 
     // Without the right to write, the tools that change the archive do nothing at all.
@@ -295,7 +248,7 @@ private Q_SLOTS:
         click("mnuElimina");
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
         QVERIFY(m_services.messages->shown.isEmpty());
-        QCOMPARE(listed(*m_window), (QStringList{"1 Uno"}));
+        QCOMPARE(listed(), (QStringList{"1 Uno"}));
     }
 
     void theClosePromptGuardsAChangeInProgress_data()
@@ -311,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(addContact(db(), QStringLiteral("1 Uno")));
         open();
         m_window->tool(tool)->trigger();
-        QTest::keyClicks(field(*m_window, "txtIndirizzo"), QStringLiteral("Via Roma 1"));
+        QTest::keyClicks(field("txtIndirizzo"), QStringLiteral("Via Roma 1"));
         click("mnuChiudi");
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Esci]"));
@@ -331,14 +284,14 @@ private Q_SLOTS:
     {
         open();
         click("mnuNuovo");
-        QTest::keyClicks(field(*m_window, "txtDenominazione"), QStringLiteral("5 Rifiutato"));
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("5 Rifiutato"));
         QSqlQuery rename(db());
         QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubrica\" RENAME TO \"tblRubricaAltrove\"")));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
         QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
         QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
-        QCOMPARE(field(*m_window, "txtDenominazione")->text(), QStringLiteral("5 Rifiutato"));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("5 Rifiutato"));
         QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubricaAltrove\" RENAME TO \"tblRubrica\"")));
     }
 
@@ -361,9 +314,9 @@ private Q_SLOTS:
         QCOMPARE(typed.value(QStringLiteral("txtDenominazione")), attack);
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
-        QCOMPARE(listed(*m_window), (QStringList{attack, "1 Testimone"}));
+        QCOMPARE(listed(), (QStringList{attack, "1 Testimone"}));
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-            QCOMPARE(field(*m_window, it.key().toUtf8().constData())->text(), it.value());
+            QCOMPARE(field(it.key().toUtf8().constData())->text(), it.value());
     }
 
     void linkLabelsOpenMailAndSite_data()
@@ -383,8 +336,8 @@ private Q_SLOTS:
         QFETCH(QStringList, opened);
         open();
         click("mnuNuovo");
-        QTest::keyClicks(field(*m_window, "txtEMail"), QStringLiteral("info@esempio.it"));
-        field(*m_window, "txtSitoWeb")->setText(site);
+        QTest::keyClicks(field("txtEMail"), QStringLiteral("info@esempio.it"));
+        field("txtSitoWeb")->setText(site);
         QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkEmail")), Qt::LeftButton);
         QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::RightButton);
         QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::LeftButton);

@@ -3,8 +3,7 @@
 #include "core/Money.h"
 #include "pricing/PriceCalculation.h"
 #include "pricing/frmImpostazioniValute.h"
-#include "support/ScriptedServices.h"
-#include "support/TestDatabase.h"
+#include "support/ArchiveHarness.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 
@@ -23,8 +22,6 @@
 #include <memory>
 
 using namespace brenzola;
-using brenzola::test::ScriptedServices;
-using brenzola::test::TestDatabase;
 
 namespace {
 
@@ -36,12 +33,14 @@ struct Rights {
 
 void signIn(Rights rights = {})
 {
-    CurrentUser() = CurrentUserRecord();
-    CurrentUser().bolAccesso = true;
-    CurrentUser().bolLettura = true;
-    CurrentUser().bolScrittura = rights.scrittura;
-    CurrentUser().bolImpostazioni = rights.impostazioni;
-    CurrentUser().bolStampa = rights.stampa;
+    QList<Permission> held{Permission::Accesso, Permission::Lettura};
+    if (rights.scrittura)
+        held.append(Permission::Scrittura);
+    if (rights.impostazioni)
+        held.append(Permission::Impostazioni);
+    if (rights.stampa)
+        held.append(Permission::Stampa);
+    test::signInWith(held);
 }
 
 bool addCurrency(QSqlDatabase db, const QString &name, qint64 rateUnits, const QVariant &date = {})
@@ -85,29 +84,21 @@ qint64 currencyId(QSqlDatabase db, const QString &name)
 
 } // namespace
 
-class TestCurrencies : public QObject {
+class TestCurrencies : public QObject, public test::ArchiveHarness<frmImpostazioniValute> {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<frmImpostazioniValute> m_window;
-    ScriptedServices m_services;
     QList<QLineEdit *> m_picked;
 
-    QSqlDatabase db() const { return m_database->db(); }
-
+    // The calendar answers at once with a date of its own.
     void open()
     {
-        m_window = std::make_unique<frmImpostazioniValute>(db());
-        m_window->setDatePicker([this](QLineEdit *target) {
-            m_picked.append(target);
-            target->setText(QStringLiteral("15/01/2024"));
+        ArchiveHarness::open([this](frmImpostazioniValute &window) {
+            window.setDatePicker([this](QLineEdit *target) {
+                m_picked.append(target);
+                target->setText(QStringLiteral("15/01/2024"));
+            });
         });
-        m_window->Init();
-        m_window->show();
     }
-
-    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
-    QLineEdit *field(const char *name) const { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QString::fromUtf8(name)); }
 
     QStringList gridRow(int row) const
@@ -135,20 +126,13 @@ private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        m_services = ScriptedServices::install();
         signIn();
         m_picked.clear();
-        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        if (m_window)
-            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window.reset();
-        m_database.reset();
-    }
+    void cleanup() { finish(); }
 
     // The whole table in the order it was entered, with the rate and the date in the forms
     // the people who keep the rates read.

@@ -1,7 +1,6 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
-#include "support/ScriptedServices.h"
-#include "support/TestDatabase.h"
+#include "support/ArchiveHarness.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 #include "web/frmAgendaInternet.h"
@@ -18,18 +17,15 @@
 #include <QTreeWidget>
 
 using namespace brenzola;
-using brenzola::test::ScriptedServices;
-using brenzola::test::TestDatabase;
 
 namespace {
 
 void signIn(bool mayWrite)
 {
-    CurrentUser() = CurrentUserRecord();
-    CurrentUser().bolAccesso = true;
-    CurrentUser().bolLettura = true;
-    CurrentUser().bolScrittura = mayWrite;
-    CurrentUser().bolStampa = true;
+    QList<Permission> rights{Permission::Accesso, Permission::Lettura, Permission::Stampa};
+    if (mayWrite)
+        rights.append(Permission::Scrittura);
+    test::signInWith(rights);
 }
 
 bool addSite(QSqlDatabase db, const QString &title, const QString &site, const QString &category = {})
@@ -40,15 +36,6 @@ bool addSite(QSqlDatabase db, const QString &title, const QString &site, const Q
     insert.addBindValue(site);
     insert.addBindValue(category);
     return insert.exec();
-}
-
-QStringList listed(const frmAgendaInternet &window)
-{
-    QStringList titles;
-    const QAbstractItemModel *model = window.grid()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        titles.append(model->index(row, 0).data().toString());
-    return titles;
 }
 
 QStringList pickerRows(const frmSelezioneSitoWeb &picker)
@@ -63,41 +50,21 @@ QStringList pickerRows(const frmSelezioneSitoWeb &picker)
 
 } // namespace
 
-class TestAgenda : public QObject {
+class TestAgenda : public QObject, public test::ArchiveHarness<frmAgendaInternet> {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<frmAgendaInternet> m_window;
-    ScriptedServices m_services;
-
-    QSqlDatabase db() const { return m_database->db(); }
-
-    void open()
-    {
-        m_window = std::make_unique<frmAgendaInternet>(db());
-        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window->Init();
-        m_window->show();
-    }
-
-    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
-    QLineEdit *field(const char *name) { return m_window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
+    QStringList listed() const { return gridColumn(0); }
 
 private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        m_services = ScriptedServices::install();
         signIn(true);
-        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_database.reset();
-    }
+    void cleanup() { finish(); }
 
     void openingListsTheTitlesThatBeginWithADigit()
     {
@@ -105,10 +72,10 @@ private Q_SLOTS:
         QVERIFY(addSite(db(), QStringLiteral("24 ore"), QStringLiteral("www.24ore.it")));
         open();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Agenda Indirizzi Internet"));
-        QCOMPARE(listed(*m_window), QStringList{"24 ore"});
+        QCOMPARE(listed(), QStringList{"24 ore"});
         QCOMPARE(m_window->grid()->objectName(), QStringLiteral("grdAgenda"));
         QTest::mouseClick(m_window->letterLabel(2), Qt::LeftButton);
-        QCOMPARE(listed(*m_window), QStringList{"Comune"});
+        QCOMPARE(listed(), QStringList{"Comune"});
         QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lblTitolo"))->text(), QStringLiteral("Titolo"));
     }
 
@@ -117,7 +84,7 @@ private Q_SLOTS:
     {
         open();
         click("mnuNuovo");
-        QVERIFY(field("txtTitolo")->hasFocus() || !m_window->isActiveWindow());
+        QCOMPARE(m_window->focusWidget(), field("txtTitolo"));
         QTest::keyClicks(field("txtSitoWeb"), QStringLiteral("www.esempio.it"));
         click("mnuSalva");
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Agenda Indirizzi Internet]"));
@@ -128,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(notes->toPlainText().size(), 255);
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuSalva");
-        QCOMPARE(listed(*m_window), QStringList{"1 Esempio"});
+        QCOMPARE(listed(), QStringList{"1 Esempio"});
         QCOMPARE(field("txtSitoWeb")->text(), QStringLiteral("www.esempio.it"));
         QCOMPARE(notes->toPlainText(), QString(255, u'n'));
     }

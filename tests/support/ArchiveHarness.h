@@ -1,0 +1,109 @@
+#pragma once
+
+// What the tests of the archive windows share: a fresh database on the program's own
+// connection (the reports read it), scripted services, the window under test and the few
+// ways the tests work it.
+
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "support/ScriptedServices.h"
+#include "support/TestDatabase.h"
+#include "ui/WidgetRecordEditor.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QList>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+namespace brenzola::test {
+
+// The signed-in user holds exactly these rights.
+inline void signInWith(const QList<Permission> &rights)
+{
+    CurrentUserRecord user;
+    for (const Permission right : rights) {
+        switch (right) {
+        case Permission::None: break;
+        case Permission::Accesso: user.bolAccesso = true; break;
+        case Permission::Lettura: user.bolLettura = true; break;
+        case Permission::Scrittura: user.bolScrittura = true; break;
+        case Permission::Stampa: user.bolStampa = true; break;
+        case Permission::Impostazioni: user.bolImpostazioni = true; break;
+        case Permission::Rubrica: user.bolRubrica = true; break;
+        case Permission::Admin: user.bolAdmin = true; break;
+        }
+    }
+    CurrentUser() = user;
+}
+
+template <typename Window>
+class ArchiveHarness {
+protected:
+    // Fresh services and database; the database's error, empty when it opened.
+    QString start()
+    {
+        m_services = ScriptedServices::install();
+        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
+        return m_database->error();
+    }
+
+    void finish()
+    {
+        m_window.reset();
+        m_database.reset();
+    }
+
+    QSqlDatabase db() const { return m_database->db(); }
+
+    // The window as the main window opens it; `before` runs ahead of its Init.
+    Window &open(const std::function<void(Window &)> &before = {})
+    {
+        m_window = std::make_unique<Window>(db());
+        // The test owns the window: closing it must not delete it under the test's feet.
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (before)
+            before(*m_window);
+        m_window->Init();
+        m_window->show();
+        return *m_window;
+    }
+
+    void click(const char *tool) { m_window->tool(QString::fromLatin1(tool))->trigger(); }
+
+    template <typename Widget = QLineEdit>
+    Widget *field(const char *name) const
+    {
+        return m_window->template findChild<Widget *>(QString::fromUtf8(name));
+    }
+
+    // The texts of one column of the grid, top to bottom.
+    QStringList gridColumn(int column) const
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = m_window->grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.append(model->index(row, column).data().toString());
+        return texts;
+    }
+
+    // The standard tools that can be clicked, in tool-bar order.
+    QStringList enabledTools() const
+    {
+        QStringList keys;
+        for (const QString &key : RecordEditor::standardTools()) {
+            if (const QAction *action = m_window->tool(key); action && action->isEnabled())
+                keys.append(key);
+        }
+        return keys;
+    }
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Window> m_window;
+    ScriptedServices m_services;
+};
+
+} // namespace brenzola::test
