@@ -2,7 +2,6 @@
 
 #include "core/HelpNumbers.h"
 #include "core/Schema.h"
-#include "core/SqlSteps.h"
 #include "ui/KeyValidator.h"
 
 #include <QGridLayout>
@@ -69,14 +68,8 @@ frmAnagraficaDitta::frmAnagraficaDitta(QSqlDatabase db, QWidget *parent)
 void frmAnagraficaDitta::Init()
 {
     QSqlDatabase db = source().database();
-    auto rows = sql::query(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::quoted("tblAnagraficaDitta")));
-    if (rows && rows.value().next() && rows.value().value(0).toInt() == 0) {
-        // A firm always has its row: without it nothing could ever be entered here.
-        const Status added = sql::execute(db, QStringLiteral("INSERT INTO %1 (%2) VALUES ('')")
-                                                  .arg(schema::quoted("tblAnagraficaDitta"), schema::quoted("strDenominazione")));
-        if (!added)
-            qWarning("frmAnagraficaDitta: %s", qPrintable(added.error()));
-    }
+    if (const Status kept = schema::ensureCompanyRow(db); !kept)
+        qWarning("frmAnagraficaDitta: %s", qPrintable(kept.error()));
     RecordEditor::Init();
     m_lblDenominazione->setText(uiText({"FINESTRA RUBRICA", "Denominazione"}).left(5) + u'.');
 }

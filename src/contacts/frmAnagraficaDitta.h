@@ -13,7 +13,7 @@ class frmAnagraficaDitta : public RecordEditor {
 public:
     explicit frmAnagraficaDitta(QSqlDatabase db, QWidget *parent = nullptr);
     // Puts the one row back if the table lost it, then sets the window up as every archive.
-    void Init();
+    void Init() override;
 
     static constexpr QSize smallestSize{520, 400};
 

@@ -290,12 +290,7 @@ Status createVersion1(QSqlDatabase &db)
             !s)
             return s;
     }
-    // The company window works on the first row of its table; a new database has one, empty.
-    if (Status s = exec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES ('')")
-                                .arg(quoted("tblAnagraficaDitta"), quoted("strDenominazione")));
-        !s)
-        return s;
-    return {};
+    return ensureCompanyRow(db);
 }
 
 } // namespace
@@ -337,6 +332,12 @@ int storedVersion(QSqlDatabase &db)
     if (!query.exec(QStringLiteral("SELECT MAX(\"intVersione\") FROM %1").arg(quoted(versionTable))) || !query.next())
         return 0;
     return query.value(0).toInt();
+}
+
+Status ensureCompanyRow(QSqlDatabase &db)
+{
+    return exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                        .arg(quoted("tblAnagraficaDitta"), quoted("strDenominazione")));
 }
 
 Status ensure(QSqlDatabase &db)

@@ -62,6 +62,9 @@ QString name(std::string_view name);
 
 // Creates a missing schema or upgrades an older one, in one transaction.
 Status ensure(QSqlDatabase &db);
+// The firm's data live in the one row of tblAnagraficaDitta: puts an empty row there when the
+// table has none (a new database, or one that lost it), so the firm can always be entered.
+Status ensureCompanyRow(QSqlDatabase &db);
 // The version stored in the database, 0 when it has no schema yet.
 int storedVersion(QSqlDatabase &db);
 

@@ -14,6 +14,7 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
+#include "ui/WidgetHelpers.h"
 #include "ui/WidgetReports.h"
 
 #include <QApplication>
@@ -63,15 +64,6 @@ std::optional<NodeKind> kindOf(const QString &key)
 
 // The drag's own data: the key of the dragged node, for this tree only.
 constexpr char draggedNodeFormat[] = "application/x-brenzola-node";
-
-// The busy pointer for as long as it lives.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 // A node of the tree. Its key and picture follow from its kind and identifier, and its text
 // is its only stored value: with a hundred thousand nodes shown, every value an item keeps

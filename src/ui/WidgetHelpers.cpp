@@ -1,5 +1,6 @@
 #include "ui/WidgetHelpers.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
 
 namespace brenzola {
@@ -28,6 +29,16 @@ bool ListHasItemData(qint64 number, const QListWidget *list)
             return true;
     }
     return false;
+}
+
+BusyPointer::BusyPointer()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyPointer::~BusyPointer()
+{
+    QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace brenzola

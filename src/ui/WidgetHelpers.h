@@ -26,6 +26,15 @@ bool UnloadWindow(QPointer<Window> &window)
     return true;
 }
 
+// Shows the busy pointer for as long as it lives.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
 // True when any entry of the list carries the number as its item data (Qt::UserRole).
 bool ListHasItemData(qint64 number, const QListWidget *list);
 

@@ -46,7 +46,7 @@ public:
 
     // Captions, the keystroke filter, pointers and icon; edit mode 0; the first query (the
     // "0-9" label for windows that filter by letter) and the states.
-    void Init();
+    virtual void Init();
 
     int editMode() const { return m_mode; }
     QAction *tool(const QString &key) const;

@@ -2,6 +2,7 @@
 
 #include "ui/Pictures.h"
 #include "ui/SkinGeometry.h"
+#include "ui/WidgetHelpers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -39,15 +40,6 @@ constexpr FramePiece captionButtons[] = {
     {"imgMinimize", 201, &SkinLayout::minimize},
     {"imgMaximize", 202, &SkinLayout::maximize},
     {"imgClose", 203, &SkinLayout::close},
-};
-
-// Shows the busy pointer for as long as it lives.
-class BusyPointer {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
 };
 
 void paintBackground(QWidget *widget, const QColor &colour)

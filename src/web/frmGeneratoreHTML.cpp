@@ -7,6 +7,7 @@
 #include "ui/KeyValidator.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
+#include "ui/WidgetHelpers.h"
 #include "ui/WidgetKeyFilter.h"
 #include "ui/WidgetPictures.h"
 #include "web/CatalogueWriter.h"
@@ -261,7 +262,10 @@ void frmGeneratoreHTML::finish()
     options.text = m_text;
     options.withLogo = m_chkInserisciLogo->isChecked();
     options.withListHeader = m_chkInserisciIntestazione->isChecked();
-    const Result<catalogue::Written> written = catalogue::write(m_db, options);
+    const Result<catalogue::Written> written = [&] {
+        const BusyPointer busy;
+        return catalogue::write(m_db, options);
+    }();
     if (!written) {
         // A failure is no success: the message says what stopped the writing, and the wizard
         // stays open with its fields.
