@@ -184,11 +184,9 @@ Status frmGestioneUtenti::save()
     }
     if (editMode() == Adding) {
         values.append({"bolAdmin", false});
-        return users::writeUser(source().database(), values, m_username->text(), std::nullopt);
+        return source().insert(values, users::nameIsFree(m_username->text(), std::nullopt)).status();
     }
-    if (const std::optional<qint64> id = source().currentId())
-        return users::writeUser(source().database(), values, m_username->text(), id);
-    return Status::failure(QStringLiteral("Nessun record da salvare."));
+    return source().update(values, users::nameIsFree(m_username->text(), source().currentId()));
 }
 
 Status frmGestioneUtenti::remove()
@@ -196,7 +194,7 @@ Status frmGestioneUtenti::remove()
     const std::optional<qint64> id = source().currentId();
     if (!id)
         return Status::failure(QStringLiteral("Nessun record da eliminare."));
-    return users::removeUser(source().database(), *id);
+    return source().removeCurrent(users::notAnAdministrator(*id));
 }
 
 } // namespace brenzola

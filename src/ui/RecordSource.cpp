@@ -26,6 +26,14 @@ QString markers(qsizetype count)
     return QStringList(count, QStringLiteral("?")).join(u',');
 }
 
+// The write's transaction is open and its guard has let it through.
+Status begin(const Transaction &transaction, QSqlDatabase &db, const RecordSource::Guard &guard)
+{
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    return guard ? guard(db) : Status();
+}
+
 } // namespace
 
 RecordSource::RecordSource(QSqlDatabase db, const RecordQuery &query)
@@ -112,7 +120,7 @@ void RecordSource::moveLast()
     setCurrent(int(m_rows.size()) - 1);
 }
 
-Result<qint64> RecordSource::insert(const QList<ColumnValue> &values)
+Result<qint64> RecordSource::insert(const QList<ColumnValue> &values, const Guard &guard)
 {
     QStringList columns;
     QVariantList bound;
@@ -121,8 +129,8 @@ Result<qint64> RecordSource::insert(const QList<ColumnValue> &values)
         bound.append(v.value);
     }
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return Result<qint64>::failure(transaction.error());
+    if (Status s = begin(transaction, m_db, guard); !s)
+        return s;
     // The engine gives the counter; both engines hand it back through RETURNING.
     auto inserted = sql::query(m_db,
                                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
@@ -138,7 +146,7 @@ Result<qint64> RecordSource::insert(const QList<ColumnValue> &values)
     return id;
 }
 
-Status RecordSource::update(const QList<ColumnValue> &values)
+Status RecordSource::update(const QList<ColumnValue> &values, const Guard &guard)
 {
     QStringList assignments;
     QVariantList bound;
@@ -155,21 +163,21 @@ Status RecordSource::update(const QList<ColumnValue> &values)
         bound.append(*id);
     }
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return Status::failure(transaction.error());
+    if (Status s = begin(transaction, m_db, guard); !s)
+        return s;
     if (Status s = sql::execute(m_db, sql, bound); !s)
         return s;
     return transaction.commit();
 }
 
-Status RecordSource::removeCurrent()
+Status RecordSource::removeCurrent(const Guard &guard)
 {
     const std::optional<qint64> id = currentId();
     if (!id)
         return Status::failure(QStringLiteral("Nessun record da eliminare."));
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return Status::failure(transaction.error());
+    if (Status s = begin(transaction, m_db, guard); !s)
+        return s;
     if (Status s = sql::execute(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_query.table), q(m_query.idColumn)), {*id});
         !s)
         return s;

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -60,10 +61,13 @@ public:
     void moveNext();
     void moveLast();
 
-    // The writes of one row, each in its own transaction; the rows are not read again.
-    Result<qint64> insert(const QList<ColumnValue> &values);
-    Status update(const QList<ColumnValue> &values);
-    Status removeCurrent();
+    // The writes of one row, each in its own transaction; the rows are not read again. A
+    // guard runs first inside that transaction and stops the write with its failure: a check
+    // that must see the table as the write will (a name still free, a row still deletable).
+    using Guard = std::function<Status(QSqlDatabase &db)>;
+    Result<qint64> insert(const QList<ColumnValue> &values, const Guard &guard = {});
+    Status update(const QList<ColumnValue> &values, const Guard &guard = {});
+    Status removeCurrent(const Guard &guard = {});
 
 private:
     QSqlDatabase m_db;
