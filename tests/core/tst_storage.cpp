@@ -2,6 +2,7 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -38,18 +39,7 @@ QStringList expectedNames(const TableDef &table)
     return names;
 }
 
-bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::exec;
 
 bool insertLevel(QSqlDatabase db, int id)
 {

@@ -8,6 +8,7 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "pricelist/ListReport.h"
 #include "support/ScriptedServices.h"
+#include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 #include "ui/Pictures.h"
 #include "ui/ReportDocument.h"
@@ -52,18 +53,7 @@ const QStringList selectionCommands{
     "mnuStrumentiGeneratoreHTML",
 };
 
-bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning().noquote() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::exec;
 
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {

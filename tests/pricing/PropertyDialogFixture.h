@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ScriptedServices.h"
+#include "support/SqlFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,18 +31,7 @@ inline QVariant money(const char *text)
     return QVariant::fromValue(qlonglong(brenzola::readMoney(QString::fromUtf8(text)).units()));
 }
 
-inline bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning().noquote() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::exec;
 
 inline QVariant value(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {

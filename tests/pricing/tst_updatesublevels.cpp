@@ -1,4 +1,5 @@
 #include "pricing/PriceCalculation.h"
+#include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>
@@ -15,18 +16,7 @@ Q_DECLARE_METATYPE(brenzola::RepricingStart::Kind)
 
 namespace {
 
-bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::exec;
 
 // Statements that take no values (DDL among them, which PostgreSQL will not prepare).
 bool run(QSqlDatabase db, const QString &sql)

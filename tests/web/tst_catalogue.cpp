@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 #include "web/CatalogueWriter.h"
 
@@ -15,18 +16,7 @@ using brenzola::test::TestDatabase;
 
 namespace {
 
-bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::exec;
 
 bool addList(QSqlDatabase db, qint64 id, const QString &title, const QString &header = {}, const QString &logo = {})
 {
