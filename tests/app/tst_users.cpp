@@ -443,14 +443,9 @@ private Q_SLOTS:
     {
         QVERIFY(addUser(db(), QStringLiteral("luigi")));
         QVERIFY(addUser(db(), QStringLiteral("mario")));
-        QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
-        });
         open();
         click("mnuSuccessivo");
-        click("mnuStampa");
-        reports::setPreviewHook({});
+        const QString printed = printedBy("mnuStampa");
         QVERIFY2(printed.contains(QStringLiteral("Utente mario")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("Utente luigi")));
         QVERIFY(!printed.contains(QStringLiteral("$argon2")));

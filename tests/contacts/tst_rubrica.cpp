@@ -348,20 +348,13 @@ private Q_SLOTS:
     {
         QVERIFY(addContact(db(), QStringLiteral("1 Uno"), QStringLiteral("06 1234")));
         QVERIFY(addContact(db(), QStringLiteral("2 Due"), QStringLiteral("02 9876")));
-        QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
-        });
         open();
         click("mnuSuccessivo");
-        click("mnuStampa");
+        const QString printed = printedBy("mnuStampa");
         QVERIFY2(printed.contains(QStringLiteral("02 9876")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("06 1234")));
         // The preview tool brings up the same preview.
-        printed.clear();
-        click("mnuAnteprimaDiStampa");
-        reports::setPreviewHook({});
-        QVERIFY(printed.contains(QStringLiteral("02 9876")));
+        QCOMPARE(printedBy("mnuAnteprimaDiStampa"), printed);
     }
 };
 

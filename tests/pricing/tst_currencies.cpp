@@ -322,14 +322,9 @@ private Q_SLOTS:
     {
         QVERIFY(addCurrency(db(), QStringLiteral("Sterlina"), 11700));
         QVERIFY(addCurrency(db(), QStringLiteral("Dollaro USA"), 9200, QDate(2024, 1, 15)));
-        QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
-        });
         open();
         click("mnuSuccessivo");
-        click("mnuStampa");
-        reports::setPreviewHook({});
+        const QString printed = printedBy("mnuStampa");
         QVERIFY2(printed.contains(QStringLiteral("Dollaro USA")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("15/01/2024")));
         QVERIFY(!printed.contains(QStringLiteral("Sterlina")));

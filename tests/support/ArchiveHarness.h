@@ -8,13 +8,16 @@
 #include "core/Database.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "ui/ReportDocument.h"
 #include "ui/WidgetRecordEditor.h"
+#include "ui/WidgetReports.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QList>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTextDocument>
 
 #include <functional>
 #include <memory>
@@ -78,6 +81,18 @@ protected:
     Widget *field(const char *name) const
     {
         return m_window->template findChild<Widget *>(QString::fromUtf8(name));
+    }
+
+    // The text of the preview a click on the tool brings up; empty when none comes up.
+    QString printedBy(const char *tool)
+    {
+        QString printed;
+        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
+            printed = report.document().toPlainText();
+        });
+        click(tool);
+        reports::setPreviewHook({});
+        return printed;
     }
 
     // The texts of one column of the grid, top to bottom.

@@ -124,14 +124,9 @@ private Q_SLOTS:
     {
         QVERIFY(addSite(db(), QStringLiteral("1 Uno"), QStringLiteral("www.uno.it")));
         QVERIFY(addSite(db(), QStringLiteral("2 Due"), QStringLiteral("www.due.it")));
-        QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
-        });
         open();
         click("mnuUltimo");
-        click("mnuStampa");
-        reports::setPreviewHook({});
+        const QString printed = printedBy("mnuStampa");
         QVERIFY2(printed.contains(QStringLiteral("www.due.it")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("www.uno.it")));
     }
