@@ -8,12 +8,16 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev
+    # publishing by FTP; the web browser window
+    libcurl4-openssl-dev qt6-webengine-dev
     # pictures of the tools and menus, taken from the public-domain Tango set at build time
     tango-icon-theme
     # run: fonts for the windows and the printed pages
     fonts-dejavu-core
     # tests: a throw-away PostgreSQL server, a display for window screenshots, PDF tools
     postgresql-15 xvfb xauth imagemagick poppler-utils
+    # tests: the FTP and SMTP servers, run with Debian's own Python
+    python3-pyftpdlib python3-aiosmtpd
     # tests: SANE's "test" scanner backend
     sane-utils libsane1
     # the Italian texts of Qt's own buttons (Sì/No)

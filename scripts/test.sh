@@ -7,10 +7,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 
 pgdir=$(mktemp -d /tmp/brenzola-pg.XXXXXX)
-cleanup() { "$root/scripts/pg-test-server.sh" stop "$pgdir"; }
+ftpdir=$(mktemp -d /tmp/brenzola-ftp.XXXXXX)
+cleanup() {
+    "$root/scripts/pg-test-server.sh" stop "$pgdir"
+    "$root/scripts/ftp-test-server.sh" stop "$ftpdir"
+}
 trap cleanup EXIT
 eval "$("$root/scripts/pg-test-server.sh" start "$pgdir")"
 echo "PostgreSQL di prova: $BRENZOLA_TEST_PG_URL"
+eval "$("$root/scripts/ftp-test-server.sh" start "$ftpdir")"
+echo "FTP di prova: $BRENZOLA_TEST_FTP_URL"
 
 cd "$root/build"
 status=0

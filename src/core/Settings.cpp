@@ -24,6 +24,7 @@ constexpr SettingDef settingTable[] = {
     {Setting::EmailFrom, "Email", "From", ""},
     {Setting::EmailAddress, "Email", "Email", ""},
     {Setting::IconSet, "Aspetto", "Set Icone", "0"},
+    {Setting::LastCatalogue, "Web", "Ultimo Catalogo", ""},
 };
 
 const SettingDef &defOf(Setting setting)

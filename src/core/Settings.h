@@ -18,6 +18,7 @@ enum class Setting {
     EmailFrom,         // "Email"/"From"
     EmailAddress,      // "Email"/"Email"
     IconSet,           // "Aspetto"/"Set Icone"
+    LastCatalogue,     // "Web"/"Ultimo Catalogo": the catalogue folder written last
 };
 
 namespace settings {

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// One FTP control connection, spoken through libcurl in active mode. Every call is
+// synchronous and bounded by the time limit, so it belongs on a worker thread when a window
+// waits for it; only abort() may be called from another thread.
+namespace brenzola::ftp {
+
+// Why the last call failed: libcurl's error number and text, and the server's own reply when
+// it was the server that refused (a 4xx or 5xx reply), so that the user reads its reason.
+struct Failure {
+    int code = 0;
+    QString message;
+    QString serverReply;
+};
+
+class Client {
+public:
+    Client();
+    ~Client();
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    // Whether the library could be set up; when not, failure() says why and nothing works.
+    bool usable() const { return m_handle != nullptr; }
+
+    // A silent server ends a call after this many seconds (30 unless changed).
+    void setTimeLimit(int seconds) { m_timeLimit = seconds; }
+
+    // "host" or "host:port" (21 when no port is given); logs in with the user and password.
+    bool open(const QString &server, const QString &user, const QString &password);
+    void close();
+
+    // The server's current folder, as its PWD reply gives it.
+    bool currentFolder(QString *folder);
+    // Changes to a folder named relative to the current one, or to a path.
+    bool changeFolder(const QString &folder);
+    // The bare names of the current folder (NLST), in the server's order.
+    bool listNames(QStringList *names);
+    // Sends a local file into the current folder under remoteName, replacing a file of that
+    // name; ascii sends it as text (TYPE A), otherwise as it is (TYPE I).
+    bool putFile(const QString &localPath, const QString &remoteName, bool ascii);
+
+    // Thread-safe: the call under way ends at its next progress report (about once a second)
+    // with an error, and so does every later call until the client is opened again.
+    void abort() { m_aborted = true; }
+
+    const Failure &failure() const { return m_failure; }
+
+private:
+    enum class Transfer { None, List, Put };
+    bool perform(const QList<QByteArray> &commands, Transfer transfer, const QString &localPath = QString(),
+                 const QByteArray &remoteName = QByteArray(), bool ascii = false);
+    bool fail(int code, const QString &message = QString());
+    void noteReplyLine(const QByteArray &line);
+    QByteArray lastReplyWithCode(const QByteArray &code) const;
+
+    static int onDebug(void *handle, int type, char *data, size_t size, void *self);
+    static int onProgress(void *self, long long, long long, long long, long long);
+    static size_t onListing(char *data, size_t size, size_t count, void *self);
+    static size_t onRead(char *buffer, size_t size, size_t count, void *source);
+
+    void *m_handle = nullptr;
+    QByteArray m_baseUrl;          // "ftp://host:port/"
+    QByteArray m_folder;           // the folder the server is in, as its PWD said; empty before any change
+    QByteArray m_listing;
+    QList<QByteArray> m_replies;   // the replies of the current call, each as its last line
+    QByteArray m_replyLine;        // a reply line still arriving
+    Failure m_failure;
+    int m_timeLimit = 30;
+    std::atomic_bool m_aborted = false;
+};
+
+} // namespace brenzola::ftp

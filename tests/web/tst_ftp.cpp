@@ -1,0 +1,285 @@
+#include "support/FtpTestServer.h"
+#include "web/FtpPublisher.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <thread>
+
+using namespace brenzola;
+using brenzola::test::FtpTestServer;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every line any session logged, to make sure no password ever reaches the log.
+QStringList everyLine;
+
+// A publisher whose log lines are kept for the test to read.
+struct Session {
+    QStringList log;
+    ftp::Publisher publisher{[this](const QString &line) {
+        log.append(line);
+        everyLine.append(line);
+    }};
+};
+
+} // namespace
+
+class tst_Ftp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString missing = FtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        m_server = FtpTestServer::fromEnvironment();
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(!everyLine.isEmpty());
+        QVERIFY(!everyLine.join(u'\n').contains(m_server.password));
+    }
+
+    void wrongPasswordIsRefusedWithTheServersReply()
+    {
+        Session session;
+        QVERIFY(!session.publisher.connectTo(m_server.server, m_server.user, QStringLiteral("sbagliata")));
+        QCOMPARE(session.log, (QStringList{QStringLiteral("Non connesso!"),
+                                           QStringLiteral("InternetConnect error code: 67 Message: Login denied"),
+                                           QStringLiteral("530 Authentication failed.")}));
+        QVERIFY(!session.publisher.connected());
+    }
+
+    void serverBoxTakesAHostAndAPortOnly_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("path") << QStringLiteral("127.0.0.1/altro");
+        QTest::newRow("user") << QStringLiteral("mario@127.0.0.1");
+        QTest::newRow("blank") << QStringLiteral("127.0.0.1 21");
+        QTest::newRow("port not a number") << QStringLiteral("127.0.0.1:ventuno");
+    }
+
+    void serverBoxTakesAHostAndAPortOnly()
+    {
+        QFETCH(QString, server);
+        Session session;
+        QVERIFY(!session.publisher.connectTo(server, m_server.user, m_server.password));
+        QCOMPARE(session.log.value(0), QStringLiteral("Non connesso!"));
+        QVERIFY2(session.log.value(1).startsWith(QStringLiteral("InternetConnect error code: 3 Message: ")),
+                 qPrintable(session.log.join(u'\n')));
+    }
+
+    void connectingKeepsTheRootAndListsIt()
+    {
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QCOMPARE(session.log.value(0), QStringLiteral("Connesso!"));
+        QVERIFY(session.publisher.connected());
+        QCOMPARE(session.publisher.relativeFolder(), QString());
+        session.publisher.disconnect();
+        QCOMPARE(session.log.constLast(), QStringLiteral("Disconnesso!"));
+        QVERIFY(!session.publisher.connected());
+    }
+
+    // The kind of an entry comes from its name alone: a "." makes a file, a blank ends the name.
+    void listingSplitsFoldersAndFilesByName()
+    {
+        const auto folder = m_server.newFolder();
+        QDir here(folder->path());
+        for (const char *name : {"cgi.bin", "images"})
+            QVERIFY(here.mkdir(QString::fromLatin1(name)));
+        for (const char *name : {"README", "a b.html", "Zeta.txt", "alpha.html"})
+            writeFile(here.filePath(QString::fromLatin1(name)), "x");
+
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*folder)));
+        session.publisher.list();
+        QCOMPARE(session.publisher.folders(), (QStringList{"a", "images", "README"}));
+        QCOMPARE(session.publisher.files(), (QStringList{"alpha.html", "cgi.bin", "Zeta.txt"}));
+    }
+
+    void goingDownAndUp()
+    {
+        const auto folder = m_server.newFolder();
+        const QString name = FtpTestServer::remoteName(*folder);
+        QDir(folder->path()).mkdir(QStringLiteral("images"));
+        QDir(folder->path()).mkdir(QStringLiteral("cgi.bin"));
+        writeFile(QDir(folder->path()).filePath(QStringLiteral("README")), "x");
+
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        session.publisher.goDown(name);
+        QCOMPARE(session.publisher.relativeFolder(), name);
+        QCOMPARE(session.publisher.folders(), (QStringList{"images", "README"}));
+
+        // A name with a dot cannot be entered: nothing happens, nothing is logged.
+        session.log.clear();
+        session.publisher.goDown(QStringLiteral("cgi.bin"));
+        QCOMPARE(session.log, QStringList());
+        QCOMPARE(session.publisher.relativeFolder(), name);
+
+        // A dot-less file is listed as a folder; the server refuses to enter it.
+        session.publisher.goDown(QStringLiteral("README"));
+        QCOMPARE(session.log.value(0), QStringLiteral("Impossibile assegnare la nuova cartella!"));
+        QCOMPARE(session.log.value(1),
+                 QStringLiteral("FtpSetCurrentDirectory error code: 21 Message: Quote command returned error"));
+        QVERIFY2(session.log.value(2).startsWith(QStringLiteral("550 ")), qPrintable(session.log.join(u'\n')));
+        QCOMPARE(session.publisher.relativeFolder(), name);
+
+        session.log.clear();
+        session.publisher.goDown(QStringLiteral("images"));
+        QCOMPARE(session.log, (QStringList{QStringLiteral("La cartella attuale è /") + name + QStringLiteral("/images"),
+                                           QStringLiteral("La cartella in uso è vuota")}));
+        QCOMPARE(session.publisher.relativeFolder(), name + QStringLiteral("/images"));
+
+        session.log.clear();
+        session.publisher.goUp();
+        QCOMPARE(session.log.value(0), QStringLiteral("La cartella attuale è /") + name);
+        QCOMPARE(session.publisher.folders(), (QStringList{"images", "README"}));
+        session.publisher.goUp();
+        QCOMPARE(session.log.constLast(), QStringLiteral("Cartella principale del server ..."));
+        QCOMPARE(session.publisher.relativeFolder(), QString());
+    }
+
+    // Names ending in lower-case "html" go as text, so the server stores its own line ends;
+    // everything else arrives byte for byte.
+    void sendChoosesTextOrBinaryByName()
+    {
+        QTemporaryDir local;
+        const QByteArray page = "<html>\r\n<body>\r\n</body>\r\n</html>\r\n";
+        const QByteArray picture("\x89PNG\r\n\x1a\n\0\r\n\xff", 12);
+        writeFile(local.filePath(QStringLiteral("index.html")), page);
+        writeFile(local.filePath(QStringLiteral("EL00000001.html")), page);
+        writeFile(local.filePath(QStringLiteral("PAGE.HTML")), page);
+        writeFile(local.filePath(QStringLiteral("back.jpg")), picture);
+        QDir(local.path()).mkdir(QStringLiteral("sub"));
+        writeFile(local.filePath(QStringLiteral(".nascosto")), "x");
+
+        const auto remote = m_server.newFolder();
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
+        session.log.clear();
+        QList<std::pair<int, int>> steps;
+        QVERIFY(session.publisher.send(local.path(), [&](int sent, int total) { steps.append({sent, total}); }));
+
+        QCOMPARE(session.log, (QStringList{QStringLiteral("[back.jpg] File trasferito con successo!"),
+                                           QStringLiteral("[EL00000001.html] File trasferito con successo!"),
+                                           QStringLiteral("[index.html] File trasferito con successo!"),
+                                           QStringLiteral("[PAGE.HTML] File trasferito con successo!"),
+                                           QStringLiteral("Listino transferito con successo!")}));
+        QCOMPARE(steps, (QList<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+        const QByteArray unixPage = QByteArray(page).replace("\r\n", "\n");
+        const QDir there(remote->path());
+        QCOMPARE(readFile(there.filePath(QStringLiteral("index.html"))), unixPage);
+        QCOMPARE(readFile(there.filePath(QStringLiteral("EL00000001.html"))), unixPage);
+        QCOMPARE(readFile(there.filePath(QStringLiteral("PAGE.HTML"))), page);
+        QCOMPARE(readFile(there.filePath(QStringLiteral("back.jpg"))), picture);
+        QVERIFY(!there.exists(QStringLiteral(".nascosto")));
+
+        // Sending again replaces the files of the same name.
+        writeFile(local.filePath(QStringLiteral("back.jpg")), "nuova");
+        QVERIFY(session.publisher.send(local.path()));
+        QCOMPARE(readFile(there.filePath(QStringLiteral("back.jpg"))), QByteArray("nuova"));
+    }
+
+    void interruptedSendStopsAfterTheCurrentFile()
+    {
+        QTemporaryDir local;
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            writeFile(local.filePath(QString::fromLatin1(name)), name);
+        const auto remote = m_server.newFolder();
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
+        session.log.clear();
+        std::atomic_bool interrupted = false;
+        QVERIFY(!session.publisher.send(local.path(), [&](int sent, int) { interrupted = sent == 1; }, &interrupted));
+        QCOMPARE(session.log, (QStringList{QStringLiteral("[a.jpg] File trasferito con successo!"),
+                                           QStringLiteral("Invio interrotto: 2 file su 3 non trasferiti.")}));
+        QCOMPARE(QDir(remote->path()).entryList(QDir::Files), QStringList{"a.jpg"});
+    }
+
+    void failedFileStopsTheSend()
+    {
+        QTemporaryDir local;
+        for (const char *name : {"a.jpg", "b.jpg"})
+            writeFile(local.filePath(QString::fromLatin1(name)), name);
+        auto remote = m_server.newFolder();
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
+        session.log.clear();
+        remote.reset(); // the remote folder vanishes under the session
+        QVERIFY(!session.publisher.send(local.path()));
+        QCOMPARE(session.log.value(0), QStringLiteral("[a.jpg] File non trasferito!"));
+        QVERIFY2(session.log.value(1).startsWith(QStringLiteral("FtpPutFile error code: ")),
+                 qPrintable(session.log.join(u'\n')));
+        QVERIFY(session.log.value(2).startsWith(QStringLiteral("550 ")));
+        QCOMPARE(session.log.size(), 3);
+    }
+
+    void missingLocalFolderIsNoSuccess()
+    {
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(!session.publisher.send(QStringLiteral("/nessuna/cartella")));
+        QCOMPARE(session.log.constLast(), QStringLiteral("Cartella locale non trovata: /nessuna/cartella"));
+    }
+
+    // A server that takes the connection and never speaks ends the call at the time limit.
+    void silentServerEndsAtTheTimeLimit()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Session session;
+        session.publisher.setTimeLimit(2);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!session.publisher.connectTo(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), m_server.user,
+                                             m_server.password));
+        QVERIFY2(clock.elapsed() < 15000, "the time limit did not end the call");
+        QCOMPARE(session.log, (QStringList{QStringLiteral("Non connesso!"),
+                                           QStringLiteral("InternetConnect error code: 28 Message: Timeout was reached")}));
+    }
+
+    void abortEndsAWaitingCall()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Session session;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            session.publisher.abort();
+        });
+        QVERIFY(!session.publisher.connectTo(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), m_server.user,
+                                             m_server.password));
+        stopper.join();
+        QCOMPARE(session.log.value(1), QStringLiteral("InternetConnect error code: 42 Message: Operation was aborted by an application callback"));
+    }
+
+private:
+    FtpTestServer m_server;
+};
+
+QTEST_GUILESS_MAIN(tst_Ftp)
+#include "tst_ftp.moc"
