@@ -47,6 +47,7 @@ int writeCatalogue(const Request &request)
             err << QStringLiteral("Il listino %1 non esiste.").arg(request.listId) << '\n';
             code = 1;
         } else {
+            catalogue::rememberFolder(written->folder);
             out << QDir::toNativeSeparators(written->folder) << '\n';
         }
     }

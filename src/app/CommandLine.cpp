@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 #include <QTextStream>
 
 #include <cstdio>
@@ -82,6 +83,13 @@ Request parse(const QStringList &arguments)
             request.withLogo = true;
         } else if (argument == QLatin1String("--with-list-header")) {
             request.withListHeader = true;
+        } else if (argument == QLatin1String("--publish")) {
+            request.kind = Request::Kind::Publish;
+            if (!nextValue(request.publishFolder))
+                return fail(QStringLiteral("--publish richiede la cartella del catalogo."));
+        } else if (argument == QLatin1String("--ftp")) {
+            if (!nextValue(request.ftpUrl))
+                return fail(QStringLiteral("--ftp richiede l'indirizzo ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -99,6 +107,14 @@ Request parse(const QStringList &arguments)
     // The pages' title is required, as in the wizard.
     if (request.kind == Request::Kind::Catalogue && request.header.isEmpty())
         return fail(QStringLiteral("--catalogue richiede anche --header TESTO (l'intestazione delle pagine)."));
+    if (request.kind == Request::Kind::Publish) {
+        const QUrl url(request.ftpUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty() || url.userName().isEmpty())
+            return fail(QStringLiteral("--publish richiede anche --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
+        // A password on the command line would show in the list of processes.
+        if (!url.password().isEmpty())
+            return fail(QStringLiteral("--ftp non accetta la password nell'indirizzo: si legge dallo standard input."));
+    }
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -111,6 +127,7 @@ QString usage()
                           "               [--catalogue LISTINO --to CARTELLA --header TESTO [--upper TESTO]\n"
                           "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
                           "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
+                          "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
@@ -119,7 +136,9 @@ QString usage()
                           "  --report NOME      scrive il report NOME (per esempio rptListino.rpt) in un PDF,\n"
                           "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F\n"
                           "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
-                          "                     come l'autocomposizione, e ne stampa il percorso\n");
+                          "                     come l'autocomposizione, e ne stampa il percorso\n"
+                          "  --publish C        invia i file della cartella C alla cartella del server FTP\n"
+                          "                     di --ftp; la password si legge dallo standard input\n");
 }
 
 QString versionText()

@@ -9,7 +9,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -27,6 +27,9 @@ struct Request {
     QString textColor = QStringLiteral("#000000");
     bool withLogo = false;
     bool withListHeader = false;
+    // --publish: the local folder and the account and remote folder as ftp://USER@HOST[:PORT]/PATH.
+    QString publishFolder;
+    QString ftpUrl;
     QString error;
 };
 

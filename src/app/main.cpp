@@ -1,5 +1,6 @@
 #include "app/CatalogueCommand.h"
 #include "app/CommandLine.h"
+#include "app/PublishCommand.h"
 #include "app/ReportCommand.h"
 #include "app/SingleInstance.h"
 #include "app/frmLogin.h"
@@ -43,6 +44,9 @@ void pause()
 
 int runWindows(int argc, char **argv)
 {
+    // The web browser window's pages are drawn by Qt WebEngine, which shares its drawing
+    // context with the windows only when asked before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenzola"));
 
@@ -167,6 +171,8 @@ int main(int argc, char **argv)
         return cli::createAdmin(request.userName, request.displayName);
     case cli::Request::Kind::Catalogue:
         return cli::writeCatalogue(request);
+    case cli::Request::Kind::Publish:
+        return cli::publishFolder(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         return 2;

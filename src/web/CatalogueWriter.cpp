@@ -3,6 +3,7 @@
 #include "core/Cp1252.h"
 #include "core/Money.h"
 #include "core/Schema.h"
+#include "core/Settings.h"
 #include "core/SqlSteps.h"
 #include "ui/Helpers.h"
 #include "ui/ReadingOrder.h"
@@ -311,6 +312,16 @@ Result<Written> write(QSqlDatabase db, const Options &options)
         return s;
     ++written.pages;
     return written;
+}
+
+void rememberFolder(const QString &folder)
+{
+    settings::write(*settings::openStore(), Setting::LastCatalogue, folder);
+}
+
+QString lastFolder()
+{
+    return settings::read(*settings::openStore(), Setting::LastCatalogue);
 }
 
 } // namespace brenzola::catalogue

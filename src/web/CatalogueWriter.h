@@ -43,6 +43,10 @@ Result<Written> write(QSqlDatabase db, const Options &options);
 // "." or ".." become "_"; an empty title too).
 QString folderName(const QString &title);
 
+// The catalogue folder written last, kept in the settings for the web browser's home page.
+void rememberFolder(const QString &folder);
+QString lastFolder();
+
 // A page's text as its bytes: Windows-1252, and a numeric character reference ("&#8364;")
 // for a character the code page cannot hold, so that nothing is lost.
 QByteArray pageBytes(const QString &text);

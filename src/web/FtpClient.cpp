@@ -92,7 +92,6 @@ bool Client::fail(int code, const QString &message)
 bool Client::open(const QString &server, const QString &user, const QString &password)
 {
     m_failure = Failure();
-    m_aborted = false;
     if (!m_handle)
         return fail(CURLE_FAILED_INIT);
     close();

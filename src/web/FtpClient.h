@@ -48,7 +48,8 @@ public:
     bool putFile(const QString &localPath, const QString &remoteName, bool ascii);
 
     // Thread-safe: the call under way ends at its next progress report (about once a second)
-    // with an error, and so does every later call until the client is opened again.
+    // with an error, and so does every later call: an aborted client is done with. It may come
+    // before the call it means has started.
     void abort() { m_aborted = true; }
 
     const Failure &failure() const { return m_failure; }

@@ -22,7 +22,7 @@ public:
     explicit Publisher(Log log);
 
     void setTimeLimit(int seconds) { m_client.setTimeLimit(seconds); }
-    // Thread-safe: ends the call under way, and every later one fails until the next connect.
+    // Thread-safe: ends the call under way, and every later one fails.
     void abort() { m_client.abort(); }
 
     // Logs in, keeps the server's folder as the root and lists it.

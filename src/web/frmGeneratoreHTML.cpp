@@ -11,6 +11,7 @@
 #include "ui/WidgetKeyFilter.h"
 #include "ui/WidgetPictures.h"
 #include "web/CatalogueWriter.h"
+#include "web/frmPubblicazioneWeb.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -100,8 +101,6 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
     m_txtDestinazione->setMaxLength(255);
     for (QLineEdit *box : {m_txtColoreSfondo, m_txtColoreTesto, m_txtDestinazione})
         box->setReadOnly(true);
-    // Publishing needs the FTP window, which this build does not have yet.
-    m_chkPubblicaSulWeb->setEnabled(false);
 
     QPushButton *cmdImmagine = browseButton(m_fraPagina0, "cmdImmagine");
     QPushButton *cmdColoreSfondo = browseButton(m_fraPagina0, "cmdColoreSfondo");
@@ -272,8 +271,15 @@ void frmGeneratoreHTML::finish()
         services::messages().error(messageTitle(windowTitle()), written.error());
         return;
     }
+    catalogue::rememberFolder(written->folder);
     services::messages().show({messageTitle(windowTitle()), uiText({"MESSAGGI", "Eseguito"}), MessageIcon::Information,
                                MessageButtons::Ok});
+    if (m_chkPubblicaSulWeb->isChecked()) {
+        frmPubblicazioneWeb publishing(parentWidget());
+        publishing.Init(written->folder, written->title);
+        hide();
+        publishing.exec();
+    }
     accept();
 }
 

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
+#include "support/FtpTestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -155,6 +157,13 @@ private Q_SLOTS:
         QTest::newRow("catalogue without folder") << QStringList{"--catalogue", "1", "--header", "H"} << QByteArray() << 2;
         QTest::newRow("catalogue of no number") << QStringList{"--catalogue", "uno", "--to", "/tmp", "--header", "H"}
                                                 << QByteArray() << 2;
+        QTest::newRow("publish without server") << QStringList{"--publish", "/tmp"} << QByteArray() << 2;
+        QTest::newRow("publish to http") << QStringList{"--publish", "/tmp", "--ftp", "http://mario@example.it/"}
+                                         << QByteArray() << 2;
+        QTest::newRow("publish without user") << QStringList{"--publish", "/tmp", "--ftp", "ftp://example.it/"}
+                                              << QByteArray() << 2;
+        QTest::newRow("password in the address")
+            << QStringList{"--publish", "/tmp", "--ftp", "ftp://mario:segreta@example.it/"} << QByteArray() << 2;
         QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
                                                          "--text-color", "rosso"}
                                           << QByteArray() << 2;
@@ -211,6 +220,51 @@ private Q_SLOTS:
                                          QStringLiteral("--header"), QStringLiteral("H")});
         QCOMPARE(unknown.exitCode, 1);
         QVERIFY2(unknown.err.contains(QLatin1String("4")), qPrintable(unknown.err));
+    }
+
+    // Publishing from the command line: the password from standard input, the window's log
+    // lines on standard output, exit 0 only when every file went.
+    void aFolderIsPublishedFromTheCommandLine()
+    {
+        if (const QString missing = test::FtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::FtpTestServer server = test::FtpTestServer::fromEnvironment();
+        Sandbox sandbox;
+        const QString local = sandbox.path() + QStringLiteral("/Ferramenta");
+        QVERIFY(QDir().mkpath(local));
+        for (const char *name : {"index.html", "back.jpg"}) {
+            QFile file(local + u'/' + QString::fromLatin1(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("riga\r\n");
+        }
+        const auto remote = server.newFolder();
+        QVERIFY(QDir(remote->path()).mkdir(QStringLiteral("www")));
+        const QString address = QStringLiteral("ftp://%1@%2/%3/www").arg(server.user, server.server,
+                                                                        test::FtpTestServer::remoteName(*remote));
+        const QStringList arguments{QStringLiteral("--publish"), local, QStringLiteral("--ftp"), address};
+
+        const Run run = sandbox.run(arguments, server.password.toUtf8() + '\n');
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("Connesso!"));
+        QCOMPARE(lines.mid(lines.size() - 4),
+                 (QStringList{QStringLiteral("[back.jpg] File trasferito con successo!"),
+                              QStringLiteral("[index.html] File trasferito con successo!"),
+                              QStringLiteral("Listino transferito con successo!"), QStringLiteral("Disconnesso!")}));
+        QFile page(remote->path() + QStringLiteral("/www/index.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QByteArray("riga\n"));
+        QVERIFY(!run.out.contains(server.password));
+
+        const Run refused = sandbox.run(arguments, "sbagliata\n");
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.startsWith(QStringLiteral("Non connesso!\nInternetConnect error code: 67")), qPrintable(refused.out));
+
+        const Run nowhere = sandbox.run({QStringLiteral("--publish"), local, QStringLiteral("--ftp"), address + QStringLiteral("/manca")},
+                                        server.password.toUtf8() + '\n');
+        QCOMPARE(nowhere.exitCode, 1);
+        QVERIFY2(nowhere.out.contains(QStringLiteral("Impossibile assegnare la nuova cartella!")), qPrintable(nowhere.out));
+        QVERIFY(!nowhere.out.contains(QStringLiteral("File trasferito")));
     }
 
     void anUnusableDatabaseFolderIsNamed()

@@ -1,8 +1,11 @@
 #include "core/Database.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "web/CatalogueWriter.h"
 #include "web/frmGeneratoreHTML.h"
+#include "web/frmPubblicazioneWeb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -12,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -51,7 +56,21 @@ class TestHtmlGenerator : public QObject {
         return enabled;
     }
 
+    // Fills both pages with the least the wizard needs and finishes into dest.
+    void finishInto(const QString &destination)
+    {
+        QTest::keyClicks(child<QLineEdit>("txtIntestazione"), QStringLiteral("Il catalogo"));
+        QTest::mouseClick(button("cmdSuccessivo"), Qt::LeftButton);
+        m_services.dialogs->folders.enqueue(destination);
+        QTest::mouseClick(button("cmdDestinazione"), Qt::LeftButton);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QTest::mouseClick(button("cmdFine"), Qt::LeftButton);
+    }
+
 private Q_SLOTS:
+    // The wizard remembers the folder it wrote in the settings: a test store, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
@@ -86,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(child<QLineEdit>("txtIntestazione")->text().isEmpty());
         QVERIFY(!child<QCheckBox>("chkInserisciLogo")->isChecked());
         QCOMPARE(child<QLabel>("lblIntestazione")->text(), QStringLiteral("Intestazione Pagina"));
-        // Publishing has no window yet, so its box cannot be ticked.
-        QVERIFY(!child<QCheckBox>("chkPubblicaSulWeb")->isEnabled());
+        QVERIFY(child<QCheckBox>("chkPubblicaSulWeb")->isEnabled());
+        QVERIFY(!child<QCheckBox>("chkPubblicaSulWeb")->isChecked());
     }
 
     // The header is required before the second page; the finish needs a destination.
@@ -162,6 +181,34 @@ private Q_SLOTS:
         QVERIFY(index.contains("<b>GIARDINO [] </b>"));
         QVERIFY(index.contains("<p align=\"center\">Rossi<br>Milano</p>\r\n"));
         QVERIFY(QFile::exists(destination + QStringLiteral("/Giardino/EL00000002.html")));
+        QCOMPARE(catalogue::lastFolder(), destination + QStringLiteral("/Giardino"));
+    }
+
+    // With the box ticked, the publishing window opens on the written folder once the
+    // success message is read, and the wizard ends when it closes.
+    void publishingFollowsTheWrite()
+    {
+        QTest::mouseClick(button("cmdSuccessivo"), Qt::LeftButton);
+        QTest::mouseClick(child<QCheckBox>("chkPubblicaSulWeb"), Qt::LeftButton);
+        QTest::mouseClick(button("cmdPrecedente"), Qt::LeftButton);
+        QString title;
+        bool wizardHidden = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *publishing = qobject_cast<frmPubblicazioneWeb *>(QApplication::activeModalWidget())) {
+                watch.stop();
+                title = publishing->windowTitle();
+                wizardHidden = !m_wizard->isVisible();
+                publishing->reject();
+            }
+        });
+        watch.start(10);
+        finishInto(m_folder->path());
+        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Operazione eseguita con successo!"));
+        QCOMPARE(title, QStringLiteral("Pubblicazione Listino sul Web [Giardino]"));
+        QVERIFY(wizardHidden);
+        QCOMPARE(m_wizard->result(), int(QDialog::Accepted));
+        QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("Giardino/index.html"))));
     }
 
     // A write that fails says why, and no success message follows.

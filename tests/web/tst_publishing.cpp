@@ -1,0 +1,275 @@
+#include "support/FtpTestServer.h"
+#include "support/ScriptedServices.h"
+#include "web/frmPubblicazioneWeb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brenzola;
+using brenzola::test::FtpTestServer;
+using brenzola::test::ScriptedServices;
+
+// The publishing window against the FTP test server, through its own buttons and lists.
+class TestPublishing : public QObject {
+    Q_OBJECT
+
+    FtpTestServer m_server;
+    ScriptedServices m_services;
+    std::unique_ptr<QTemporaryDir> m_local;
+    std::unique_ptr<frmPubblicazioneWeb> m_window;
+
+    template <typename T>
+    T *child(const char *name) const { return m_window->findChild<T *>(QString::fromLatin1(name)); }
+    QLineEdit *box(const char *name) const { return child<QLineEdit>(name); }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QStringList log() const
+    {
+        QStringList lines;
+        const QListWidget *list = child<QListWidget>("lstLOG");
+        for (int i = 0; i < list->count(); ++i)
+            lines.append(list->item(i)->text());
+        return lines;
+    }
+    QStringList entries() const
+    {
+        QStringList names;
+        const QListWidget *list = child<QListWidget>("lvwHost");
+        for (int i = 0; i < list->count(); ++i)
+            names.append(list->item(i)->text());
+        return names;
+    }
+    QStringList enabled() const
+    {
+        QStringList names;
+        for (const char *name : {"txtServer", "txtUtente", "txtPassword", "cmdSali", "cmdConnetti", "cmdDisconnetti",
+                                 "cmdInterrompi", "cmdInvia", "cmdChiudi"}) {
+            if (child<QWidget>(name)->isEnabled())
+                names.append(QString::fromLatin1(name));
+        }
+        return names;
+    }
+    // Clicks and waits until the step the click started has ended.
+    bool clickAndWait(const char *name)
+    {
+        QSignalSpy finished(m_window.get(), &frmPubblicazioneWeb::stepFinished);
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        return finished.wait(20000);
+    }
+    bool connectAs(const QString &password)
+    {
+        box("txtServer")->setText(m_server.server);
+        box("txtUtente")->setText(m_server.user);
+        box("txtPassword")->setText(password);
+        return clickAndWait("cmdConnetti");
+    }
+    bool enter(const QString &name)
+    {
+        QListWidget *list = child<QListWidget>("lvwHost");
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        QSignalSpy finished(m_window.get(), &frmPubblicazioneWeb::stepFinished);
+        emit list->itemDoubleClicked(found.first());
+        return finished.wait(20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (const QString missing = FtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        m_server = FtpTestServer::fromEnvironment();
+    }
+
+    void init()
+    {
+        m_services = ScriptedServices::install();
+        m_local = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<frmPubblicazioneWeb>();
+        m_window->Init(m_local->path(), QStringLiteral("Giardino"));
+        m_window->show();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_local.reset();
+    }
+
+    void itOpensNotConnected()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Pubblicazione Listino sul Web [Giardino]"));
+        QCOMPARE(enabled(), (QStringList{"txtServer", "txtUtente", "txtPassword", "cmdConnetti", "cmdChiudi"}));
+        QVERIFY(!child<QProgressBar>("pbrUpload")->isVisible());
+        QCOMPARE(box("txtPassword")->echoMode(), QLineEdit::Password);
+        QVERIFY(box("txtCD")->isReadOnly());
+    }
+
+    void connectAsksForTheAccountInOrder_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("no server") << QString() << QStringLiteral("mario") << QStringLiteral("Indirizzo del Server FTP");
+        QTest::newRow("no user") << QStringLiteral("ftp.example.it") << QString() << QStringLiteral("Utente");
+        QTest::newRow("no password") << QStringLiteral("ftp.example.it") << QStringLiteral("mario")
+                                     << QStringLiteral("Password");
+    }
+
+    void connectAsksForTheAccountInOrder()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, caption);
+        box("txtServer")->setText(server);
+        box("txtUtente")->setText(user);
+        QTest::mouseClick(button("cmdConnetti"), Qt::LeftButton);
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown[0].caption, QStringLiteral("Brenzola [") + caption + u']');
+        QCOMPARE(m_services.messages->shown[0].text, QStringLiteral("E' stato omesso un campo obbligatorio!"));
+        QVERIFY(!m_window->busy());
+        QCOMPARE(log(), QStringList());
+    }
+
+    void wrongPasswordLeavesItNotConnected()
+    {
+        QVERIFY(connectAs(QStringLiteral("sbagliata")));
+        QCOMPARE(log(), (QStringList{QStringLiteral("Non connesso!"),
+                                     QStringLiteral("InternetConnect error code: 67 Message: Login denied"),
+                                     QStringLiteral("530 Authentication failed.")}));
+        QCOMPARE(enabled(), (QStringList{"txtServer", "txtUtente", "txtPassword", "cmdConnetti", "cmdChiudi"}));
+        QVERIFY(m_services.messages->shown.isEmpty());
+    }
+
+    void browsingTheServersFolders()
+    {
+        const auto remote = m_server.newFolder();
+        const QString name = FtpTestServer::remoteName(*remote);
+        QDir(remote->path()).mkdir(QStringLiteral("www"));
+        QFile(QDir(remote->path()).filePath(QStringLiteral("cgi.bin"))).open(QIODevice::WriteOnly);
+
+        QVERIFY(connectAs(m_server.password));
+        QCOMPARE(log().value(0), QStringLiteral("Connesso!"));
+        QCOMPARE(enabled(), (QStringList{"cmdDisconnetti", "cmdInvia", "cmdChiudi"}));
+        QVERIFY(entries().contains(name));
+
+        QVERIFY(enter(name));
+        QCOMPARE(box("txtCD")->text(), name);
+        QCOMPARE(entries(), (QStringList{"www", "cgi.bin"}));
+        QCOMPARE(enabled(), (QStringList{"cmdSali", "cmdDisconnetti", "cmdInvia", "cmdChiudi"}));
+
+        // An entry with a dot is taken for a file: the double-click does nothing.
+        const int lines = static_cast<int>(log().size());
+        QListWidget *list = child<QListWidget>("lvwHost");
+        emit list->itemDoubleClicked(list->findItems(QStringLiteral("cgi.bin"), Qt::MatchExactly).first());
+        QVERIFY(!m_window->busy());
+        QCOMPARE(log().size(), lines);
+
+        QVERIFY(enter(QStringLiteral("www")));
+        QCOMPARE(box("txtCD")->text(), name + QStringLiteral("/www"));
+        QCOMPARE(log().constLast(), QStringLiteral("La cartella in uso è vuota"));
+        QVERIFY(clickAndWait("cmdSali"));
+        QVERIFY(clickAndWait("cmdSali"));
+        QCOMPARE(box("txtCD")->text(), QString());
+        QCOMPARE(log().filter(QStringLiteral("Cartella principale")).size(), 1);
+        QVERIFY(!button("cmdSali")->isEnabled());
+
+        QVERIFY(clickAndWait("cmdDisconnetti"));
+        QCOMPARE(log().constLast(), QStringLiteral("Disconnesso!"));
+        QCOMPARE(enabled(), (QStringList{"txtServer", "txtUtente", "txtPassword", "cmdConnetti", "cmdChiudi"}));
+        QVERIFY(!log().join(u'\n').contains(m_server.password));
+    }
+
+    void sendingTheCatalogue()
+    {
+        for (const char *file : {"index.html", "EL00000001.html", "back.jpg"}) {
+            QFile page(QDir(m_local->path()).filePath(QString::fromLatin1(file)));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("riga\r\n");
+        }
+        const auto remote = m_server.newFolder();
+        QVERIFY(connectAs(m_server.password));
+        QVERIFY(enter(FtpTestServer::remoteName(*remote)));
+
+        // Not confirmed: nothing is sent.
+        QTest::mouseClick(button("cmdInvia"), Qt::LeftButton);
+        QVERIFY(!m_window->busy());
+        QCOMPARE(QDir(remote->path()).entryList(QDir::Files), QStringList());
+
+        m_services.messages->shown.clear();
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(clickAndWait("cmdInvia"));
+        QCOMPARE(m_services.messages->shown.value(0).caption, QStringLiteral("Brenzola [Invia]"));
+        QCOMPARE(m_services.messages->shown.value(0).text, QStringLiteral("Confermi l'operazione?"));
+        QCOMPARE(m_services.messages->shown.value(1).text, QStringLiteral("Operazione eseguita con successo!"));
+        QCOMPARE(log().mid(log().size() - 4),
+                 (QStringList{QStringLiteral("[back.jpg] File trasferito con successo!"),
+                              QStringLiteral("[EL00000001.html] File trasferito con successo!"),
+                              QStringLiteral("[index.html] File trasferito con successo!"),
+                              QStringLiteral("Listino transferito con successo!")}));
+        QCOMPARE(QDir(remote->path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+                 (QStringList{"back.jpg", "EL00000001.html", "index.html"}));
+        QVERIFY(!child<QProgressBar>("pbrUpload")->isVisible());
+        QCOMPARE(enabled(), (QStringList{"cmdSali", "cmdDisconnetti", "cmdInvia", "cmdChiudi"}));
+    }
+
+    void interruptingASend()
+    {
+        for (int i = 0; i < 300; ++i) {
+            QFile file(QDir(m_local->path()).filePath(QStringLiteral("F%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2000, 'x'));
+        }
+        const auto remote = m_server.newFolder();
+        QVERIFY(connectAs(m_server.password));
+        QVERIFY(enter(FtpTestServer::remoteName(*remote)));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QSignalSpy finished(m_window.get(), &frmPubblicazioneWeb::stepFinished);
+        QTest::mouseClick(button("cmdInvia"), Qt::LeftButton);
+        // The window answers while the files go: the progress bar shows and the stop is there.
+        QVERIFY(m_window->busy());
+        QVERIFY(child<QProgressBar>("pbrUpload")->isVisible());
+        QCOMPARE(child<QProgressBar>("pbrUpload")->maximum(), 300);
+        QCOMPARE(enabled(), (QStringList{"cmdInterrompi", "cmdChiudi"}));
+        QTest::mouseClick(button("cmdInterrompi"), Qt::LeftButton);
+        QVERIFY(!button("cmdInterrompi")->isEnabled());
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(log().constLast().startsWith(QStringLiteral("Invio interrotto: ")), qPrintable(log().constLast()));
+        const qsizetype sent = QDir(remote->path()).entryList(QDir::Files).size();
+        QVERIFY2(sent < 300, qPrintable(QString::number(sent)));
+        QCOMPARE(log().filter(QStringLiteral("File trasferito con successo!")).size(), sent);
+        // No success message after an interrupted send.
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QVERIFY(!child<QProgressBar>("pbrUpload")->isVisible());
+    }
+
+    // Closing during a step does not wait for a server that says nothing.
+    void closingEndsAWaitingStep()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        box("txtServer")->setText(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+        box("txtUtente")->setText(QStringLiteral("mario"));
+        box("txtPassword")->setText(QStringLiteral("segreta"));
+        QTest::mouseClick(button("cmdConnetti"), Qt::LeftButton);
+        QVERIFY(m_window->busy());
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(button("cmdChiudi"), Qt::LeftButton);
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!m_window->busy());
+    }
+};
+
+QTEST_MAIN(TestPublishing)
+#include "tst_publishing.moc"
