@@ -81,21 +81,12 @@ void frmEsploraListino::Init(const QString &key)
     KeyFilter::install(this);
     m_currentKey = key;
     setWindowTitle(uiText({"FINESTRA ESPLORA LISTINO", "Titolo"}));
-    const struct {
-        QAction *action;
-        UiString caption;
-        int picture;
-    } tools[] = {
+    DressTools({
         {m_mnuAnteprimaDiStampa, {"MENU FILE", "Anteprima di stampa"}, 105},
         {m_mnuStampa, {"MENU FILE", "Stampa"}, 106},
         {m_mnuLivelloSuperiore, {"FINESTRA PUBBLICAZIONE WEB", "Livello Superiore"}, 136},
         {m_mnuChiudi, {"MENU FILE", "Chiudi"}, 103},
-    };
-    for (const auto &t : tools) {
-        t.action->setText(uiText(t.caption));
-        t.action->setToolTip(StripAmpersand(uiText(t.caption)));
-        t.action->setIcon(pictures::icon(t.picture));
-    }
+    });
     SetHandPointers(this, true);
     FillList(key);
     refreshTools();

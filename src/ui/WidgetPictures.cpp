@@ -5,6 +5,7 @@
 #include "ui/Scanner.h"
 #include "ui/Services.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
@@ -26,6 +27,15 @@ QString chooseExistingFile(const QString &filter)
 }
 
 } // namespace
+
+void DressTools(std::initializer_list<ToolLook> tools)
+{
+    for (const ToolLook &tool : tools) {
+        tool.action->setText(uiText(tool.caption));
+        tool.action->setToolTip(StripAmpersand(uiText(tool.caption)));
+        tool.action->setIcon(pictures::icon(tool.picture));
+    }
+}
 
 void SetHandPointers(QWidget *window, bool iconFlag)
 {

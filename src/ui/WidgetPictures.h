@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/LanguageStrings.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
+class QAction;
 class QWidget;
 
 namespace brenzola {
@@ -13,6 +17,15 @@ namespace brenzola {
 // Every child widget of the window whose property "customPointer" is true gets the hand
 // pointer (icon 102); with iconFlag the window's icon becomes the program's (icon 101).
 void SetHandPointers(QWidget *window, bool iconFlag);
+
+// A window's own tools: each gets its caption from the language strings, the caption without
+// its "&" as tool tip, and its numbered picture.
+struct ToolLook {
+    QAction *action;
+    UiString caption;
+    int picture;
+};
+void DressTools(std::initializer_list<ToolLook> tools);
 
 // The file choosers of the picture fields and the mail attachment. Both open in the program
 // folder and give the chosen file's path, or an empty text when the user cancels or what comes
