@@ -17,7 +17,7 @@ packages=(
     # tests: a throw-away PostgreSQL server, a display for window screenshots, PDF tools
     postgresql-15 xvfb xauth imagemagick poppler-utils
     # tests: the FTP and SMTP servers, run with Debian's own Python
-    python3-pyftpdlib python3-aiosmtpd
+    python3-pyftpdlib python3-aiosmtpd openssl
     # tests: SANE's "test" scanner backend
     sane-utils libsane1
     # the Italian texts of Qt's own buttons (Sì/No)

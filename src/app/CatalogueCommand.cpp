@@ -1,7 +1,5 @@
 #include "app/CatalogueCommand.h"
 
-#include "core/Database.h"
-#include "core/Settings.h"
 #include "web/CatalogueWriter.h"
 
 #include <QDir>
@@ -13,12 +11,6 @@ int writeCatalogue(const Request &request)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const auto store = settings::openStore();
-    const Preferences prefs = readPreferences(*store);
-    if (!prefs.connection) {
-        err << prefs.connection.error() << '\n';
-        return 1;
-    }
     catalogue::Options options;
     options.listId = request.listId;
     options.destination = request.catalogueFolder;
@@ -31,28 +23,20 @@ int writeCatalogue(const Request &request)
     options.withLogo = request.withLogo;
     options.withListHeader = request.withListHeader;
 
-    const QString connectionName = QStringLiteral("brenzola-catalogue");
-    int code = 0;
-    {
-        Result<QSqlDatabase> db = database::open(prefs.connection.value(), connectionName);
-        if (!db) {
-            err << db.error() << '\n';
-            return 1;
-        }
-        const Result<catalogue::Written> written = catalogue::write(db.value(), options);
+    return onDatabase(QStringLiteral("brenzola-catalogue"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<catalogue::Written> written = catalogue::write(db, options);
         if (!written) {
             err << written.error() << '\n';
-            code = 1;
-        } else if (!written->listFound) {
-            err << QStringLiteral("Il listino %1 non esiste.").arg(request.listId) << '\n';
-            code = 1;
-        } else {
-            catalogue::rememberFolder(written->folder);
-            out << QDir::toNativeSeparators(written->folder) << '\n';
+            return 1;
         }
-    }
-    database::close(connectionName);
-    return code;
+        if (!written->listFound) {
+            err << QStringLiteral("Il listino %1 non esiste.").arg(request.listId) << '\n';
+            return 1;
+        }
+        catalogue::rememberFolder(written->folder);
+        out << QDir::toNativeSeparators(written->folder) << '\n';
+        return 0;
+    });
 }
 
 } // namespace brenzola::cli

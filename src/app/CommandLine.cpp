@@ -90,6 +90,14 @@ Request parse(const QStringList &arguments)
         } else if (argument == QLatin1String("--ftp")) {
             if (!nextValue(request.ftpUrl))
                 return fail(QStringLiteral("--ftp richiede l'indirizzo ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
+        } else if (argument == QLatin1String("--send-mail")) {
+            request.kind = Request::Kind::SendMail;
+            QString id;
+            bool ok = false;
+            if (nextValue(id))
+                request.mailId = id.toLongLong(&ok);
+            if (!ok || request.mailId <= 0)
+                return fail(QStringLiteral("--send-mail richiede il numero del messaggio."));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -128,6 +136,7 @@ QString usage()
                           "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
                           "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
                           "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
+                          "               [--send-mail MESSAGGIO]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
@@ -138,7 +147,9 @@ QString usage()
                           "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
                           "                     come l'autocomposizione, e ne stampa il percorso\n"
                           "  --publish C        invia i file della cartella C alla cartella del server FTP\n"
-                          "                     di --ftp; la password si legge dallo standard input\n");
+                          "                     di --ftp; la password si legge dallo standard input\n"
+                          "  --send-mail N      invia il messaggio N ai suoi destinatari con il server di\n"
+                          "                     posta delle impostazioni e ne stampa il dialogo\n");
 }
 
 QString versionText()
@@ -186,28 +197,35 @@ int createAdmin(const QString &userName, const QString &displayName)
         return 1;
     }
 
+    return onDatabase(QStringLiteral("brenzola-cli"), [&](QSqlDatabase db, const Preferences &prefs) {
+        if (Status s = accounts::createFirstAdministrator(db, userName, displayName, *password); !s) {
+            err << s.error() << '\n';
+            return 1;
+        }
+        out << QStringLiteral("Amministratore %1 creato nel database %2.\n").arg(userName, prefs.connection->displayName());
+        return 0;
+    });
+}
+
+int onDatabase(const QString &connectionName, const std::function<int(QSqlDatabase db, const Preferences &prefs)> &work)
+{
+    QTextStream err(stderr);
     const auto store = settings::openStore();
     const Preferences prefs = readPreferences(*store);
     if (!prefs.connection) {
         err << prefs.connection.error() << '\n';
         return 1;
     }
-    int code = 0;
+    int code = 1;
     {
-        Result<QSqlDatabase> db = database::open(prefs.connection.value(), QStringLiteral("brenzola-cli"));
+        Result<QSqlDatabase> db = database::open(prefs.connection.value(), connectionName);
         if (!db) {
             err << db.error() << '\n';
             return 1;
         }
-        if (Status s = accounts::createFirstAdministrator(db.value(), userName, displayName, *password); !s) {
-            err << s.error() << '\n';
-            code = 1;
-        } else {
-            out << QStringLiteral("Amministratore %1 creato nel database %2.\n")
-                       .arg(userName, prefs.connection->displayName());
-        }
+        code = work(db.value(), prefs);
     }
-    database::close(QStringLiteral("brenzola-cli"));
+    database::close(connectionName);
     return code;
 }
 

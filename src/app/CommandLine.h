@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/Settings.h"
+
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -30,6 +34,8 @@ struct Request {
     // --publish: the local folder and the account and remote folder as ftp://USER@HOST[:PORT]/PATH.
     QString publishFolder;
     QString ftpUrl;
+    // --send-mail: the stored message.
+    qint64 mailId = 0;
     QString error;
 };
 
@@ -39,6 +45,11 @@ QString versionText();
 
 // Reads one line (the password) from standard input, without echo when it is a terminal.
 std::optional<QString> readPassword();
+
+// Runs work on the database the settings name, over a connection of its own that is closed
+// afterwards. Gives 1, with the reason on standard error, when the settings or the database
+// cannot be used; otherwise what work gives.
+int onDatabase(const QString &connectionName, const std::function<int(QSqlDatabase db, const Preferences &prefs)> &work);
 
 // Creates the database if needed and stores an administrator; messages go to standard
 // output and error. Returns the process exit code.

@@ -1,9 +1,9 @@
 #include "app/ReportCommand.h"
 
-#include "core/Database.h"
+#include "app/CommandLine.h"
+
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
-#include "core/Settings.h"
 #include "pricelist/ListReport.h"
 #include "ui/ReportEngine.h"
 
@@ -36,34 +36,20 @@ int reportToPdf(const QString &reportName, const QString &formula, const QString
         return 1;
     }
 
-    const auto store = settings::openStore();
-    const Preferences prefs = readPreferences(*store);
-    if (!prefs.connection) {
-        err << prefs.connection.error() << '\n';
-        return 1;
-    }
-    LoadLanguage(programFolder(), prefs.languageFile);
-
-    const QString connectionName = QStringLiteral("brenzola-report");
-    int code = 0;
-    {
-        Result<QSqlDatabase> db = database::open(prefs.connection.value(), connectionName);
-        if (!db) {
-            err << db.error() << '\n';
-            return 1;
-        }
+    return onDatabase(QStringLiteral("brenzola-report"), [&](QSqlDatabase db, const Preferences &prefs) {
+        LoadLanguage(programFolder(), prefs.languageFile);
         Result<report::ReportPointer> built =
-            report::buildReport(db.value(), reportTemplate.value(), parsed.value(), reportTemplate->title);
+            report::buildReport(db, reportTemplate.value(), parsed.value(), reportTemplate->title);
         if (!built) {
             err << built.error() << '\n';
-            code = 1;
-        } else if (Status s = built.value()->writePdf(QFileInfo(pdfPath).absoluteFilePath()); !s) {
-            err << s.error() << '\n';
-            code = 1;
+            return 1;
         }
-    }
-    database::close(connectionName);
-    return code;
+        if (Status s = built.value()->writePdf(QFileInfo(pdfPath).absoluteFilePath()); !s) {
+            err << s.error() << '\n';
+            return 1;
+        }
+        return 0;
+    });
 }
 
 } // namespace brenzola::cli

@@ -41,11 +41,17 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     , m_lblSmtp(new QLabel(this))
     , m_lblNome(new QLabel(this))
     , m_lblEmail(new QLabel(this))
+    , m_lblSicurezza(new QLabel(this))
+    , m_lblUtente(new QLabel(this))
+    , m_lblPassword(new QLabel(this))
     , m_lblSezione2(heading(this, "lblSezione_2"))
     , m_lblSet(new QLabel(this))
     , m_txtSmtp(new QLineEdit(this))
     , m_txtNome(new QLineEdit(this))
     , m_txtEmail(new QLineEdit(this))
+    , m_cmbSicurezza(new QComboBox(this))
+    , m_txtUtente(new QLineEdit(this))
+    , m_txtPassword(new QLineEdit(this))
     , m_cmbSet(new QComboBox(this))
     , m_cmdSalva(new QPushButton(this))
     , m_cmdAnnulla(new QPushButton(this))
@@ -63,6 +69,17 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     m_txtNome->setObjectName(QStringLiteral("txtNome"));
     m_txtEmail->setObjectName(QStringLiteral("txtEmail"));
     m_cmbSet->setObjectName(QStringLiteral("cmbSet"));
+    m_lblSicurezza->setObjectName(QStringLiteral("lblSicurezza"));
+    m_lblUtente->setObjectName(QStringLiteral("lblUtente"));
+    m_lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    m_cmbSicurezza->setObjectName(QStringLiteral("cmbSicurezza"));
+    m_txtUtente->setObjectName(QStringLiteral("txtUtente"));
+    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    // The stored words stay those of the settings file, whatever the captions say.
+    m_cmbSicurezza->addItem(QStringLiteral("Nessuna"), QStringLiteral("none"));
+    m_cmbSicurezza->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
+    m_cmbSicurezza->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
+    m_txtPassword->setEchoMode(QLineEdit::Password);
     m_cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
     m_cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
     m_cmbSet->addItems({QStringLiteral("Default"), QStringLiteral("Windows Standard")});
@@ -73,6 +90,9 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     mail->addRow(m_lblSmtp, m_txtSmtp);
     mail->addRow(m_lblNome, m_txtNome);
     mail->addRow(m_lblEmail, m_txtEmail);
+    mail->addRow(m_lblSicurezza, m_cmbSicurezza);
+    mail->addRow(m_lblUtente, m_txtUtente);
+    mail->addRow(m_lblPassword, m_txtPassword);
     auto *look = new QFormLayout;
     look->addRow(m_lblSet, m_cmbSet);
     auto *buttons = new QHBoxLayout;
@@ -106,6 +126,9 @@ void frmImpostazioniGenerali::Init()
     m_lblSmtp->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Smtp"}));
     m_lblNome->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Nome"}));
     m_lblEmail->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Email"}));
+    m_lblSicurezza->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sicurezza"}));
+    m_lblUtente->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Utente"}));
+    m_lblPassword->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Password"}));
     m_lblSezione2->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2"}));
     m_lblSet->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Set"}));
     m_cmdSalva->setText(uiText({"PULSANTI", "Salva"}));
@@ -115,6 +138,10 @@ void frmImpostazioniGenerali::Init()
     m_txtSmtp->setText(settings::read(*m_store, Setting::SmtpServer));
     m_txtNome->setText(settings::read(*m_store, Setting::EmailFrom));
     m_txtEmail->setText(settings::read(*m_store, Setting::EmailAddress));
+    const int security = m_cmbSicurezza->findData(settings::read(*m_store, Setting::SmtpSecurity).trimmed().toLower());
+    m_cmbSicurezza->setCurrentIndex(std::max(security, 0));
+    m_txtUtente->setText(settings::read(*m_store, Setting::SmtpUser));
+    m_txtPassword->setText(settings::read(*m_store, Setting::SmtpPassword));
     // A number the list does not hold leaves the default entry selected.
     const int set = settings::read(*m_store, Setting::IconSet).trimmed().toInt();
     m_cmbSet->setCurrentIndex(set >= 0 && set < m_cmbSet->count() ? set : 0);
@@ -128,6 +155,9 @@ void frmImpostazioniGenerali::save()
     settings::write(*m_store, Setting::SmtpServer, m_txtSmtp->text());
     settings::write(*m_store, Setting::EmailFrom, m_txtNome->text());
     settings::write(*m_store, Setting::EmailAddress, m_txtEmail->text());
+    settings::write(*m_store, Setting::SmtpSecurity, m_cmbSicurezza->currentData().toString());
+    settings::write(*m_store, Setting::SmtpUser, m_txtUtente->text());
+    settings::write(*m_store, Setting::SmtpPassword, m_txtPassword->text());
     settings::write(*m_store, Setting::IconSet, QString::number(m_cmbSet->currentIndex()));
     m_store->sync();
     accept();

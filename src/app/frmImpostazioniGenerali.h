@@ -34,11 +34,17 @@ private:
     QLabel *m_lblSmtp;
     QLabel *m_lblNome;
     QLabel *m_lblEmail;
+    QLabel *m_lblSicurezza;
+    QLabel *m_lblUtente;
+    QLabel *m_lblPassword;
     QLabel *m_lblSezione2;
     QLabel *m_lblSet;
     QLineEdit *m_txtSmtp;
     QLineEdit *m_txtNome;
     QLineEdit *m_txtEmail;
+    QComboBox *m_cmbSicurezza;
+    QLineEdit *m_txtUtente;
+    QLineEdit *m_txtPassword;
     QComboBox *m_cmbSet;
     QPushButton *m_cmdSalva;
     QPushButton *m_cmdAnnulla;

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/PublishCommand.h"
 #include "app/ReportCommand.h"
+#include "app/SendMailCommand.h"
 #include "app/SingleInstance.h"
 #include "app/frmLogin.h"
 #include "app/frmPrimoAvvio.h"
@@ -173,6 +174,8 @@ int main(int argc, char **argv)
         return cli::writeCatalogue(request);
     case cli::Request::Kind::Publish:
         return cli::publishFolder(request);
+    case cli::Request::Kind::SendMail:
+        return cli::sendMail(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         return 2;

@@ -5,6 +5,7 @@
 #include "app/frmGestioneUtenti.h"
 #include "app/frmImpostazioniGenerali.h"
 #include "contacts/frmAnagraficaDitta.h"
+#include "contacts/frmMailEditor.h"
 #include "contacts/frmRubrica.h"
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
@@ -21,6 +22,7 @@
 #include "ui/WidgetReports.h"
 #include "web/frmAgendaInternet.h"
 #include "web/frmGeneratoreHTML.h"
+#include "web/frmWebBrowser.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -273,8 +275,14 @@ void mdiMain::registerProgramWindows()
         QStringLiteral("frmRubrica"), [this] { return new frmRubrica(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmRubrica *>(window)->Init(); });
     registerChildWindow(
+        QStringLiteral("frmMailEditor"), [this] { return new frmMailEditor(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmMailEditor *>(window)->Init(); });
+    registerChildWindow(
         QStringLiteral("frmAgendaInternet"), [this] { return new frmAgendaInternet(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmAgendaInternet *>(window)->Init(); });
+    registerChildWindow(
+        QStringLiteral("frmWebBrowser"), [this] { return new frmWebBrowser(m_treePane->database()); },
+        [](QWidget *window) { static_cast<frmWebBrowser *>(window)->Init(); });
     registerChildWindow(
         QStringLiteral("frmAnagraficaDitta"), [this] { return new frmAnagraficaDitta(m_treePane->database()); },
         [](QWidget *window) { static_cast<frmAnagraficaDitta *>(window)->Init(); });

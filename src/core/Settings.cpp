@@ -2,6 +2,7 @@
 
 #include "core/LanguageStrings.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 namespace brenzola {
@@ -23,6 +24,9 @@ constexpr SettingDef settingTable[] = {
     {Setting::SmtpServer, "Email", "SMTP Server", ""},
     {Setting::EmailFrom, "Email", "From", ""},
     {Setting::EmailAddress, "Email", "Email", ""},
+    {Setting::SmtpSecurity, "Email", "SMTP Security", "none"},
+    {Setting::SmtpUser, "Email", "SMTP User", ""},
+    {Setting::SmtpPassword, "Email", "SMTP Password", ""},
     {Setting::IconSet, "Aspetto", "Set Icone", "0"},
     {Setting::LastCatalogue, "Web", "Ultimo Catalogo", ""},
 };
@@ -77,6 +81,8 @@ QString read(const QSettings &store, Setting setting)
 void write(QSettings &store, Setting setting, const QString &value)
 {
     store.setValue(storeKey(setting), value);
+    store.sync();
+    QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString defaultDatabasePath()

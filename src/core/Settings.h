@@ -17,6 +17,9 @@ enum class Setting {
     SmtpServer,        // "Email"/"SMTP Server"
     EmailFrom,         // "Email"/"From"
     EmailAddress,      // "Email"/"Email"
+    SmtpSecurity,      // "Email"/"SMTP Security": "none", "starttls" or "tls"
+    SmtpUser,          // "Email"/"SMTP User"
+    SmtpPassword,      // "Email"/"SMTP Password": the reason the store is kept at mode 0600
     IconSet,           // "Aspetto"/"Set Icone"
     LastCatalogue,     // "Web"/"Ultimo Catalogo": the catalogue folder written last
 };
@@ -32,6 +35,8 @@ std::unique_ptr<QSettings> openStore();
 
 // A missing key yields its default.
 QString read(const QSettings &store, Setting setting);
+// Writes the value through to the file at once, and keeps the file readable by its owner
+// alone: it may hold the mail server's password.
 void write(QSettings &store, Setting setting, const QString &value);
 
 // The default database: the per-user data folder (the program folder is not writable once

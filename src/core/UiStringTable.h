@@ -14,7 +14,7 @@ struct UiStringDef {
 // Every text of the interface, in the order of the language file: section, key (spelled
 // exactly as the file spells it, "Modifica " of FINESTRE ARCHIVI with its blank included)
 // and the Italian text used when the file does not supply one.
-inline constexpr std::array<UiStringDef, 186> uiStringTable = {{
+inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"TOOLBAR", "Nuovo Listino", "Nuovo Listino"},
     {"PULSANTI", "OK", "OK"},
     {"PULSANTI", "Apri", "Apri"},
@@ -120,6 +120,9 @@ inline constexpr std::array<UiStringDef, 186> uiStringTable = {{
     {"FINESTRA IMPOSTAZIONI GENERALI", "Smtp", "Indirizzo del Server SMTP"},
     {"FINESTRA IMPOSTAZIONI GENERALI", "Nome", "Nome del titolare dell'account"},
     {"FINESTRA IMPOSTAZIONI GENERALI", "Email", "Indirizzo E-mail"},
+    {"FINESTRA IMPOSTAZIONI GENERALI", "Sicurezza", "Protezione della connessione"},
+    {"FINESTRA IMPOSTAZIONI GENERALI", "Utente", "Utente del Server SMTP"},
+    {"FINESTRA IMPOSTAZIONI GENERALI", "Password", "Password del Server SMTP"},
     {"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2", "Aspetto"},
     {"FINESTRA IMPOSTAZIONI GENERALI", "Set", "Set di icone da utilizzare"},
     {"FINESTRA IMPOSTAZIONI VALUTE", "Titolo", "Impostazioni Valute"},
@@ -201,6 +204,6 @@ inline constexpr std::array<UiStringDef, 186> uiStringTable = {{
     {"ERRORI", "Formato", "Il formato inserito nel campo non è valido!"},
     {"ERRORI", "Login", "Username o Password errata!"},
     {"ERRORI", "Non Eseguito", "L'operazione richiesta non è stata eseguita!"},
-}};
+});
 
 } // namespace brenzola

@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 #include "support/FtpTestServer.h"
+#include "support/SmtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -34,12 +36,14 @@ public:
     QString databasePath() const { return m_dir.path() + QStringLiteral("/data/Brenzola/DATA/LISTINI.db"); }
     QString path() const { return m_dir.path(); }
 
-    void setDatabase(const QString &value)
+    void setDatabase(const QString &value) { writeSettings("[Path]\nDatabase=" + value.toUtf8() + "\n"); }
+
+    void writeSettings(const QByteArray &text)
     {
         QDir().mkpath(m_dir.path() + QStringLiteral("/config/Brenzola"));
         QFile conf(m_dir.path() + QStringLiteral("/config/Brenzola/Brenzola.conf"));
         QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[Path]\nDatabase=" + value.toUtf8() + "\n");
+        conf.write(text);
     }
 
     Run run(const QStringList &arguments, const QByteArray &input = {}) const
@@ -164,6 +168,7 @@ private Q_SLOTS:
                                               << QByteArray() << 2;
         QTest::newRow("password in the address")
             << QStringList{"--publish", "/tmp", "--ftp", "ftp://mario:segreta@example.it/"} << QByteArray() << 2;
+        QTest::newRow("mail of no number") << QStringList{"--send-mail", "primo"} << QByteArray() << 2;
         QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
                                                          "--text-color", "rosso"}
                                           << QByteArray() << 2;
@@ -265,6 +270,71 @@ private Q_SLOTS:
         QCOMPARE(nowhere.exitCode, 1);
         QVERIFY2(nowhere.out.contains(QStringLiteral("Impossibile assegnare la nuova cartella!")), qPrintable(nowhere.out));
         QVERIFY(!nowhere.out.contains(QStringLiteral("File trasferito")));
+    }
+
+    // A stored message sent from the command line through the mail server of the settings:
+    // the session's log on standard output, exit 0 only once the server took it.
+    void aStoredMessageIsSentFromTheCommandLine()
+    {
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer server = test::SmtpTestServer::fromEnvironment();
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        const QString attachment = sandbox.path() + QStringLiteral("/listino.pdf");
+        {
+            QFile file(attachment);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("%PDF\x00\x01\xff", 7));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(sandbox.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblRubrica\" (\"IDRubrica\", \"strDenominazione\", \"strEmail\") "
+                                              "VALUES (1, 'Bianchi', 'bianchi@example.it'), (2, 'Verdi', 'verdi@example.it')")));
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO \"tblMail\" (\"IDMail\", \"strDa\", \"strOggetto\", \"strCorpo\", "
+                                                 "\"strAllegato\") VALUES (?, 'Negozio Rossi', ?, ?, ?)")));
+            query.addBindValue(1);
+            query.addBindValue(QStringLiteral("Listino riga-di-comando"));
+            query.addBindValue(QStringLiteral("Buongiorno,\nil listino."));
+            query.addBindValue(attachment);
+            QVERIFY(query.exec());
+            query.addBindValue(2);
+            query.addBindValue(QStringLiteral("Nessuno"));
+            query.addBindValue(QStringLiteral("-"));
+            query.addBindValue(QString());
+            QVERIFY(query.exec());
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblMailTo\" (\"IDMail\", \"IDRubrica\", \"strTipo\") "
+                                              "VALUES (1, 1, 'TO'), (1, 2, 'TO')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+
+        // No server in the settings: nothing to send with.
+        const Run unset = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("1")});
+        QCOMPARE(unset.exitCode, 1);
+        QVERIFY2(unset.err.contains(QLatin1String("SMTP Server")), qPrintable(unset.err));
+
+        sandbox.writeSettings("[Email]\nSMTP Server=" + server.plain.toUtf8() + "\nEmail=vendite@ditta.it\n");
+        const Run run = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("1")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(1), QStringLiteral("HELO vendite"));
+        QCOMPARE(lines.constLast(), QStringLiteral("Messaggio inviato con successo"));
+        const auto received = server.received(QStringLiteral("riga-di-comando"));
+        QVERIFY(received);
+        QCOMPARE(received->json[QStringLiteral("rcpt_tos")].toArray().size(), 2);
+        QVERIFY(received->body().contains("begin 664 listino.pdf"));
+
+        const Run unknown = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("9")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY(!unknown.err.trimmed().isEmpty());
+        QVERIFY(unknown.out.isEmpty());
+        const Run nobody = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("2")});
+        QCOMPARE(nobody.exitCode, 1);
+        QVERIFY(!nobody.err.trimmed().isEmpty());
+        QVERIFY(nobody.out.isEmpty());
     }
 
     void anUnusableDatabaseFolderIsNamed()

@@ -165,10 +165,17 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp"))->text(), QString());
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->currentText(), QStringLiteral("Default"));
 
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->currentText(), QStringLiteral("Nessuna"));
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->echoMode(), QLineEdit::Password);
+
         settings::write(*store, Setting::SmtpServer, QStringLiteral("smtp.bottega.it"));
         settings::write(*store, Setting::IconSet, QStringLiteral("1"));
+        settings::write(*store, Setting::SmtpSecurity, QStringLiteral("tls"));
+        settings::write(*store, Setting::SmtpUser, QStringLiteral("bottega"));
         window.Init();
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp"))->text(), QStringLiteral("smtp.bottega.it"));
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->currentText(), QStringLiteral("TLS"));
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtUtente"))->text(), QStringLiteral("bottega"));
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->currentText(),
                  QStringLiteral("Windows Standard"));
     }
@@ -192,6 +199,9 @@ private Q_SLOTS:
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp")), QStringLiteral("mail.negozio.it"));
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtNome")), QStringLiteral("Negozio Rossi"));
         window.findChild<QComboBox *>(QStringLiteral("cmbSet"))->setCurrentIndex(1);
+        window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->setCurrentIndex(1);
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtUtente")), QStringLiteral("negozio"));
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtPassword")), QStringLiteral("cannella"));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdSalva")), Qt::LeftButton);
 
         QCOMPARE(scripted.messages->shown.size(), 1);
@@ -201,6 +211,9 @@ private Q_SLOTS:
         QCOMPARE(asked.icon, MessageIcon::Question);
         QCOMPARE(window.isVisible(), !yes);
         QCOMPARE(settings::read(*store, Setting::SmtpServer), yes ? QStringLiteral("mail.negozio.it") : QString());
+        QCOMPARE(settings::read(*store, Setting::SmtpSecurity), yes ? QStringLiteral("starttls") : QStringLiteral("none"));
+        QCOMPARE(settings::read(*store, Setting::SmtpUser), yes ? QStringLiteral("negozio") : QString());
+        QCOMPARE(settings::read(*store, Setting::SmtpPassword), yes ? QStringLiteral("cannella") : QString());
         QCOMPARE(settings::read(*store, Setting::EmailFrom), yes ? QStringLiteral("Negozio Rossi") : QString());
         QCOMPARE(settings::read(*store, Setting::IconSet), yes ? QStringLiteral("1") : QStringLiteral("0"));
     }

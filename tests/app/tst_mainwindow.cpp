@@ -544,7 +544,8 @@ private slots:
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
                                        "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet",
-                                       "mnuStrumentiRubrica", "mnuStrumentiGestioneUtenti", "mnuGuidaInLinea",
+                                       "mnuStrumentiRubrica", "mnuStrumentiMailer", "mnuStrumentiWebBrowser",
+                                       "mnuStrumentiGestioneUtenti", "mnuGuidaInLinea",
                                        "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
 
         // Every widget that shows a disabled tool is disabled with it.
@@ -557,7 +558,7 @@ private slots:
 
         // Reached anyway, through the trigger of a disabled tool, they do nothing and ask nothing.
         for (const QString key : {"mnuFileAnteprimaDiStampa", "mnuTavrenLiveUpdate", "mnuModificaElimina",
-                                  "mnuModificaAnnulla", "mnuStrumentiMailer"}) {
+                                  "mnuModificaAnnulla"}) {
             m_window->action(key)->trigger();
         }
         QVERIFY(m_services.messages->shown.isEmpty());

@@ -2,6 +2,7 @@
 #include "core/LanguageStrings.h"
 #include "core/Settings.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,8 @@ private Q_SLOTS:
         QCOMPARE(prefs.fromName, QString());
         QCOMPARE(prefs.fromAddress, QString());
         QCOMPARE(prefs.iconSet, 0);
+        QCOMPARE(settings::read(*store, Setting::SmtpSecurity), QStringLiteral("none"));
+        QCOMPARE(settings::read(*store, Setting::SmtpUser), QString());
         QCOMPARE(prefs.imageKeys.list, QStringLiteral("Listino"));
         QVERIFY(prefs.connection);
         QVERIFY(!prefs.connection->isPostgreSql());
@@ -50,6 +53,9 @@ private Q_SLOTS:
             {Setting::EmailFrom, QStringLiteral("Mario Rossi")},
             {Setting::EmailAddress, QStringLiteral("mario@example.it")},
             {Setting::IconSet, QStringLiteral("1")},
+            {Setting::SmtpSecurity, QStringLiteral("starttls")},
+            {Setting::SmtpUser, QStringLiteral("mario")},
+            {Setting::SmtpPassword, QStringLiteral("cannella")},
         };
         for (const auto &[setting, value] : values)
             settings::write(*store, setting, value);
@@ -63,6 +69,12 @@ private Q_SLOTS:
         QCOMPARE(raw.value(QStringLiteral("Email/From")).toString(), QStringLiteral("Mario Rossi"));
         QCOMPARE(raw.value(QStringLiteral("Email/Email")).toString(), QStringLiteral("mario@example.it"));
         QCOMPARE(raw.value(QStringLiteral("Aspetto/Set Icone")).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(QStringLiteral("Email/SMTP Security")).toString(), QStringLiteral("starttls"));
+        QCOMPARE(raw.value(QStringLiteral("Email/SMTP User")).toString(), QStringLiteral("mario"));
+        QCOMPARE(raw.value(QStringLiteral("Email/SMTP Password")).toString(), QStringLiteral("cannella"));
+        // The store holds a password: nobody but its owner may read it.
+        QCOMPARE(QFile::permissions(store->fileName()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         const Preferences prefs = readPreferences(*store);
         QCOMPARE(prefs.databasePath, QStringLiteral("/srv/listini/LISTINI.db"));

@@ -1,0 +1,149 @@
+"""A throw-away SMTP server (aiosmtpd) on loopback ports for the mail tests.
+
+    smtp-test-server.py MAILBOX PORTFILE USER PASSWORD CERTIFICATE KEY
+
+Serves four ports on 127.0.0.1, each chosen by the system:
+    plain       no encryption, no login
+    starttls    STARTTLS required, then a login (PLAIN or LOGIN)
+    login-only  as starttls, but offering only AUTH LOGIN, like older servers
+    tls         encrypted from the first byte (implicit TLS), then a login
+
+Every accepted message is written into MAILBOX as N.eml (the data as received, dot-stuffing
+undone) beside N.json (the envelope, the session and the message as Python's mail parser reads
+it), so that a test reads what a real receiver would. A recipient whose address begins with
+"rifiuta@" is refused with 550. PORTFILE receives one "name port" line per port once all of
+them listen; the server then runs until killed.
+"""
+import asyncio
+import email
+import email.policy
+import itertools
+import json
+import logging
+import os
+import ssl
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+HOSTNAME = "smtp.prova"
+IDENT = "ESMTP di prova"
+
+
+def describe(content):
+    """The message as a mail reader sees it: decoded headers, addresses, text and defects."""
+    message = email.message_from_bytes(content, policy=email.policy.default)
+    defects = [type(d).__name__ for d in message.defects]
+    headers = {}
+    for name, value in message.items():
+        defects += [type(d).__name__ for d in getattr(value, "defects", ())]
+        headers[name] = str(value)
+
+    def addresses(name):
+        header = message[name]
+        if header is None:
+            return []
+        return [[a.display_name, a.addr_spec] for a in header.addresses]
+
+    payload = message.get_payload(decode=True) or b""
+    charset = message.get_content_charset() or "utf-8"
+    return {
+        "headers": headers,
+        "from": addresses("From"),
+        "to": addresses("To"),
+        "body": payload.decode(charset, errors="replace"),
+        "defects": defects,
+    }
+
+
+class Mailbox:
+    def __init__(self, folder, port_name):
+        self.folder = folder
+        self.port_name = port_name
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower().startswith("rifiuta@"):
+            return "550 5.1.1 Destinatario rifiutato: " + address
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        number = next(Mailbox.counter)
+        base = os.path.join(self.folder, "%d-%06d" % (os.getpid(), number))
+        record = {
+            "port": self.port_name,
+            "helo": session.host_name,
+            "extended": session.extended_smtp,
+            "secure": self.port_name == "tls" or session.ssl is not None,
+            "auth": getattr(session, "mechanism", None),
+            "user": session.auth_data.decode() if isinstance(session.auth_data, bytes) else None,
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+        }
+        record.update(describe(envelope.original_content))
+        # Written under a temporary name and renamed, so that a test never reads half a file.
+        for suffix, data in ((".eml", envelope.original_content),
+                             (".json", json.dumps(record, ensure_ascii=False).encode())):
+            with open(base + suffix + ".tmp", "wb") as f:
+                f.write(data)
+            os.rename(base + suffix + ".tmp", base + suffix)
+        return "250 2.0.0 Messaggio accettato"
+
+
+Mailbox.counter = itertools.count(1)
+
+
+def make_authenticator(user, password):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        if (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
+                and auth_data.password == password.encode()):
+            session.mechanism = mechanism
+            return AuthResult(success=True, auth_data=auth_data.login)
+        # handled=False lets aiosmtpd answer with its own 535.
+        return AuthResult(success=False, handled=False)
+    return authenticate
+
+
+async def serve(mailbox, port_file, user, password, certificate, key):
+    loop = asyncio.get_running_loop()
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(certificate, key)
+    authenticator = make_authenticator(user, password)
+
+    def factory(name, **options):
+        return lambda: SMTP(Mailbox(mailbox, name), hostname=HOSTNAME, ident=IDENT, loop=loop, **options)
+
+    login = dict(auth_required=True, authenticator=authenticator)
+    ports = [
+        ("plain", factory("plain"), None),
+        ("starttls", factory("starttls", tls_context=context, require_starttls=True, **login), None),
+        ("login-only", factory("login-only", tls_context=context, require_starttls=True,
+                               auth_exclude_mechanism=["PLAIN"], **login), None),
+        # The connection is encrypted before SMTP starts, so aiosmtpd must not ask for STARTTLS
+        # before it accepts a login.
+        ("tls", factory("tls", auth_require_tls=False, **login), context),
+    ]
+    lines = []
+    servers = []
+    for name, make, tls in ports:
+        server = await loop.create_server(make, "127.0.0.1", 0, ssl=tls)
+        servers.append(server)
+        lines.append("%s %d\n" % (name, server.sockets[0].getsockname()[1]))
+    with open(port_file + ".tmp", "w") as f:
+        f.writelines(lines)
+    os.rename(port_file + ".tmp", port_file)
+    await asyncio.gather(*(s.serve_forever() for s in servers))
+
+
+def main():
+    mailbox, port_file, user, password, certificate, key = sys.argv[1:7]
+    # auth_require_tls=False on the implicit-TLS port makes aiosmtpd warn on every connection.
+    warnings.simplefilter("ignore")
+    logging.basicConfig(filename=os.path.join(os.path.dirname(mailbox), "server.log"), level=logging.INFO)
+    asyncio.run(serve(mailbox, port_file, user, password, certificate, key))
+
+
+if __name__ == "__main__":
+    main()

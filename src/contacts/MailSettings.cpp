@@ -1,0 +1,17 @@
+#include "contacts/MailSettings.h"
+
+#include "core/Settings.h"
+
+namespace brenzola::mail {
+
+Server serverFromSettings(const QSettings &store)
+{
+    Server server;
+    server.address = settings::read(store, Setting::SmtpServer).trimmed();
+    server.security = securityFromText(settings::read(store, Setting::SmtpSecurity));
+    server.user = settings::read(store, Setting::SmtpUser);
+    server.password = settings::read(store, Setting::SmtpPassword);
+    return server;
+}
+
+} // namespace brenzola::mail

@@ -1,0 +1,701 @@
+#include "contacts/SmtpSession.h"
+
+#include "contacts/mdlUUEncode.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QUuid>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace brenzola::mail {
+
+namespace {
+
+// RFC 5321 allows 998 characters on a line of the message; a longer line makes the server
+// refuse the whole message, so such a body travels quoted-printable.
+constexpr qsizetype LongestLine = 998;
+// Header lines are folded before they pass this many characters (RFC 5322's advice).
+constexpr qsizetype FoldAt = 78;
+// Bytes of text per encoded word: "Subject: =?UTF-8?B?…?=" then stays within FoldAt.
+constexpr qsizetype EncodedWordBytes = 39;
+
+struct Endpoint {
+    QString host;
+    quint16 port = 0;
+};
+
+std::optional<Endpoint> parseServer(const QString &text, Security security)
+{
+    const QString address = text.trimmed();
+    Endpoint endpoint;
+    QString port;
+    bool hasPort = false;
+    if (address.startsWith(u'[')) {
+        const qsizetype close = address.indexOf(u']');
+        if (close < 0)
+            return std::nullopt;
+        endpoint.host = address.mid(1, close - 1);
+        const QString rest = address.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(u':'))
+                return std::nullopt;
+            port = rest.mid(1);
+            hasPort = true;
+        }
+    } else if (address.count(u':') == 1) {
+        const qsizetype colon = address.indexOf(u':');
+        endpoint.host = address.left(colon);
+        port = address.mid(colon + 1);
+        hasPort = true;
+    } else {
+        // A bare IPv6 address holds several colons and no port.
+        endpoint.host = address;
+    }
+    if (endpoint.host.isEmpty())
+        return std::nullopt;
+    for (const QChar c : std::as_const(endpoint.host)) {
+        if (c.isSpace() || c == u'/' || c == u'@')
+            return std::nullopt;
+    }
+    endpoint.port = security == Security::Tls ? 465 : 25;
+    if (hasPort) {
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        if (!ok || number == 0 || number > 65535)
+            return std::nullopt;
+        endpoint.port = static_cast<quint16>(number);
+    }
+    return endpoint;
+}
+
+// An address goes between angle brackets on a command line: a blank, a line break or a
+// bracket in it would end the command early or smuggle in another one.
+bool isUsableAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return false;
+    for (const QChar c : address) {
+        if (c.unicode() <= 32 || c.unicode() == 127 || c == u'<' || c == u'>')
+            return false;
+    }
+    return true;
+}
+
+QByteArray heloName(const QString &senderAddress)
+{
+    const qsizetype at = senderAddress.indexOf(u'@');
+    const QString name = at > 0 ? senderAddress.left(at) : QHostInfo::localHostName();
+    return name.toUtf8();
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+// A header holds one line: a line break typed into a name or subject must not start a header
+// of its own.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    }
+    return text;
+}
+
+bool needsEncodedWords(const QString &text)
+{
+    return !isAscii(text.toUtf8()) || text.contains(QLatin1String("=?"));
+}
+
+// RFC 2047 words of whole characters; a reader joins adjacent words without the blank
+// between them.
+QList<QByteArray> encodedWords(const QString &text)
+{
+    QList<QByteArray> words;
+    QByteArray chunk;
+    const auto flush = [&] {
+        words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray character = text.mid(i, length).toUtf8();
+        i += length - 1;
+        if (chunk.size() + character.size() > EncodedWordBytes)
+            flush();
+        chunk += character;
+    }
+    if (!chunk.isEmpty() || words.isEmpty())
+        flush();
+    return words;
+}
+
+// Free text as header words: encoded when it is not plain ASCII, split at its blanks otherwise
+// (so that folding between the words gives the same text back).
+QList<QByteArray> textTokens(const QString &text)
+{
+    const QString line = oneLine(text);
+    if (needsEncodedWords(line))
+        return encodedWords(line);
+    return line.toLatin1().split(' ');
+}
+
+// A display name and address: "Name <address>", with the name quoted when it holds a
+// character that has a meaning in an address header, and encoded when it is not ASCII.
+QList<QByteArray> mailboxTokens(const QString &name, const QString &address)
+{
+    const QString display = oneLine(name).trimmed();
+    QList<QByteArray> tokens;
+    if (needsEncodedWords(display)) {
+        tokens = encodedWords(display);
+    } else if (display.contains(QRegularExpression(QStringLiteral(R"([()<>\[\]:;@\\,."])")))) {
+        QByteArray quoted = display.toLatin1();
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        tokens.append('"' + quoted + '"');
+    } else {
+        tokens = display.toLatin1().split(' ');
+        tokens.removeAll(QByteArray());
+    }
+    tokens.append('<' + address.toUtf8() + '>');
+    return tokens;
+}
+
+// "Name: token token …", folded before a token that would pass FoldAt, ended by CR LF.
+QByteArray headerLine(const QByteArray &name, const QList<QByteArray> &tokens)
+{
+    QByteArray line = name + ':';
+    qsizetype width = line.size();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QByteArray &token = tokens[i];
+        if (i > 0 && !token.isEmpty() && width + 1 + token.size() > FoldAt) {
+            line += "\r\n";
+            width = 0;
+        }
+        line += ' ' + token;
+        width += 1 + token.size();
+    }
+    return line + "\r\n";
+}
+
+QByteArray addressList(const QList<Recipient> &recipients)
+{
+    QList<QByteArray> tokens;
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        QList<QByteArray> mailbox = mailboxTokens(recipients[i].name, recipients[i].address);
+        if (i + 1 < recipients.size())
+            mailbox.last() += ',';
+        tokens += mailbox;
+    }
+    return headerLine("To", tokens);
+}
+
+// Every line end a body may carry (CR LF, LF, a lone CR) ends a line.
+QStringList textLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text.split(u'\n');
+}
+
+// One line of text as quoted-printable lines of at most 76 characters, each but the last
+// ended by a soft break.
+QList<QByteArray> quotedPrintable(const QByteArray &line)
+{
+    QList<QByteArray> lines;
+    QByteArray current;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const bool blank = c == ' ' || c == '\t';
+        QByteArray piece;
+        if ((c >= 33 && c <= 126 && c != '=') || (blank && i + 1 < line.size()))
+            piece = QByteArray(1, static_cast<char>(c));
+        else
+            piece = '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        if (current.size() + piece.size() > 75) {
+            lines.append(current + '=');
+            current.clear();
+        }
+        current += piece;
+    }
+    lines.append(current);
+    return lines;
+}
+
+struct Composed {
+    QByteArray data;     // headers, body and the closing ".", as they go on the wire
+    QStringList log;     // the lines the log shows for the message
+};
+
+Composed compose(const Outgoing &message, const QByteArray &attachment)
+{
+    // The body, an empty line, and the attachment block with its own CR LF, cut into lines.
+    const QString attachmentBlock = QString::fromUtf8(attachment) + QStringLiteral("\r\n");
+    const QStringList lines = textLines(message.body + QStringLiteral("\r\n\r\n") + attachmentBlock);
+
+    QList<QByteArray> encodedLines;
+    bool eightBit = false;
+    bool tooLong = false;
+    for (const QString &line : lines) {
+        encodedLines.append(line.toUtf8());
+        eightBit = eightBit || !isAscii(encodedLines.last());
+        tooLong = tooLong || encodedLines.last().size() > LongestLine;
+    }
+
+    const qsizetype at = message.senderAddress.indexOf(u'@');
+    const QString domain = at >= 0 ? message.senderAddress.mid(at + 1) : QHostInfo::localHostName();
+
+    Composed composed;
+    QByteArray &data = composed.data;
+    data += headerLine("From", mailboxTokens(message.senderName, message.senderAddress));
+    data += addressList(message.to);
+    data += headerLine("Subject", textTokens(message.subject));
+    data += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    data += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain.toUtf8() + ">\r\n";
+    if (eightBit || tooLong) {
+        data += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
+        data += tooLong ? "Content-Transfer-Encoding: quoted-printable\r\n" : "Content-Transfer-Encoding: 8bit\r\n";
+    }
+    data += "\r\n";
+    for (const QByteArray &line : std::as_const(encodedLines)) {
+        for (const QByteArray &wireLine : tooLong ? quotedPrintable(line) : QList<QByteArray>{line}) {
+            // A line that begins with "." gets a second one, or a lone "." would end the data.
+            if (wireLine.startsWith('.'))
+                data += '.';
+            data += wireLine + "\r\n";
+        }
+    }
+    data += ".\r\n";
+
+    composed.log.append(QStringLiteral("Subject:") + message.subject);
+    composed.log += lines;
+    composed.log.append(QStringLiteral("."));
+    return composed;
+}
+
+QString errorLine(int number)
+{
+    return QStringLiteral("Errore n. ") + QString::number(number);
+}
+
+} // namespace
+
+Security securityFromText(const QString &text)
+{
+    const QString key = text.trimmed().toLower();
+    if (key == QLatin1String("starttls"))
+        return Security::StartTls;
+    if (key == QLatin1String("tls"))
+        return Security::Tls;
+    return Security::None;
+}
+
+QString securityText(Security security)
+{
+    switch (security) {
+    case Security::StartTls:
+        return QStringLiteral("starttls");
+    case Security::Tls:
+        return QStringLiteral("tls");
+    case Security::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+SmtpSession::SmtpSession(QObject *parent)
+    : QObject(parent)
+{
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &SmtpSession::onTimeLimit);
+}
+
+SmtpSession::~SmtpSession() = default;
+
+void SmtpSession::start(const Outgoing &message, const Server &server)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_message = message;
+    m_server = server;
+    // The caller hears of the end through finished() only, even when the session cannot begin.
+    QMetaObject::invokeMethod(this, [this, generation = ++m_generation] { begin(generation); }, Qt::QueuedConnection);
+}
+
+void SmtpSession::begin(quint64 generation)
+{
+    if (!m_running || generation != m_generation)
+        return;
+    m_stage = Stage::Idle;
+    m_received.clear();
+    m_replyLines.clear();
+    m_authMechanisms.clear();
+    m_offersStartTls = false;
+    m_nextRecipient = 0;
+
+    const std::optional<Endpoint> endpoint = parseServer(m_server.address, m_server.security);
+    if (!endpoint) {
+        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)});
+        return;
+    }
+    if (m_message.to.isEmpty()) {
+        fail({QStringLiteral("Nessun destinatario: il messaggio non viene inviato.")});
+        return;
+    }
+    QStringList addresses{m_message.senderAddress};
+    for (const Recipient &recipient : std::as_const(m_message.to))
+        addresses.append(recipient.address);
+    for (const QString &address : std::as_const(addresses)) {
+        if (!isUsableAddress(address)) {
+            fail({QStringLiteral("Indirizzo di posta non valido: \"%1\"").arg(address)});
+            return;
+        }
+    }
+    if (!m_server.user.isEmpty() && m_server.security == Security::None) {
+        fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro. "
+                             "Scegliere STARTTLS o TLS.")});
+        return;
+    }
+    m_host = endpoint->host;
+    m_port = endpoint->port;
+    m_heloName = heloName(m_message.senderAddress);
+    m_extended = m_server.security != Security::None || !m_server.user.isEmpty();
+
+    QByteArray attachment;
+    if (!m_message.attachmentPath.isEmpty()) {
+        attachment = UUEncode(m_message.attachmentPath);
+        if (attachment.isEmpty())
+            emit logLine(QStringLiteral("Allegato non trovato: ") + m_message.attachmentPath);
+    }
+    Composed composed = compose(m_message, attachment);
+    m_data = std::move(composed.data);
+    m_dataLog = std::move(composed.log);
+
+    m_socket = new QSslSocket(this);
+    if (!m_server.extraCertificates.isEmpty()) {
+        QSslConfiguration configuration = m_socket->sslConfiguration();
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_server.extraCertificates);
+        m_socket->setSslConfiguration(configuration);
+    }
+    m_socket->setPeerVerifyName(m_host);
+    connect(m_socket, &QSslSocket::readyRead, this, &SmtpSession::onReadyRead);
+    connect(m_socket, &QSslSocket::encrypted, this, &SmtpSession::onEncrypted);
+    connect(m_socket, &QSslSocket::sslErrors, this, &SmtpSession::onSslErrors);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &SmtpSession::onSocketError);
+    // A server hanging up is reported as an error first; this only catches a close without one.
+    connect(m_socket, &QAbstractSocket::disconnected, this, &SmtpSession::onSocketError);
+    // A large message takes a while to leave: the time limit counts only while nothing moves.
+    connect(m_socket, &QIODevice::bytesWritten, this, [this] { m_timeLimit.start(); });
+
+    m_stage = Stage::Greeting;
+    m_server.timeLimitSeconds = std::clamp(m_server.timeLimitSeconds, 1, 24 * 3600);
+    m_timeLimit.start(m_server.timeLimitSeconds * 1000);
+    if (m_server.security == Security::Tls)
+        m_socket->connectToHostEncrypted(m_host, m_port, m_host);
+    else
+        m_socket->connectToHost(m_host, m_port);
+}
+
+void SmtpSession::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    m_received += m_socket->readAll();
+    m_timeLimit.start();
+    // A reply may arrive in pieces, and several may come at once: each complete reply is
+    // taken in turn, a line at a time, until its last line ("NNN " rather than "NNN-").
+    while (m_running) {
+        const qsizetype end = m_received.indexOf('\n');
+        if (end < 0)
+            break;
+        QByteArray line = m_received.left(end);
+        m_received.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_replyLines.append(line);
+        const bool continues = line.size() >= 4 && line[3] == '-' && std::isdigit(static_cast<unsigned char>(line[0]))
+                               && std::isdigit(static_cast<unsigned char>(line[1]))
+                               && std::isdigit(static_cast<unsigned char>(line[2]));
+        if (continues)
+            continue;
+        const QByteArray reply = m_replyLines.join("\r\n");
+        const QList<QByteArray> lines = std::exchange(m_replyLines, {});
+        emit logLine(QString::fromUtf8(reply));
+        handleReply(lines);
+    }
+}
+
+void SmtpSession::handleReply(const QList<QByteArray> &lines)
+{
+    const QByteArray reply = lines.join("\r\n");
+    const auto expect = [&](char kind) {
+        const bool coded = reply.size() >= 3 && std::isdigit(static_cast<unsigned char>(reply[1]))
+                           && std::isdigit(static_cast<unsigned char>(reply[2]));
+        if (coded && reply[0] == kind)
+            return true;
+        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)});
+        return false;
+    };
+
+    switch (m_stage) {
+    case Stage::Greeting:
+        if (expect('2')) {
+            const QByteArray verb = m_extended ? "EHLO " : "HELO ";
+            m_stage = Stage::Hello;
+            send(verb + m_heloName, QString::fromUtf8(verb + m_heloName));
+        }
+        break;
+    case Stage::Hello:
+        if (expect('2'))
+            afterHello(lines);
+        break;
+    case Stage::StartTls:
+        if (expect('2')) {
+            // Whatever came in clear after the go-ahead was not sent through the encryption, so
+            // it must not be read as the server's replies.
+            m_received.clear();
+            m_stage = Stage::Handshake;
+            m_socket->startClientEncryption();
+        }
+        break;
+    case Stage::AuthLoginUser:
+        if (expect('3')) {
+            m_stage = Stage::AuthLoginPassword;
+            send(m_server.user.toUtf8().toBase64(), QString());
+        }
+        break;
+    case Stage::AuthLoginPassword:
+        if (expect('3')) {
+            m_stage = Stage::AuthLoginDone;
+            send(m_server.password.toUtf8().toBase64(), QString());
+        }
+        break;
+    case Stage::AuthPlain:
+    case Stage::AuthLoginDone:
+        if (expect('2'))
+            sendMailFrom();
+        break;
+    case Stage::MailFrom:
+        if (expect('2')) {
+            m_nextRecipient = 0;
+            sendRecipient();
+        }
+        break;
+    case Stage::Recipients:
+        if (expect('2')) {
+            if (++m_nextRecipient < m_message.to.size()) {
+                sendRecipient();
+            } else {
+                m_stage = Stage::Data;
+                send("DATA", QStringLiteral("DATA"));
+            }
+        }
+        break;
+    case Stage::Data:
+        if (expect('3')) {
+            m_stage = Stage::Message;
+            for (const QString &line : std::as_const(m_dataLog))
+                emit logLine(line);
+            m_socket->write(m_data);
+            m_timeLimit.start();
+        }
+        break;
+    case Stage::Message:
+        if (expect('2')) {
+            m_stage = Stage::Quit;
+            send("QUIT", QStringLiteral("QUIT"));
+        }
+        break;
+    case Stage::Quit:
+        // The server took the message before QUIT; whatever it says now ends the session well.
+        end(true);
+        break;
+    case Stage::Idle:
+    case Stage::Handshake:
+        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)});
+        break;
+    }
+}
+
+void SmtpSession::afterHello(const QList<QByteArray> &lines)
+{
+    m_authMechanisms.clear();
+    m_offersStartTls = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray keyword = lines[i].mid(4).trimmed().toUpper();
+        if (keyword == "STARTTLS") {
+            m_offersStartTls = true;
+        } else if (keyword.startsWith("AUTH ") || keyword.startsWith("AUTH=")) {
+            for (const QByteArray &mechanism : keyword.mid(5).split(' '))
+                m_authMechanisms.insert(mechanism);
+        }
+    }
+    if (m_server.security == Security::StartTls && !m_socket->isEncrypted()) {
+        if (!m_offersStartTls) {
+            fail({QStringLiteral("Il server non offre STARTTLS: il messaggio non viene inviato in chiaro.")});
+            return;
+        }
+        m_stage = Stage::StartTls;
+        send("STARTTLS", QStringLiteral("STARTTLS"));
+        return;
+    }
+    if (!m_server.user.isEmpty())
+        authenticate();
+    else
+        sendMailFrom();
+}
+
+void SmtpSession::authenticate()
+{
+    if (!m_socket->isEncrypted()) {
+        fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro.")});
+        return;
+    }
+    if (m_authMechanisms.contains("PLAIN")) {
+        const QByteArray token = QByteArray(1, '\0') + m_server.user.toUtf8() + '\0' + m_server.password.toUtf8();
+        m_stage = Stage::AuthPlain;
+        send("AUTH PLAIN " + token.toBase64(), QStringLiteral("AUTH PLAIN"));
+    } else if (m_authMechanisms.contains("LOGIN")) {
+        m_stage = Stage::AuthLoginUser;
+        send("AUTH LOGIN", QStringLiteral("AUTH LOGIN"));
+    } else {
+        fail({QStringLiteral("Il server non offre l'accesso con AUTH PLAIN o AUTH LOGIN: il messaggio non viene inviato.")});
+    }
+}
+
+void SmtpSession::sendMailFrom()
+{
+    m_stage = Stage::MailFrom;
+    send("MAIL FROM:<" + m_message.senderAddress.toUtf8() + '>',
+         QStringLiteral("MAIL FROM:") + m_message.senderName + QStringLiteral(" <") + m_message.senderAddress + u'>');
+}
+
+void SmtpSession::sendRecipient()
+{
+    const Recipient &recipient = m_message.to.at(m_nextRecipient);
+    m_stage = Stage::Recipients;
+    send("RCPT TO:<" + recipient.address.toUtf8() + '>', QStringLiteral("RCPT TO:") + recipient.entryText());
+}
+
+// A null logText keeps the command out of the log: the answers to a login challenge.
+void SmtpSession::send(const QByteArray &command, const QString &logText)
+{
+    if (!logText.isNull())
+        emit logLine(logText);
+    m_socket->write(command + "\r\n");
+    m_timeLimit.start();
+}
+
+void SmtpSession::onEncrypted()
+{
+    if (m_stage != Stage::Handshake)
+        return;
+    // What the server offered in clear is forgotten: only the offer made over TLS counts.
+    m_stage = Stage::Hello;
+    send("EHLO " + m_heloName, QStringLiteral("EHLO ") + QString::fromUtf8(m_heloName));
+}
+
+void SmtpSession::onSslErrors(const QList<QSslError> &errors)
+{
+    // The socket refuses the certificate next, with the first of these only; the log names all.
+    QStringList reasons;
+    for (const QSslError &error : errors)
+        reasons.append(error.errorString());
+    m_certificateRefusal = QStringLiteral("Certificato del server non accettato: ") + reasons.join(QStringLiteral("; "));
+}
+
+void SmtpSession::onSocketError()
+{
+    if (!m_running || !m_socket)
+        return;
+    if (m_stage == Stage::Quit) {
+        end(true);
+        return;
+    }
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const QString description = error == QAbstractSocket::SslHandshakeFailedError && !m_certificateRefusal.isEmpty()
+                                    ? m_certificateRefusal
+                                    : m_socket->errorString();
+    fail({errorLine(error), description});
+}
+
+void SmtpSession::onTimeLimit()
+{
+    if (!m_running)
+        return;
+    if (m_stage == Stage::Quit) {
+        end(true);
+        return;
+    }
+    fail({errorLine(QAbstractSocket::SocketTimeoutError),
+          QStringLiteral("Il server non ha risposto entro %1 secondi.").arg(m_server.timeLimitSeconds)});
+}
+
+void SmtpSession::abort()
+{
+    if (!m_running)
+        return;
+    if (m_socket) {
+        // Closing must not report itself as the end of the session: this line ends it.
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    fail({QStringLiteral("Invio interrotto.")});
+}
+
+void SmtpSession::fail(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        emit logLine(line);
+    end(false);
+}
+
+void SmtpSession::end(bool delivered)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_stage = Stage::Idle;
+    m_timeLimit.stop();
+    m_certificateRefusal.clear();
+    if (m_socket) {
+        // Deleting the socket closes it. It goes once control is back in the event loop, since
+        // this may run inside one of its own signals, deep in its TLS code.
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    if (delivered)
+        emit logLine(QStringLiteral("Messaggio inviato con successo"));
+    emit finished(delivered);
+}
+
+bool deliver(const Outgoing &message, const Server &server, const std::function<void(const QString &)> &log)
+{
+    SmtpSession session;
+    QEventLoop loop;
+    bool delivered = false;
+    QObject::connect(&session, &SmtpSession::logLine, &session, [&log](const QString &line) {
+        if (log)
+            log(line);
+    });
+    QObject::connect(&session, &SmtpSession::finished, &loop, [&](bool ok) {
+        delivered = ok;
+        loop.quit();
+    });
+    session.start(message, server);
+    loop.exec();
+    return delivered;
+}
+
+} // namespace brenzola::mail

@@ -1,0 +1,760 @@
+#include "contacts/MailStore.h"
+#include "contacts/frmMailEditor.h"
+#include "contacts/frmSelezioneDestinatari.h"
+#include "core/Settings.h"
+#include "support/ArchiveHarness.h"
+#include "support/SmtpTestServer.h"
+#include "support/SqlFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+using namespace brenzola;
+
+namespace {
+
+const QString senderName = QStringLiteral("Ufficio Vendite");
+const QString senderAddress = QStringLiteral("vendite@esempio.it");
+
+qint64 addContact(QSqlDatabase db, const QString &name, const QVariant &address)
+{
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO \"tblRubrica\" (\"strDenominazione\", \"strEmail\") VALUES (?, ?) RETURNING \"IDRubrica\""));
+    insert.addBindValue(name);
+    insert.addBindValue(address);
+    if (!insert.exec() || !insert.next())
+        return 0;
+    return insert.value(0).toLongLong();
+}
+
+QString mailOf(const QString &name)
+{
+    return name.toLower() + QStringLiteral("@esempio.it");
+}
+
+// "Name <name@esempio.it>", as the recipient lists show a contact of the fixtures.
+QString entry(const QString &name)
+{
+    return name + QStringLiteral(" <") + mailOf(name) + u'>';
+}
+
+bool addMail(QSqlDatabase db, qint64 id, const QString &subject, const QString &body = {}, const QString &attachment = {})
+{
+    return test::exec(db,
+                      QStringLiteral("INSERT INTO \"tblMail\" (\"IDMail\", \"strDa\", \"strOggetto\", \"strCorpo\", \"strAllegato\") "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {id, QStringLiteral("Mario Rossi"), subject, body, attachment});
+}
+
+bool addRecipient(QSqlDatabase db, qint64 mailId, qint64 contactId, const QString &kind = QStringLiteral("TO"))
+{
+    return test::exec(db, QStringLiteral("INSERT INTO \"tblMailTo\" (\"IDMail\", \"IDRubrica\", \"strTipo\") VALUES (?, ?, ?)"),
+                      {mailId, contactId, kind});
+}
+
+// The recipient rows of a message as "kind contact", sorted.
+QStringList recipientRows(QSqlDatabase db, qint64 mailId)
+{
+    QSqlQuery rows(db);
+    rows.prepare(QStringLiteral("SELECT \"strTipo\", \"IDRubrica\" FROM \"tblMailTo\" WHERE \"IDMail\" = ?"));
+    rows.addBindValue(mailId);
+    QStringList found;
+    if (!rows.exec())
+        return {QStringLiteral("error")};
+    while (rows.next())
+        found.append(rows.value(0).toString() + u' ' + rows.value(1).toString());
+    found.sort();
+    return found;
+}
+
+QString row(const QString &kind, qint64 contactId)
+{
+    return kind + u' ' + QString::number(contactId);
+}
+
+QList<qint64> mailIds(QSqlDatabase db)
+{
+    QSqlQuery rows(db);
+    QList<qint64> ids;
+    if (!rows.exec(QStringLiteral("SELECT \"IDMail\" FROM \"tblMail\" ORDER BY \"IDMail\"")))
+        return {-1};
+    while (rows.next())
+        ids.append(rows.value(0).toLongLong());
+    return ids;
+}
+
+bool deleteContact(QSqlDatabase db, qint64 id)
+{
+    return test::exec(db, QStringLiteral("DELETE FROM \"tblRubrica\" WHERE \"IDRubrica\" = ?"), {id});
+}
+
+// Runs `drive` on the modal recipient picker once it is up; gives up after a few seconds,
+// so a picker that never comes leaves no timer behind.
+void whenPickerShows(const std::function<void(frmSelezioneDestinatari *)> &drive)
+{
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [drive, attempt](int left) {
+        if (auto *picker = qobject_cast<frmSelezioneDestinatari *>(QApplication::activeModalWidget()))
+            drive(picker);
+        else if (left > 0)
+            QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
+        else
+            *attempt = nullptr;
+    };
+    QTimer::singleShot(0, [attempt] { (*attempt)(500); });
+}
+
+// "name|address|key|ticked" for each entry of the picker, top to bottom.
+QStringList pickerRows(const frmSelezioneDestinatari &picker)
+{
+    QStringList rows;
+    for (int i = 0; i < picker.lvwSeleziona()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = picker.lvwSeleziona()->topLevelItem(i);
+        rows.append(QStringList{item->text(0), item->text(1), item->data(0, Qt::UserRole).toString(),
+                                item->checkState(0) == Qt::Checked ? QStringLiteral("x") : QString()}
+                        .join(u'|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestMailEditor : public QObject, public test::ArchiveHarness<frmMailEditor> {
+    Q_OBJECT
+
+    QTemporaryDir m_settingsFolder;
+
+    QListWidget *list(const char *name) const { return m_window->findChild<QListWidget *>(QString::fromLatin1(name)); }
+    QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QString::fromLatin1(name)); }
+    QPlainTextEdit *body() const { return field<QPlainTextEdit>("txtCorpo"); }
+
+    QStringList entries(const char *name) const
+    {
+        QStringList texts;
+        for (int i = 0; i < list(name)->count(); ++i)
+            texts.append(list(name)->item(i)->text());
+        return texts;
+    }
+
+    // Every tool that can be clicked, the window's own included, in tool-bar order.
+    QStringList usableTools() const
+    {
+        QStringList keys;
+        for (const QAction *action : m_window->findChild<QToolBar *>(QStringLiteral("barToolbar"))->actions()) {
+            if (action->isEnabled())
+                keys.append(action->objectName());
+        }
+        return keys;
+    }
+
+    // Opens the picker through the "A:" link, ticks exactly the named contacts and confirms.
+    bool pickRecipients(const QStringList &names)
+    {
+        bool picked = false;
+        whenPickerShows([&](frmSelezioneDestinatari *picker) {
+            for (int i = 0; i < picker->lvwSeleziona()->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *item = picker->lvwSeleziona()->topLevelItem(i);
+                item->setCheckState(0, names.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+            }
+            picker->tool(QStringLiteral("mnuSeleziona"))->trigger();
+            picked = true;
+        });
+        QTest::mouseClick(label("lblLinkA"), Qt::LeftButton);
+        return picked;
+    }
+
+    // A new message with the settings' sender, written and saved through the window.
+    void composeAndSave(const QString &subject, const QStringList &recipients)
+    {
+        click("mnuNuovo");
+        QVERIFY(pickRecipients(recipients));
+        QTest::keyClicks(field("txtOggetto"), subject);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+    }
+
+    // Sends the message on screen, the confirmation answered Yes.
+    void send(const mail::Server &server)
+    {
+        m_window->setServerOverride(server);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuInvia");
+    }
+
+    const QStringList browsingTools{"mnuInvia",  "mnuNuovo",      "mnuModifica",   "mnuElimina", "mnuAnteprimaDiStampa", "mnuStampa",
+                                    "mnuPrimo", "mnuPrecedente", "mnuSuccessivo", "mnuUltimo",  "mnuChiudi"};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Test programs run side by side; each keeps its settings to itself.
+        QVERIFY(m_settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder.path());
+    }
+
+    void init()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        test::signInWith({Permission::Accesso, Permission::Lettura, Permission::Scrittura, Permission::Stampa});
+        const auto store = settings::openStore();
+        store->clear();
+        settings::write(*store, Setting::EmailFrom, senderName);
+        settings::write(*store, Setting::EmailAddress, senderAddress);
+        const QString error = start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void cleanup() { finish(); }
+
+    void openingShowsTheFirstMessageWithItsCaptions()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Secondo")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo"), QStringLiteral("Riga uno\nRiga due")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Mail Editor"));
+        QCOMPARE(label("lblDa")->text(), QStringLiteral("Da:"));
+        QCOMPARE(label("lblLinkA")->text(), QStringLiteral("A:"));
+        QCOMPARE(label("lblOggetto")->text(), QStringLiteral("Oggetto:"));
+        QCOMPARE(label("lblLinkAllegati")->text(), QStringLiteral("Allegati:"));
+        const QAction *invia = m_window->findChild<QToolBar *>(QStringLiteral("barToolbar"))->actions().first();
+        QCOMPARE(invia->objectName(), QStringLiteral("mnuInvia"));
+        QCOMPARE(invia->text(), QStringLiteral("Invia"));
+        QVERIFY(!invia->icon().isNull());
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Primo"));
+        QCOMPARE(body()->toPlainText(), QStringLiteral("Riga uno\nRiga due"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+        QCOMPARE(field("txtEMail")->text(), senderAddress);
+        // No grid: the address book's list has no place here.
+        QVERIFY(!m_window->grid());
+    }
+
+    void statesFollowTheEditMode_data()
+    {
+        QTest::addColumn<bool>("withMessage");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("usable");
+        const QStringList editing{"mnuSalva", "mnuAnnulla", "mnuChiudi"};
+        QTest::newRow("empty table") << false << QString() << QStringList{"mnuNuovo", "mnuChiudi"};
+        QTest::newRow("browsing") << true << QString() << browsingTools;
+        QTest::newRow("new") << true << QStringLiteral("mnuNuovo") << editing;
+        QTest::newRow("change") << true << QStringLiteral("mnuModifica") << editing;
+    }
+
+    void statesFollowTheEditMode()
+    {
+        QFETCH(bool, withMessage);
+        QFETCH(QString, tool);
+        QFETCH(QStringList, usable);
+        if (withMessage) {
+            QVERIFY(addMail(db(), 1, QStringLiteral("Primo"), {}, QStringLiteral("/tmp/listino.pdf")));
+            QVERIFY(addRecipient(db(), 1, addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")))));
+        }
+        open();
+        if (!tool.isEmpty())
+            m_window->tool(tool)->trigger();
+        QCOMPARE(usableTools(), usable);
+        const bool editing = !tool.isEmpty();
+        for (const char *name : {"txtDa", "txtOggetto"})
+            QCOMPARE(field(name)->isReadOnly(), !editing);
+        QCOMPARE(body()->isReadOnly(), !editing);
+        // The sender's address, the recipients and the attachment are never typed.
+        for (const char *name : {"txtEMail", "txtA", "txtAllegati"})
+            QVERIFY2(field(name)->isReadOnly(), name);
+        QCOMPARE(label("lblLinkA")->isEnabled(), editing);
+        QCOMPARE(label("lblLinkAllegati")->isEnabled(), editing);
+    }
+
+    void aNewMessageStartsFromTheSettings()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo"), QStringLiteral("Testo"), QStringLiteral("/tmp/listino.pdf")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        open();
+        // A change of the settings after the window opened counts for the next message.
+        settings::write(*settings::openStore(), Setting::EmailFrom, QStringLiteral("Reparto Acquisti"));
+        click("mnuNuovo");
+        QCOMPARE(field("txtDa")->text(), QStringLiteral("Reparto Acquisti"));
+        QCOMPARE(field("txtEMail")->text(), senderAddress);
+        QVERIFY(field("txtA")->text().isEmpty());
+        QVERIFY(entries("lstMailTo").isEmpty());
+        QVERIFY(field("txtAllegati")->text().isEmpty());
+        QVERIFY(field("txtOggetto")->text().isEmpty());
+        QVERIFY(body()->toPlainText().isEmpty());
+    }
+
+    // Saving replaces every recipient row of the message (copies included) with main ones,
+    // and the window then stands on the first message of the table.
+    void savingRewritesTheRecipientsAsMainOnes()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        const qint64 carla = addContact(db(), QStringLiteral("Carla"), mailOf(QStringLiteral("Carla")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Secondo")));
+        QVERIFY(addRecipient(db(), 2, anna));
+        QVERIFY(addRecipient(db(), 2, bruno, QStringLiteral("CC")));
+        QVERIFY(addRecipient(db(), 2, carla, QStringLiteral("BC")));
+        open();
+        click("mnuSuccessivo");
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Secondo"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+
+        click("mnuModifica");
+        QVERIFY(pickRecipients({QStringLiteral("Bruno"), QStringLiteral("Carla")}));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Bruno")) + QStringLiteral("; ") + entry(QStringLiteral("Carla")) + u';');
+        body()->setPlainText(QStringLiteral("Nuovo testo"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Question);
+
+        QCOMPARE(recipientRows(db(), 2), (QStringList{row("TO", bruno), row("TO", carla)}));
+        QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 2}));
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Primo"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+        QCOMPARE(usableTools(), browsingTools);
+        click("mnuSuccessivo");
+        QCOMPARE(body()->toPlainText(), QStringLiteral("Nuovo testo"));
+    }
+
+    void requiredFieldsAreCheckedInOrder_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("recipient");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("nothing") << QString() << false << QString() << "Brenzola [Da:]";
+        QTest::newRow("no sender") << QString() << true << "Listino" << "Brenzola [Da:]";
+        QTest::newRow("no recipient") << "Io" << false << "Listino" << "Brenzola [A:]";
+        QTest::newRow("no subject") << "Io" << true << QString() << "Brenzola [Oggetto:]";
+    }
+
+    void requiredFieldsAreCheckedInOrder()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, recipient);
+        QFETCH(QString, subject);
+        QFETCH(QString, caption);
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        open();
+        click("mnuNuovo");
+        field("txtDa")->clear();
+        QTest::keyClicks(field("txtDa"), from);
+        QTest::keyClicks(field("txtOggetto"), subject);
+        if (recipient) {
+            auto *item = new QListWidgetItem(entry(QStringLiteral("Anna")), list("lstMailTo"));
+            item->setData(Qt::UserRole, anna);
+            m_window->UpdateList(list("lstMailTo"));
+        }
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().caption, caption);
+        QCOMPARE(m_services.messages->shown.first().text, QStringLiteral("E' stato omesso un campo obbligatorio!"));
+        QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+        QCOMPARE(field("txtOggetto")->text(), subject);
+        QVERIFY(mailIds(db()).isEmpty());
+    }
+
+    // A new message takes the smallest identifier no message uses.
+    void newMessagesFillTheFirstFreeIdentifier()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        open();
+        for (const char *subject : {"Uno", "Due", "Tre"})
+            composeAndSave(QString::fromLatin1(subject), {QStringLiteral("Anna")});
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
+
+        click("mnuSuccessivo");
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Due"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuElimina");
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 3}));
+
+        composeAndSave(QStringLiteral("Quattro"), {QStringLiteral("Anna")});
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 2, 3}));
+        click("mnuSuccessivo");
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Quattro"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+    }
+
+    void deletingAMessageDeletesAllItsRecipientRows()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addRecipient(db(), 1, bruno, QStringLiteral("CC")));
+        QVERIFY(addRecipient(db(), 1, anna, QStringLiteral("BC")));
+        QVERIFY(addRecipient(db(), 1, bruno, QStringLiteral("XX")));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Secondo")));
+        QVERIFY(addRecipient(db(), 2, bruno));
+        open();
+
+        click("mnuElimina");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Elimina]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Warning);
+        QCOMPARE(recipientRows(db(), 1).size(), 4);
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuElimina");
+        QVERIFY(recipientRows(db(), 1).isEmpty());
+        QCOMPARE(recipientRows(db(), 2), QStringList{row("TO", bruno)});
+        QCOMPARE(mailIds(db()), QList<qint64>{2});
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Secondo"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Bruno")));
+    }
+
+    // The stored recipients read joined by "; "; the picker's list adds ";" after each.
+    void theRecipientBoxes()
+    {
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        const qint64 anna = addContact(db(), QStringLiteral("anna"), mailOf(QStringLiteral("anna")));
+        const qint64 carla = addContact(db(), QStringLiteral("Carla"), mailOf(QStringLiteral("Carla")));
+        const qint64 dario = addContact(db(), QStringLiteral("Dario"), mailOf(QStringLiteral("Dario")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, bruno));
+        QVERIFY(addRecipient(db(), 1, carla, QStringLiteral("CC")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addRecipient(db(), 1, dario, QStringLiteral("BC")));
+        open();
+        const QString both = entry(QStringLiteral("anna")) + QStringLiteral("; ") + entry(QStringLiteral("Bruno"));
+        QCOMPARE(field("txtA")->text(), both);
+        QCOMPARE(list("lstMailTo")->item(0)->data(Qt::UserRole).toLongLong(), anna);
+        QCOMPARE(entries("lstCC"), QStringList{entry(QStringLiteral("Carla"))});
+        QCOMPARE(entries("lstBC"), QStringList{entry(QStringLiteral("Dario"))});
+        QCOMPARE(list("lstBC")->item(0)->data(Qt::UserRole).toLongLong(), dario);
+
+        m_window->UpdateList(list("lstMailTo"));
+        QCOMPARE(field("txtA")->text(), both + u';');
+        m_window->UpdateList(list("lstCC"));
+        QCOMPARE(field("txtCC")->text(), entry(QStringLiteral("Carla")) + u';');
+        QListWidget other;
+        other.setObjectName(QStringLiteral("lstAltro"));
+        other.addItem(QStringLiteral("Nessuno <nessuno@esempio.it>"));
+        m_window->UpdateList(&other);
+        QCOMPARE(field("txtA")->text(), both + u';');
+    }
+
+    // A recipient whose contact left the address book is gone from the message once it is
+    // shown or saved again.
+    void aDeletedContactLeavesTheMessage()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        const qint64 carla = addContact(db(), QStringLiteral("Carla"), mailOf(QStringLiteral("Carla")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addRecipient(db(), 1, bruno));
+        open();
+        QVERIFY(deleteContact(db(), bruno));
+        click("mnuPrimo");
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+
+        click("mnuModifica");
+        QVERIFY(pickRecipients({QStringLiteral("Anna"), QStringLiteral("Carla")}));
+        QVERIFY(deleteContact(db(), carla));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+    }
+
+    void thePickerOffersTheContactsWithAnAddress()
+    {
+        const qint64 bruno = addContact(db(), QStringLiteral("bruno"), mailOf(QStringLiteral("bruno")));
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        addContact(db(), QStringLiteral("Carlo"), QString());
+        addContact(db(), QStringLiteral("Dario"), QVariant());
+        const qint64 elia = addContact(db(), QStringLiteral("Èlia"), mailOf(QStringLiteral("elia")));
+        const qint64 zeno = addContact(db(), QStringLiteral("Zeno"), mailOf(QStringLiteral("Zeno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addRecipient(db(), 1, zeno));
+        open();
+        click("mnuModifica");
+
+        frmSelezioneDestinatari picker(db(), m_window.get());
+        picker.Init(m_window.get(), list("lstMailTo"));
+        picker.show();
+        QCOMPARE(picker.windowTitle(), QStringLiteral("Seleziona Destinatari"));
+        QCOMPARE(picker.minimumSize(), QSize(400, 400));
+        const auto key = [](qint64 id) { return QStringLiteral("CL%1").arg(id, 8, 10, QLatin1Char('0')); };
+        QCOMPARE(pickerRows(picker), (QStringList{QStringLiteral("Anna|anna@esempio.it|") + key(anna) + QStringLiteral("|x"),
+                                                  QStringLiteral("bruno|bruno@esempio.it|") + key(bruno) + u'|',
+                                                  QStringLiteral("Èlia|elia@esempio.it|") + key(elia) + u'|',
+                                                  QStringLiteral("Zeno|zeno@esempio.it|") + key(zeno) + QStringLiteral("|x")}));
+
+        // A double click ticks or unticks, and the picker stays open for more.
+        QTreeWidget *view = picker.lvwSeleziona();
+        const QPoint anne = view->visualItemRect(view->topLevelItem(0)).center();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, anne);
+        QCOMPARE(view->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(picker.isVisible());
+        view->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        // The ticks decide, whatever entry is highlighted, or none.
+        view->clearSelection();
+
+        picker.tool(QStringLiteral("mnuSeleziona"))->trigger();
+        QVERIFY(!picker.isVisible());
+        QCOMPARE(entries("lstMailTo"), (QStringList{QStringLiteral("Èlia <elia@esempio.it>"), entry(QStringLiteral("Zeno"))}));
+        QCOMPARE(list("lstMailTo")->item(0)->data(Qt::UserRole).toLongLong(), elia);
+        QCOMPARE(field("txtA")->text(), QStringLiteral("Èlia <elia@esempio.it>; ") + entry(QStringLiteral("Zeno")) + u';');
+    }
+
+    // Any button on the "A:" link opens the picker; closing it keeps the recipients.
+    void closingThePickerChangesNothing()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        open();
+        click("mnuModifica");
+        bool shown = false;
+        whenPickerShows([&](frmSelezioneDestinatari *picker) {
+            for (int i = 0; i < picker->lvwSeleziona()->topLevelItemCount(); ++i)
+                picker->lvwSeleziona()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            picker->tool(QStringLiteral("mnuChiudi"))->trigger();
+            shown = true;
+        });
+        QTest::mouseClick(label("lblLinkA"), Qt::RightButton);
+        QVERIFY(shown);
+        QCOMPARE(entries("lstMailTo"), QStringList{entry(QStringLiteral("Anna"))});
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+    }
+
+    // The path is only ever chosen through the link, never typed, in any mode.
+    void theAttachmentComesOnlyThroughItsLink()
+    {
+        QTemporaryFile attachment;
+        QVERIFY(attachment.open());
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")))));
+        open();
+        QLineEdit *path = field("txtAllegati");
+        QLabel *link = label("lblLinkAllegati");
+        QTest::keyClicks(path, QStringLiteral("/etc/passwd"));
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(path->text().isEmpty());
+        QVERIFY(m_services.dialogs->calls.isEmpty());
+
+        click("mnuModifica");
+        QTest::keyClicks(path, QStringLiteral("/etc/passwd"));
+        QVERIFY(path->text().isEmpty());
+        QTest::mouseClick(link, Qt::RightButton);
+        QVERIFY(m_services.dialogs->calls.isEmpty());
+        // Cancelled, then chosen.
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(m_services.dialogs->calls.size(), 1);
+        QCOMPARE(m_services.dialogs->calls.first().kind, QStringLiteral("openFile"));
+        QCOMPARE(m_services.dialogs->calls.first().filter, QStringLiteral("Tutti i file (*)"));
+        QVERIFY(path->text().isEmpty());
+        m_services.dialogs->files.enqueue(attachment.fileName());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(path->text(), attachment.fileName());
+
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(path->text(), attachment.fileName());
+        QVERIFY(path->isReadOnly());
+        QSqlQuery stored(db());
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strAllegato\" FROM \"tblMail\"")));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), attachment.fileName());
+    }
+
+    void printingShowsTheCurrentMessage()
+    {
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo messaggio")));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Secondo messaggio")));
+        open();
+        click("mnuSuccessivo");
+        const QString printed = printedBy("mnuStampa");
+        QVERIFY2(printed.contains(QStringLiteral("Secondo messaggio")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("Primo messaggio")));
+    }
+
+    void loadOutgoingGivesTheMessageAsSent()
+    {
+        const qint64 carla = addContact(db(), QStringLiteral("Carla"), mailOf(QStringLiteral("Carla")));
+        const qint64 anna = addContact(db(), QStringLiteral("anna"), mailOf(QStringLiteral("anna")));
+        const qint64 senzaIndirizzo = addContact(db(), QStringLiteral("Bruno"), QString());
+        const qint64 copia = addContact(db(), QStringLiteral("Dario"), mailOf(QStringLiteral("Dario")));
+        QVERIFY(addMail(db(), 7, QStringLiteral("Listino 2024"), QStringLiteral("Riga uno\nRiga due"), QStringLiteral("/tmp/listino.pdf")));
+        QVERIFY(addRecipient(db(), 7, carla));
+        QVERIFY(addRecipient(db(), 7, anna));
+        QVERIFY(addRecipient(db(), 7, senzaIndirizzo));
+        QVERIFY(addRecipient(db(), 7, copia, QStringLiteral("CC")));
+
+        const Result<mail::Outgoing> message = mail::loadOutgoing(db(), 7, senderAddress);
+        QVERIFY2(message, qPrintable(message.error()));
+        QCOMPARE(message->senderName, QStringLiteral("Mario Rossi"));
+        QCOMPARE(message->senderAddress, senderAddress);
+        QCOMPARE(message->subject, QStringLiteral("Listino 2024"));
+        QCOMPARE(message->body, QStringLiteral("Riga uno\nRiga due"));
+        QCOMPARE(message->attachmentPath, QStringLiteral("/tmp/listino.pdf"));
+        QCOMPARE(message->to.size(), 2);
+        QCOMPARE(message->to.at(0).contactId, anna);
+        QCOMPARE(message->to.at(0).entryText(), entry(QStringLiteral("anna")));
+        QCOMPARE(message->to.at(1).contactId, carla);
+        QCOMPARE(message->to.at(1).address, mailOf(QStringLiteral("Carla")));
+    }
+
+    void loadOutgoingRefuses_data()
+    {
+        QTest::addColumn<qint64>("mailId");
+        QTest::addColumn<QString>("error");
+        const QString nobody = QStringLiteral("Il messaggio n. %1 non ha destinatari con un indirizzo di posta elettronica.");
+        QTest::newRow("unknown message") << qint64(99) << QStringLiteral("Il messaggio n. 99 non esiste.");
+        QTest::newRow("no recipients") << qint64(1) << nobody.arg(1);
+        QTest::newRow("copies only") << qint64(2) << nobody.arg(2);
+        QTest::newRow("no address") << qint64(3) << nobody.arg(3);
+        QTest::newRow("contact deleted") << qint64(4) << nobody.arg(4);
+    }
+
+    void loadOutgoingRefuses()
+    {
+        QFETCH(qint64, mailId);
+        QFETCH(QString, error);
+        const qint64 withAddress = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 without = addContact(db(), QStringLiteral("Bruno"), QVariant());
+        const qint64 gone = addContact(db(), QStringLiteral("Carla"), mailOf(QStringLiteral("Carla")));
+        for (qint64 id = 1; id <= 4; ++id)
+            QVERIFY(addMail(db(), id, QStringLiteral("Oggetto")));
+        QVERIFY(addRecipient(db(), 2, withAddress, QStringLiteral("CC")));
+        QVERIFY(addRecipient(db(), 2, withAddress, QStringLiteral("BC")));
+        QVERIFY(addRecipient(db(), 3, without));
+        QVERIFY(addRecipient(db(), 4, gone));
+        QVERIFY(deleteContact(db(), gone));
+
+        const Result<mail::Outgoing> message = mail::loadOutgoing(db(), mailId, senderAddress);
+        QVERIFY(!message);
+        QCOMPARE(message.error(), error);
+    }
+
+    // Through the test SMTP server of scripts/test.sh: what leaves is the stored message, and
+    // while it leaves only closing is possible.
+    void sendingDeliversTheMessageOnScreen()
+    {
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString subject = QStringLiteral("Listino %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, subject, QStringLiteral("Riga uno\nRiga due")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addRecipient(db(), 1, bruno));
+        open();
+        list("lstLOG")->addItem(QStringLiteral("sessione precedente"));
+        mail::Server server;
+        server.address = smtp.plain;
+
+        // Refused, nothing happens.
+        m_window->setServerOverride(server);
+        click("mnuInvia");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Invia]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Warning);
+        QVERIFY(!m_window->sending());
+        QCOMPARE(entries("lstLOG"), QStringList{"sessione precedente"});
+
+        send(server);
+        QVERIFY(m_window->sending());
+        QCOMPARE(usableTools(), QStringList{"mnuChiudi"});
+        QVERIFY(QGuiApplication::overrideCursor());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(usableTools(), browsingTools);
+        const QStringList log = entries("lstLOG");
+        QVERIFY(!log.contains(QStringLiteral("sessione precedente")));
+        QCOMPARE(log.last(), QStringLiteral("Messaggio inviato con successo"));
+
+        const std::optional<test::SmtpTestServer::Received> received = smtp.received(subject);
+        QVERIFY2(received, qPrintable(log.join(u'\n')));
+        QCOMPARE(received->json.value(QStringLiteral("mail_from")).toString(), senderAddress);
+        QCOMPARE(received->json.value(QStringLiteral("rcpt_tos")).toArray(),
+                 (QJsonArray{mailOf(QStringLiteral("Anna")), mailOf(QStringLiteral("Bruno"))}));
+        QVERIFY(received->body().contains("Riga due"));
+    }
+
+    // However a sending ends, the pointer and the tools come back; a message that cannot go
+    // says why in the log.
+    void aSendingThatFailsGivesTheWindowBack()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Senza destinatari")));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Per Anna")));
+        QVERIFY(addRecipient(db(), 2, anna));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        mail::Server server;
+        server.address = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        open();
+
+        send(server);
+        QVERIFY(!m_window->sending());
+        QCOMPARE(entries("lstLOG"),
+                 QStringList{"Il messaggio n. 1 non ha destinatari con un indirizzo di posta elettronica."});
+        QCOMPARE(usableTools(), browsingTools);
+
+        click("mnuSuccessivo");
+        send(server);
+        QVERIFY(m_window->sending());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(usableTools(), browsingTools);
+        QVERIFY(!entries("lstLOG").isEmpty());
+        QVERIFY(!entries("lstLOG").contains(QStringLiteral("Messaggio inviato con successo")));
+    }
+
+    // A server that never answers keeps the session open until the window closes.
+    void closingTheWindowEndsTheSending()
+    {
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")))));
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        mail::Server server;
+        server.address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        open();
+        send(server);
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QVERIFY(m_window->sending());
+        click("mnuChiudi");
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!m_window->sending());
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TestMailEditor)
+#include "tst_maileditor.moc"

@@ -1,0 +1,734 @@
+#include "contacts/SmtpSession.h"
+#include "contacts/mdlUUEncode.h"
+#include "support/SmtpTestServer.h"
+
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace brenzola;
+using brenzola::test::SmtpTestServer;
+using mail::Outgoing;
+using mail::Recipient;
+using mail::Security;
+
+namespace {
+
+// Every line any session logged, to make sure no password ever reaches the log.
+QStringList everyLine;
+
+struct Outcome {
+    bool delivered = false;
+    QStringList log;
+    QString joined() const { return log.join(u'\n'); }
+};
+
+Outcome send(const Outgoing &message, const mail::Server &server)
+{
+    Outcome outcome;
+    outcome.delivered = mail::deliver(message, server, [&outcome](const QString &line) {
+        outcome.log.append(line);
+        everyLine.append(line);
+    });
+    return outcome;
+}
+
+// A word no other message carries in its subject, to find this one in the shared mailbox.
+QString token()
+{
+    static int count = 0;
+    return QStringLiteral("#%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+}
+
+Outgoing message(const QString &subject, const QList<Recipient> &to = {{7, QStringLiteral("Mario Rossi"),
+                                                                         QStringLiteral("mario.rossi@example.com")}})
+{
+    Outgoing outgoing;
+    outgoing.senderName = QStringLiteral("Vendite Ditta");
+    outgoing.senderAddress = QStringLiteral("vendite@ditta.it");
+    outgoing.to = to;
+    outgoing.subject = subject;
+    outgoing.body = QStringLiteral("Riga uno\nRiga due");
+    return outgoing;
+}
+
+mail::Server server(const QString &address, Security security = Security::None)
+{
+    mail::Server server;
+    server.address = address;
+    server.security = security;
+    return server;
+}
+
+// The lines the session sent or said itself, without the server's replies.
+QStringList ownLines(const QStringList &log)
+{
+    QStringList own;
+    for (const QString &line : log) {
+        if (line.isEmpty() || !line.front().isDigit())
+            own.append(line);
+    }
+    return own;
+}
+
+QString jsonText(const QJsonObject &json, const char *key) { return json[QLatin1String(key)].toString(); }
+
+QStringList jsonStrings(const QJsonValue &value)
+{
+    QStringList strings;
+    for (const QJsonValue &item : value.toArray())
+        strings.append(item.toString());
+    return strings;
+}
+
+// [display name, address] of each mailbox of a header, as the server's parser read them.
+QList<QStringList> mailboxes(const QJsonValue &value)
+{
+    QList<QStringList> list;
+    for (const QJsonValue &item : value.toArray())
+        list.append(jsonStrings(item));
+    return list;
+}
+
+// A closed loopback port: whoever dials it is refused.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class tst_Smtp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString missing = SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        m_server = SmtpTestServer::fromEnvironment();
+        QVERIFY(!m_server.authorityCertificates().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        const QString all = everyLine.join(u'\n');
+        QVERIFY(!everyLine.isEmpty());
+        QVERIFY(!all.contains(m_server.password));
+        QVERIFY(!all.contains(QString::fromLatin1(m_server.password.toUtf8().toBase64())));
+    }
+
+    // One recipient, the way the editor's log has always read: every reply as it came, every
+    // command in its own words, then the success line.
+    void deliversWithTheLogOfTheDialogue()
+    {
+        const QString subject = QStringLiteral("Listino ") + token();
+        const Outcome outcome = send(message(subject), server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+        QCOMPARE(outcome.log, (QStringList{
+                                  "220 smtp.prova ESMTP di prova",
+                                  "HELO vendite",
+                                  "250 smtp.prova",
+                                  "MAIL FROM:Vendite Ditta <vendite@ditta.it>",
+                                  "250 OK",
+                                  "RCPT TO:Mario Rossi <mario.rossi@example.com>",
+                                  "250 OK",
+                                  "DATA",
+                                  "354 End data with <CR><LF>.<CR><LF>",
+                                  "Subject:" + subject,
+                                  "Riga uno",
+                                  "Riga due",
+                                  "",
+                                  "",
+                                  "",
+                                  ".",
+                                  "250 2.0.0 Messaggio accettato",
+                                  "QUIT",
+                                  "221 Bye",
+                                  "Messaggio inviato con successo",
+                              }));
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        const QJsonObject &json = received->json;
+        QCOMPARE(jsonText(json, "helo"), QStringLiteral("vendite"));
+        QCOMPARE(json["extended"].toBool(), false);
+        QCOMPARE(jsonText(json, "mail_from"), QStringLiteral("vendite@ditta.it"));
+        QCOMPARE(jsonStrings(json["rcpt_tos"]), QStringList{"mario.rossi@example.com"});
+        QCOMPARE(received->body(), QByteArray("Riga uno\r\nRiga due\r\n\r\n\r\n\r\n"));
+        QCOMPARE(jsonStrings(json["defects"]), QStringList());
+
+        const QJsonObject headers = json["headers"].toObject();
+        QCOMPARE(jsonText(headers, "Subject"), subject);
+        QCOMPARE(mailboxes(json["from"]), (QList<QStringList>{{"Vendite Ditta", "vendite@ditta.it"}}));
+        QCOMPARE(mailboxes(json["to"]), (QList<QStringList>{{"Mario Rossi", "mario.rossi@example.com"}}));
+        const QDateTime date = QDateTime::fromString(jsonText(headers, "Date"), Qt::RFC2822Date);
+        QVERIFY2(date.isValid(), qPrintable(jsonText(headers, "Date")));
+        QVERIFY(qAbs(date.secsTo(QDateTime::currentDateTime())) < 300);
+        QVERIFY(jsonText(headers, "Message-ID").endsWith(QStringLiteral("@ditta.it>")));
+        // A plain ASCII message needs no MIME headers.
+        QVERIFY(!headers.contains(QStringLiteral("MIME-Version")));
+        QVERIFY(received->data.startsWith("From: Vendite Ditta <vendite@ditta.it>\r\nTo: Mario Rossi "));
+        QVERIFY(received->data.contains("\r\nSubject: " + subject.toUtf8() + "\r\n"));
+    }
+
+    // Each recipient gets its own RCPT TO and its own reply; the To header names them all.
+    void everyRecipientIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("one") << QStringList{"Anna Verdi"} << QStringList{"anna@example.com"};
+        QTest::newRow("three") << QStringList{"Anna Verdi", "Rossi, Mario", "Niccolò Bianchi"}
+                               << QStringList{"anna@example.com", "mario@example.org", "niccolo@example.net"};
+    }
+
+    void everyRecipientIsNamed()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, addresses);
+        QList<Recipient> to;
+        QStringList expectedCommands;
+        QList<QStringList> expectedTo;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            to.append({i + 1, names[i], addresses[i]});
+            expectedCommands += {"RCPT TO:" + names[i] + " <" + addresses[i] + ">", "250 OK"};
+            expectedTo.append({names[i], addresses[i]});
+        }
+        const QString subject = QStringLiteral("Destinatari ") + token();
+        const Outcome outcome = send(message(subject, to), server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+        const qsizetype first = outcome.log.indexOf(expectedCommands.first());
+        QCOMPARE(outcome.log.mid(first, expectedCommands.size() + 1), expectedCommands + QStringList{"DATA"});
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        QCOMPARE(jsonStrings(received->json["rcpt_tos"]), addresses);
+        QCOMPARE(mailboxes(received->json["to"]), expectedTo);
+        QCOMPARE(jsonStrings(received->json["defects"]), QStringList());
+    }
+
+    // The log keeps the lines as typed; the wire carries them as SMTP wants them: CR LF line
+    // ends, a leading "." doubled (and undone by the server), and a line too long for SMTP
+    // folded by quoted-printable.
+    void bodyArrivesAsTyped_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("logLines");
+        QTest::addColumn<QByteArray>("wire");       // the data after the headers; empty: not compared
+        QTest::addColumn<QString>("decoded");       // the text as a mail reader shows it
+        QTest::addColumn<QString>("encoding");      // Content-Transfer-Encoding; empty: none
+
+        QTest::newRow("a lone dot does not end the data")
+            << "prima\n.\nultima" << QStringList{"prima", ".", "ultima", "", "", ""}
+            << QByteArray("prima\r\n.\r\nultima\r\n\r\n\r\n\r\n") << "prima\r\n.\r\nultima\r\n\r\n\r\n\r\n" << "";
+        QTest::newRow("leading dots")
+            << "..due\n.uno" << QStringList{"..due", ".uno", "", "", ""}
+            << QByteArray("..due\r\n.uno\r\n\r\n\r\n\r\n") << "..due\r\n.uno\r\n\r\n\r\n\r\n" << "";
+        QTest::newRow("every kind of line end")
+            << "a\r\nb\rc\nd" << QStringList{"a", "b", "c", "d", "", "", ""}
+            << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n\r\n\r\n") << "a\r\nb\r\nc\r\nd\r\n\r\n\r\n\r\n" << "";
+        QTest::newRow("accented letters")
+            << "Novità più economiche" << QStringList{"Novità più economiche", "", "", ""}
+            << QString("Novità più economiche\r\n\r\n\r\n\r\n").toUtf8() << "Novità più economiche\r\n\r\n\r\n\r\n"
+            << "8bit";
+        const QString longLine = QString(1500, u'x') + QStringLiteral(" = fine");
+        QTest::newRow("a line longer than SMTP allows")
+            << longLine << QStringList{longLine, "", "", ""} << QByteArray() << longLine + "\r\n\r\n\r\n\r\n"
+            << "quoted-printable";
+    }
+
+    void bodyArrivesAsTyped()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, logLines);
+        QFETCH(QByteArray, wire);
+        QFETCH(QString, decoded);
+        QFETCH(QString, encoding);
+
+        const QString subject = QStringLiteral("Corpo ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.body = body;
+        const Outcome outcome = send(outgoing, server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+        const qsizetype start = outcome.log.indexOf("Subject:" + subject) + 1;
+        QCOMPARE(outcome.log.mid(start, logLines.size() + 1), logLines + QStringList{"."});
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        if (!wire.isEmpty())
+            QCOMPARE(received->body(), wire);
+        QCOMPARE(jsonText(received->json, "body"), decoded);
+        const QJsonObject headers = received->json["headers"].toObject();
+        QCOMPARE(jsonText(headers, "Content-Transfer-Encoding"), encoding);
+        if (!encoding.isEmpty()) {
+            QCOMPARE(jsonText(headers, "MIME-Version"), QStringLiteral("1.0"));
+            QCOMPARE(jsonText(headers, "Content-Type"), QStringLiteral("text/plain; charset=\"UTF-8\""));
+        }
+        for (const QByteArray &line : received->data.split('\n'))
+            QVERIFY2(line.size() <= 1000, line.left(80).constData());
+    }
+
+    // Names and subjects come back from a mail reader as they were written: encoded where
+    // they are not ASCII, quoted where they hold an address's special characters, folded
+    // where they are long, and never broken into a header of their own.
+    void headersReadBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("senderName");
+        QTest::addColumn<QString>("recipientName");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("readSubject");
+
+        QTest::newRow("plain") << "Vendite Ditta" << "Mario Rossi" << "Listino di marzo" << "Listino di marzo";
+        QTest::newRow("accented") << "Società Ferramenta" << "Niccolò Bianchi" << "Novità: prezzi più bassi"
+                                  << "Novità: prezzi più bassi";
+        QTest::newRow("special characters") << "Ditta S.p.A." << "Rossi, Mario \"il grande\""
+                                            << "Offerta (solo oggi) <tutto>" << "Offerta (solo oggi) <tutto>";
+        const QString longAscii = QStringLiteral("parola ").repeated(60).trimmed();
+        QTest::newRow("long subject") << "Vendite" << "Anna" << longAscii << longAscii;
+        const QString longAccented = QStringLiteral("Città più bella ").repeated(12).trimmed();
+        QTest::newRow("long accented subject") << "Vendite" << "Anna" << longAccented << longAccented;
+        QTest::newRow("text that looks encoded") << "Vendite" << "Anna" << "=?UTF-8?B?YQ==?= resta" << "=?UTF-8?B?YQ==?= resta";
+        QTest::newRow("line break in the subject") << "Vendite" << "Anna" << "Riga\r\nBcc: spia@example.com"
+                                                   << "Riga  Bcc: spia@example.com";
+    }
+
+    void headersReadBackAsWritten()
+    {
+        QFETCH(QString, senderName);
+        QFETCH(QString, recipientName);
+        QFETCH(QString, subject);
+        QFETCH(QString, readSubject);
+
+        const QString mark = token();
+        Outgoing outgoing = message(subject + u' ' + mark, {{1, recipientName, QStringLiteral("anna@example.com")}});
+        outgoing.senderName = senderName;
+        const Outcome outcome = send(outgoing, server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+
+        const auto received = m_server.received(mark);
+        QVERIFY(received);
+        const QJsonObject &json = received->json;
+        QCOMPARE(jsonText(json["headers"].toObject(), "Subject"), readSubject + u' ' + mark);
+        QCOMPARE(mailboxes(json["from"]), (QList<QStringList>{{senderName, "vendite@ditta.it"}}));
+        QCOMPARE(mailboxes(json["to"]), (QList<QStringList>{{recipientName, "anna@example.com"}}));
+        QCOMPARE(jsonStrings(json["defects"]), QStringList());
+        QVERIFY(!json["headers"].toObject().contains(QStringLiteral("Bcc")));
+        const QByteArray head = received->data.left(received->data.indexOf("\r\n\r\n"));
+        for (const QByteArray &line : head.split('\n'))
+            QVERIFY2(line.size() <= 79, line.constData());
+    }
+
+    // The attachment block follows the body and an empty line, and two empty lines close it.
+    void attachmentFollowsTheBody_data()
+    {
+        QTest::addColumn<QString>("fileName");   // empty: the path names no file
+        QTest::addColumn<bool>("mime");
+        QTest::newRow("attached") << "listino.txt" << false;
+        QTest::newRow("a name with accents") << "listino città.txt" << true;
+        QTest::newRow("missing") << "" << false;
+    }
+
+    void attachmentFollowsTheBody()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, mime);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(fileName.isEmpty() ? QStringLiteral("manca.txt") : fileName);
+        if (!fileName.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Prezzi\n");
+        }
+        const QString subject = QStringLiteral("Allegato ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.body = QStringLiteral("Vedi allegato");
+        outgoing.attachmentPath = path;
+        const Outcome outcome = send(outgoing, server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        if (fileName.isEmpty()) {
+            QCOMPARE(outcome.log.first(), QStringLiteral("Allegato non trovato: ") + path);
+            QCOMPARE(received->body(), QByteArray("Vedi allegato\r\n\r\n\r\n\r\n"));
+        } else {
+            QVERIFY(!outcome.joined().contains(QStringLiteral("Allegato non trovato")));
+            const QByteArray block = mail::UUEncode(path).replace("\n", "\r\n");
+            QVERIFY(block.startsWith("begin 664 " + fileName.toUtf8() + "\r\n"));
+            QCOMPARE(received->body(), "Vedi allegato\r\n\r\n" + block + "\r\n\r\n");
+        }
+        QCOMPARE(received->json["headers"].toObject().contains(QStringLiteral("MIME-Version")), mime);
+    }
+
+    void refusedRecipientEndsTheSession()
+    {
+        const QString subject = QStringLiteral("Rifiutato ") + token();
+        const Outcome outcome = send(message(subject, {{1, "Anna", "anna@example.com"}, {2, "Nessuno", "rifiuta@example.com"}}),
+                                     server(m_server.plain));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log.mid(outcome.log.size() - 3),
+                 (QStringList{"RCPT TO:Nessuno <rifiuta@example.com>",
+                              "550 5.1.1 Destinatario rifiutato: rifiuta@example.com",
+                              "SMTP Error: 550 5.1.1 Destinatario rifiutato: rifiuta@example.com"}));
+        QVERIFY(!outcome.log.contains(QStringLiteral("DATA")));
+        QVERIFY(!outcome.log.contains(QStringLiteral("QUIT")));
+        QVERIFY(!m_server.received(subject));
+    }
+
+    void heloNamesTheSender_data()
+    {
+        QTest::addColumn<QString>("senderAddress");
+        QTest::addColumn<QString>("helo");
+        QTest::newRow("the part before the @") << "vendite@ditta.it" << "vendite";
+        QTest::newRow("the first @ counts") << "uff.vendite@ditta@it" << "uff.vendite";
+        QTest::newRow("no @: this machine's name") << "vendite" << QHostInfo::localHostName();
+    }
+
+    void heloNamesTheSender()
+    {
+        QFETCH(QString, senderAddress);
+        QFETCH(QString, helo);
+        const QString subject = QStringLiteral("Helo ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.senderAddress = senderAddress;
+        const Outcome outcome = send(outgoing, server(m_server.plain));
+        QCOMPARE(outcome.log.value(1), QStringLiteral("HELO ") + helo);
+        if (outcome.delivered) {
+            const auto received = m_server.received(subject);
+            QVERIFY(received);
+            QCOMPARE(jsonText(received->json, "helo"), helo);
+        }
+    }
+
+    // With a login the dialogue goes through EHLO, whose reply runs over several lines; the
+    // log shows the mechanism but never what answers it.
+    void loginOverTls_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Security>("security");
+        QTest::addColumn<QString>("mechanism");
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        QTest::newRow("STARTTLS, AUTH PLAIN") << smtp.startTls << Security::StartTls << "PLAIN";
+        QTest::newRow("STARTTLS, only AUTH LOGIN offered") << smtp.loginOnly << Security::StartTls << "LOGIN";
+        QTest::newRow("STARTTLS by host name") << "localhost:" + smtp.startTls.section(u':', 1) << Security::StartTls
+                                               << "PLAIN";
+        QTest::newRow("implicit TLS") << smtp.tls << Security::Tls << "PLAIN";
+    }
+
+    void loginOverTls()
+    {
+        QFETCH(QString, address);
+        QFETCH(Security, security);
+        QFETCH(QString, mechanism);
+        mail::Server tls = server(address, security);
+        tls.user = m_server.user;
+        tls.password = m_server.password;
+        tls.extraCertificates = m_server.authorityCertificates();
+        const QString subject = QStringLiteral("Accesso ") + token();
+        const Outcome outcome = send(message(subject), tls);
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+
+        QStringList expected;
+        if (security == Security::StartTls)
+            expected += {"EHLO vendite", "STARTTLS"};
+        expected += {"EHLO vendite", "AUTH " + mechanism, "MAIL FROM:Vendite Ditta <vendite@ditta.it>",
+                     "RCPT TO:Mario Rossi <mario.rossi@example.com>", "DATA", "Subject:" + subject, "Riga uno",
+                     "Riga due", "", "", "", ".", "QUIT", "Messaggio inviato con successo"};
+        QCOMPARE(ownLines(outcome.log), expected);
+        const qsizetype ehlo = outcome.log.lastIndexOf(QStringLiteral("EHLO vendite"));
+        const QString offer = outcome.log.value(ehlo + 1);
+        QVERIFY2(offer.startsWith(QStringLiteral("250-smtp.prova\r\n")) && offer.endsWith(QStringLiteral("\r\n250 HELP"))
+                     && offer.contains(QStringLiteral("\r\n250-AUTH ")),
+                 qPrintable(offer));
+        if (mechanism == QLatin1String("LOGIN"))
+            QCOMPARE(outcome.log.filter(QRegularExpression(QStringLiteral("^334 "))).size(), 2);
+
+        const QString log = outcome.joined();
+        for (const QByteArray &secret : {m_server.password.toUtf8(), m_server.password.toUtf8().toBase64(),
+                                         ('\0' + m_server.user.toUtf8() + '\0' + m_server.password.toUtf8()).toBase64()})
+            QVERIFY(!log.contains(QString::fromUtf8(secret)));
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        QCOMPARE(received->json["secure"].toBool(), true);
+        QCOMPARE(jsonText(received->json, "auth"), mechanism);
+        QCOMPARE(jsonText(received->json, "user"), m_server.user);
+        QCOMPARE(jsonText(received->json, "helo"), QStringLiteral("vendite"));
+    }
+
+    void wrongPasswordIsRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        QTest::newRow("AUTH PLAIN") << smtp.startTls;
+        QTest::newRow("AUTH LOGIN") << smtp.loginOnly;
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        QFETCH(QString, address);
+        mail::Server tls = server(address, Security::StartTls);
+        tls.user = m_server.user;
+        tls.password = QStringLiteral("Sbagliata-4411");
+        tls.extraCertificates = m_server.authorityCertificates();
+        const Outcome outcome = send(message(QStringLiteral("Sbagliata ") + token()), tls);
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log.constLast(), QStringLiteral("SMTP Error: 535 5.7.8 Authentication credentials invalid"));
+        QVERIFY(!outcome.joined().contains(tls.password));
+        QVERIFY(!outcome.joined().contains(QString::fromLatin1(tls.password.toUtf8().toBase64())));
+    }
+
+    // A certificate the system does not trust ends the session before any login or message;
+    // the log says why, and nothing falls back to plain text.
+    void untrustedCertificateIsRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Security>("security");
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        QTest::newRow("STARTTLS") << smtp.startTls << Security::StartTls;
+        QTest::newRow("implicit TLS") << smtp.tls << Security::Tls;
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        QFETCH(QString, address);
+        QFETCH(Security, security);
+        mail::Server tls = server(address, security);
+        tls.user = m_server.user;
+        tls.password = m_server.password;
+        const QString subject = QStringLiteral("Non fidato ") + token();
+        const Outcome outcome = send(message(subject), tls);
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log.value(outcome.log.size() - 2), QStringLiteral("Errore n. 13"));
+        const QString reason = outcome.log.constLast();
+        QVERIFY2(reason.startsWith(QStringLiteral("Certificato del server non accettato: ")) && reason.size() > 40,
+                 qPrintable(reason));
+        QVERIFY(!outcome.joined().contains(QStringLiteral("AUTH")));
+        QVERIFY(!outcome.joined().contains(QStringLiteral("MAIL FROM")));
+        QVERIFY(!m_server.received(subject));
+    }
+
+    void startTlsMustBeOffered()
+    {
+        const QString subject = QStringLiteral("Senza STARTTLS ") + token();
+        const Outcome outcome = send(message(subject), server(m_server.plain, Security::StartTls));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log.constLast(),
+                 QStringLiteral("Il server non offre STARTTLS: il messaggio non viene inviato in chiaro."));
+        QVERIFY(!outcome.log.contains(QStringLiteral("MAIL FROM:Vendite Ditta <vendite@ditta.it>")));
+        QVERIFY(!m_server.received(subject));
+    }
+
+    // A password is never sent over a connection in clear: the session does not even dial.
+    void passwordNeedsAnEncryptedConnection()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        mail::Server plain = server(QStringLiteral("127.0.0.1:%1").arg(listener.serverPort()));
+        plain.user = m_server.user;
+        plain.password = m_server.password;
+        const Outcome outcome = send(message(QStringLiteral("In chiaro")), plain);
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log, QStringList{"Il collegamento al server SMTP non è cifrato: la password non viene "
+                                          "inviata in chiaro. Scegliere STARTTLS o TLS."});
+        QTest::qWait(100);
+        QVERIFY(!listener.hasPendingConnections());
+    }
+
+    void unusableSettingsStopBeforeDialling_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("recipients");
+        QTest::addColumn<QString>("line");
+        const QString ok = QStringLiteral("127.0.0.1:1");
+        const QStringList one{"anna@example.com"};
+        QTest::newRow("no server") << "" << "vendite@ditta.it" << one << "Indirizzo del server SMTP non valido: \"\"";
+        QTest::newRow("port not a number") << "smtp.ditta.it:posta" << "vendite@ditta.it" << one
+                                           << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:posta\"";
+        QTest::newRow("port 0") << "smtp.ditta.it:0" << "vendite@ditta.it" << one
+                                << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:0\"";
+        QTest::newRow("port too high") << "smtp.ditta.it:70000" << "vendite@ditta.it" << one
+                                       << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:70000\"";
+        QTest::newRow("a user in the address") << "posta@smtp.ditta.it" << "vendite@ditta.it" << one
+                                               << "Indirizzo del server SMTP non valido: \"posta@smtp.ditta.it\"";
+        QTest::newRow("no recipient") << ok << "vendite@ditta.it" << QStringList()
+                                      << "Nessun destinatario: il messaggio non viene inviato.";
+        QTest::newRow("no sender address") << ok << "" << one << "Indirizzo di posta non valido: \"\"";
+        QTest::newRow("a command smuggled into an address")
+            << ok << "vendite@ditta.it" << QStringList{"anna@example.com>\r\nRCPT TO:<spia@example.com"}
+            << "Indirizzo di posta non valido: \"anna@example.com>\r\nRCPT TO:<spia@example.com\"";
+        QTest::newRow("a blank in an address") << ok << "vendite@ditta.it" << QStringList{"anna rossi@example.com"}
+                                               << "Indirizzo di posta non valido: \"anna rossi@example.com\"";
+    }
+
+    void unusableSettingsStopBeforeDialling()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, sender);
+        QFETCH(QStringList, recipients);
+        QFETCH(QString, line);
+        Outgoing outgoing = message(QStringLiteral("Impostazioni"), {});
+        outgoing.senderAddress = sender;
+        for (const QString &recipient : recipients)
+            outgoing.to.append({1, QStringLiteral("Anna"), recipient});
+        const Outcome outcome = send(outgoing, server(address));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log, QStringList{line});
+    }
+
+    // A socket error is logged as the editor always showed it: its number, then its text.
+    void connectionRefusedIsLoggedWithItsNumber()
+    {
+        const Outcome outcome = send(message(QStringLiteral("Nessuno")),
+                                     server(QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log, (QStringList{"Errore n. 0", "Connection refused"}));
+    }
+
+    void serverHangingUpIsAnError()
+    {
+        QTcpServer rude;
+        QVERIFY(rude.listen(QHostAddress::LocalHost));
+        connect(&rude, &QTcpServer::newConnection, this, [&rude] {
+            QTcpSocket *peer = rude.nextPendingConnection();
+            peer->write("220 ciao\r\n");
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] { peer->disconnectFromHost(); });
+        });
+        const Outcome outcome = send(message(QStringLiteral("Riattaccato")),
+                                     server(QStringLiteral("127.0.0.1:%1").arg(rude.serverPort())));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log,
+                 (QStringList{"220 ciao", "HELO vendite", "Errore n. 1", "The remote host closed the connection"}));
+    }
+
+    // A server that stops answering ends the session at the time limit, with the connection
+    // closed, wherever in the dialogue it falls silent.
+    void silentServerEndsAtTheTimeLimit_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::newRow("no greeting") << QByteArray();
+        QTest::newRow("no reply to HELO") << QByteArray("220 zitto\r\n");
+    }
+
+    void silentServerEndsAtTheTimeLimit()
+    {
+        QFETCH(QByteArray, greeting);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = nullptr;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            peer = silent.nextPendingConnection();
+            peer->write(greeting);
+        });
+
+        mail::SmtpSession session;
+        QSignalSpy finished(&session, &mail::SmtpSession::finished);
+        QStringList log;
+        connect(&session, &mail::SmtpSession::logLine, this, [&log](const QString &line) { log.append(line); });
+        mail::Server quiet = server(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+        quiet.timeLimitSeconds = 2;
+        QElapsedTimer clock;
+        clock.start();
+        session.start(message(QStringLiteral("Silenzio")), quiet);
+        QVERIFY(session.running());
+        QVERIFY(finished.wait(8000));
+        QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{"Errore n. 5", "Il server non ha risposto entro 2 secondi."}));
+        QVERIFY(!session.running());
+        QVERIFY(peer);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void abortClosesTheConnection()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        mail::SmtpSession session;
+        QSignalSpy finished(&session, &mail::SmtpSession::finished);
+        QStringList log;
+        connect(&session, &mail::SmtpSession::logLine, this, [&log](const QString &line) { log.append(line); });
+        session.start(message(QStringLiteral("Interrotto")),
+                      server(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())));
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QTcpSocket *peer = silent.nextPendingConnection();
+
+        session.abort();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(log, QStringList{"Invio interrotto."});
+        QVERIFY(!session.running());
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        session.abort();
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // Replies that arrive in pieces, or several lines long, are still one reply each: a real
+    // server's timing cannot be made to do this on demand, so a scripted peer does.
+    void repliesAreReadWhole()
+    {
+        QTcpServer scripted;
+        QVERIFY(scripted.listen(QHostAddress::LocalHost));
+        connect(&scripted, &QTcpServer::newConnection, this, [&scripted] {
+            QTcpSocket *peer = scripted.nextPendingConnection();
+            peer->write("220-primo\r\n22");
+            QTimer::singleShot(100, peer, [peer] { peer->write("0 secondo\r\n"); });
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                while (peer->canReadLine()) {
+                    const QByteArray line = peer->readLine();
+                    if (line.startsWith("HELO ")) {
+                        peer->write("250-uno\r\n250 d");
+                        QTimer::singleShot(100, peer, [peer] { peer->write("ue\r\n"); });
+                    } else if (line.startsWith("MAIL FROM:")) {
+                        peer->write("451 4.3.0 riprovare\r\n");
+                    }
+                }
+            });
+        });
+        const Outcome outcome = send(message(QStringLiteral("A pezzi")),
+                                     server(QStringLiteral("127.0.0.1:%1").arg(scripted.serverPort())));
+        QVERIFY(!outcome.delivered);
+        QCOMPARE(outcome.log, (QStringList{"220-primo\r\n220 secondo", "HELO vendite", "250-uno\r\n250 due",
+                                           "MAIL FROM:Vendite Ditta <vendite@ditta.it>", "451 4.3.0 riprovare",
+                                           "SMTP Error: 451 4.3.0 riprovare"}));
+    }
+
+    void securityReadsItsSettingsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Security>("security");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none") << "none" << Security::None << "none";
+        QTest::newRow("starttls") << "starttls" << Security::StartTls << "starttls";
+        QTest::newRow("tls, any case") << " TLS " << Security::Tls << "tls";
+        QTest::newRow("empty") << "" << Security::None << "none";
+        QTest::newRow("unknown") << "ssl" << Security::None << "none";
+    }
+
+    void securityReadsItsSettingsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(Security, security);
+        QFETCH(QString, written);
+        QCOMPARE(mail::securityFromText(text), security);
+        QCOMPARE(mail::securityText(security), written);
+    }
+
+private:
+    SmtpTestServer m_server;
+};
+
+QTEST_GUILESS_MAIN(tst_Smtp)
+#include "tst_smtp.moc"
