@@ -93,6 +93,12 @@ frmWebBrowser::frmWebBrowser(QSqlDatabase db, QWidget *parent)
     connect(m_cmdVai, &QPushButton::clicked, this, &frmWebBrowser::go);
     connect(m_txtURL, &QLineEdit::textChanged, this, &frmWebBrowser::refreshTools);
     connect(m_webMain, &QWebEngineView::urlChanged, this, &frmWebBrowser::refreshTools);
+    // The box follows the page through its links, back and forward, but never overwrites
+    // what the user is typing.
+    connect(m_webMain, &QWebEngineView::urlChanged, this, [this](const QUrl &url) {
+        if (!m_txtURL->isModified() && !url.isEmpty())
+            m_txtURL->setText(url.toDisplayString());
+    });
     connect(m_webMain, &QWebEngineView::loadStarted, this,
             [this] { m_status->setText(uiText({"FINESTRA WEB BROWSER", "Connessione"}) + u' '); });
     connect(m_webMain, &QWebEngineView::loadFinished, this,
@@ -137,8 +143,10 @@ void frmWebBrowser::go()
     // Typed as people type them: "www.example.it" is a web site, "/home/…" a file. What
     // makes no address at all goes nowhere, like an empty box.
     const QUrl url = QUrl::fromUserInput(address);
-    if (url.isValid())
+    if (url.isValid()) {
+        m_txtURL->setModified(false);
         m_webMain->load(url);
+    }
 }
 
 QAction *frmWebBrowser::tool(const QString &name) const

@@ -395,6 +395,8 @@ private Q_SLOTS:
         QSignalSpy finished(page(), &QWebEngineView::loadFinished);
         back->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(page()->title(), QStringLiteral("Uno"), loadTimeout);
+        // The address box follows the page it shows.
+        QCOMPARE(m_window->txtURL()->text(), pageUrl(QStringLiteral("uno.html")));
         QTRY_VERIFY(forward->isEnabled());
         QTRY_VERIFY(!back->isEnabled());
         forward->trigger();
