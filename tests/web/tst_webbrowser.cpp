@@ -392,18 +392,21 @@ private Q_SLOTS:
         QTRY_VERIFY(back->isEnabled());
         QVERIFY(!forward->isEnabled());
 
+        // Each step waits for its load to finish: a step taken while the page still loads
+        // would cut that load short.
         QSignalSpy finished(page(), &QWebEngineView::loadFinished);
         back->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(page()->title(), QStringLiteral("Uno"), loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, loadTimeout);
+        QCOMPARE(page()->title(), QStringLiteral("Uno"));
         // The address box follows the page it shows.
         QCOMPARE(m_window->txtURL()->text(), pageUrl(QStringLiteral("uno.html")));
         QTRY_VERIFY(forward->isEnabled());
         QTRY_VERIFY(!back->isEnabled());
         forward->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(page()->title(), QStringLiteral("Due"), loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, loadTimeout);
+        QCOMPARE(page()->title(), QStringLiteral("Due"));
         QTRY_VERIFY(!forward->isEnabled());
 
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, loadTimeout);
         m_window->tool(QStringLiteral("mnuAggiorna"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, loadTimeout);
         QCOMPARE(page()->title(), QStringLiteral("Due"));
