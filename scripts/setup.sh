@@ -10,6 +10,10 @@ packages=(
     libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev
     # publishing by FTP; the web browser window
     libcurl4-openssl-dev qt6-webengine-dev
+    # supplier price lists sent as Excel workbooks (their tests write workbooks with libxlsxwriter)
+    libzip-dev
+    # price lists exported as spreadsheets
+    libxlsxwriter-dev
     # pictures of the tools and menus, taken from the public-domain Tango set at build time
     tango-icon-theme
     # run: fonts for the windows and the printed pages

@@ -184,6 +184,12 @@ std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional
     return repriceWith(cost, vat, readNumber(markupText), readNumber(discountText), rate);
 }
 
+std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat, Money markupPercent,
+                                        Money discountPercent, Money rate)
+{
+    return repriceWith(cost, vat, markupPercent.toDouble(), discountPercent.toDouble(), rate);
+}
+
 namespace rates {
 
 namespace {

@@ -58,6 +58,10 @@ struct RepricedItem {
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat,
                                         const QString &markupText, const QString &discountText, Money rate);
 
+// The same with the two percentages as a level stores them.
+std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat, Money markupPercent,
+                                        Money discountPercent, Money rate);
+
 namespace rates {
 // The divisor used by the item dialog when the list or its second currency is missing.
 inline constexpr Money itemDialogDefault = Money::fromUnits(19362700); // 1936,27

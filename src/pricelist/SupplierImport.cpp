@@ -1,0 +1,515 @@
+#include "pricelist/SupplierImport.h"
+
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "pricing/PriceCalculation.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <array>
+
+namespace brenzola::supplier {
+
+namespace {
+
+// The widths of the item's columns: a longer text would be cut by the store, so such a row
+// is refused rather than changed behind the user's back.
+constexpr int codeWidth = 16;
+constexpr int descriptionWidth = 100;
+constexpr int unitWidth = 3;
+// Rows written between two looks at the cancel flag and two progress reports.
+constexpr int rowsPerStep = 500;
+
+QString q(std::string_view name) { return schema::quoted(name); }
+
+struct StoredItem {
+    qint64 id = 0;
+    qint64 levelId = 0;
+    QString description;
+    QString unit;
+    std::optional<Money> cost;
+    std::optional<Money> vat;
+    std::optional<Money> price;
+    Money markup;
+    Money discount;
+};
+
+std::optional<Money> moneyOf(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return Money::fromUnits(value.toLongLong());
+}
+
+// The item columns an import writes besides the identifier, the level and the code, in the
+// order their values are bound.
+constexpr std::string_view writtenColumns[] = {
+    "curCosto",           "curAliquotaIVA",      "curRicaricoPercentuale", "curRicaricoImporto", "curScontoPercentuale",
+    "curScontoImporto",   "curPrezzoValutaBase", "curPrezzoValuta2",       "strDescrizione",     "strUnitàDiMisura",
+};
+
+QString quotedList(std::initializer_list<std::string_view> names)
+{
+    QStringList quoted;
+    for (std::string_view name : names)
+        quoted.append(q(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString cell(const QStringList &row, int column)
+{
+    return column >= 0 && column < row.size() ? row.at(column).trimmed() : QString();
+}
+
+QList<qint64> amountsOf(const RepricedItem &p)
+{
+    return {p.curCosto.units(),
+            p.curAliquotaIVA.units(),
+            p.curRicaricoPercentuale.units(),
+            p.curRicaricoImporto.units(),
+            p.curScontoPercentuale.units(),
+            p.curScontoImporto.units(),
+            p.curPrezzoValutaBase.units(),
+            p.curPrezzoValuta2.units()};
+}
+
+QStringList writtenNames()
+{
+    QStringList names;
+    for (std::string_view name : writtenColumns)
+        names.append(q(name));
+    return names;
+}
+
+// Where the new and changed items go: a statement per row, or rows gathered into arrays.
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual Status prepare() = 0;
+    virtual Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) = 0;
+    // Writes whatever is gathered.
+    virtual Status flush() = 0;
+};
+
+// One prepared statement per row: the engine's own cost per row is small, and a failing row
+// is named exactly.
+class RowWriter final : public Writer {
+public:
+    explicit RowWriter(QSqlDatabase db) : m_insert(db), m_update(db) {}
+
+    Status prepare() override
+    {
+        const QStringList written = writtenNames();
+        const QString insertSql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?, ?%4)")
+                                      .arg(q("tblVociListini"), quotedList({"IDVoceListino", "IDLivello", "strCodice"}),
+                                           written.join(QStringLiteral(", ")),
+                                           QStringLiteral(", ?").repeated(written.size()));
+        const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                      .arg(q("tblVociListini"), written.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"),
+                                           q("IDVoceListino"));
+        if (!m_insert.prepare(insertSql))
+            return Status::failure(m_insert.lastError().text());
+        if (!m_update.prepare(updateSql))
+            return Status::failure(m_update.lastError().text());
+        return {};
+    }
+
+    Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) override
+    {
+        const bool isNew = row.outcome == Outcome::New;
+        QSqlQuery &statement = isNew ? m_insert : m_update;
+        if (isNew) {
+            statement.addBindValue(id);
+            statement.addBindValue(row.levelId);
+            statement.addBindValue(row.code);
+        }
+        for (qint64 amount : amountsOf(priced))
+            statement.addBindValue(amount);
+        statement.addBindValue(row.description);
+        statement.addBindValue(row.unit);
+        if (!isNew)
+            statement.addBindValue(id);
+        if (!statement.exec())
+            return Status::failure(
+                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, statement.lastError().text()));
+        return {};
+    }
+
+    Status flush() override { return {}; }
+
+private:
+    QSqlQuery m_insert;
+    QSqlQuery m_update;
+};
+
+// A server pays a round trip per statement: rows go in as one array per column, through
+// unnest, a few thousand at a time.
+class ArrayWriter final : public Writer {
+public:
+    explicit ArrayWriter(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    Status prepare() override { return {}; }
+
+    Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) override
+    {
+        Batch &batch = row.outcome == Outcome::New ? m_new : m_changed;
+        batch.ids.append(id);
+        batch.levels.append(row.levelId);
+        batch.codes.append(row.code);
+        const QList<qint64> amounts = amountsOf(priced);
+        for (qsizetype i = 0; i < amounts.size(); ++i)
+            batch.amounts[std::size_t(i)].append(amounts.at(i));
+        batch.descriptions.append(row.description);
+        batch.units.append(row.unit);
+        batch.lines.append(row.line);
+        return {};
+    }
+
+    Status flush() override
+    {
+        if (Status s = write(m_new, true); !s)
+            return s;
+        return write(m_changed, false);
+    }
+
+private:
+    struct Batch {
+        QList<qint64> ids;
+        QList<qint64> levels;
+        QStringList codes;
+        std::array<QList<qint64>, 8> amounts;
+        QStringList descriptions;
+        QStringList units;
+        QList<int> lines;
+    };
+
+    static QString integers(const QList<qint64> &values)
+    {
+        QString array = QStringLiteral("{");
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i)
+                array += u',';
+            array += QString::number(values.at(i));
+        }
+        return array + u'}';
+    }
+
+    // Every element quoted, so that no text can end the array or a neighbour early.
+    static QString texts(const QStringList &values)
+    {
+        QString array = QStringLiteral("{");
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i)
+                array += u',';
+            QString element = values.at(i);
+            element.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+            array += u'"' + element + u'"';
+        }
+        return array + u'}';
+    }
+
+    Status write(Batch &batch, bool isNew)
+    {
+        if (batch.ids.isEmpty())
+            return {};
+        const QString bigints = QStringLiteral("CAST(? AS bigint[])");
+        const QString strings = QStringLiteral("CAST(? AS text[])");
+        QStringList arrays{bigints};
+        QVariantList values{integers(batch.ids)};
+        if (isNew) {
+            arrays << bigints << strings;
+            values << integers(batch.levels) << texts(batch.codes);
+        }
+        for (const QList<qint64> &column : batch.amounts) {
+            arrays << bigints;
+            values << integers(column);
+        }
+        arrays << strings << strings;
+        values << texts(batch.descriptions) << texts(batch.units);
+
+        const QStringList written = writtenNames();
+        QString sql;
+        if (isNew) {
+            sql = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT * FROM unnest(%4)")
+                      .arg(q("tblVociListini"), quotedList({"IDVoceListino", "IDLivello", "strCodice"}),
+                           written.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+        } else {
+            QStringList names{QStringLiteral("id")};
+            QStringList sets;
+            for (qsizetype i = 0; i < written.size(); ++i) {
+                names.append(QStringLiteral("c%1").arg(i));
+                sets.append(written.at(i) + QStringLiteral(" = u.c%1").arg(i));
+            }
+            sql = QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS u(%4) WHERE %1.%5 = u.id")
+                      .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")),
+                           names.join(QStringLiteral(", ")), q("IDVoceListino"));
+        }
+        const int first = batch.lines.constFirst();
+        const int last = batch.lines.constLast();
+        batch = Batch();
+        if (Status s = sql::execute(m_db, sql, values); !s)
+            return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3").arg(first).arg(last).arg(s.error()));
+        return {};
+    }
+
+    QSqlDatabase m_db;
+    Batch m_new;
+    Batch m_changed;
+};
+
+} // namespace
+
+int Plan::count(Outcome outcome) const
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(), [outcome](const PlannedRow &row) { return row.outcome == outcome; }));
+}
+
+QString cancelledText()
+{
+    return QStringLiteral("Importazione annullata: nessuna modifica è stata scritta.");
+}
+
+Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping)
+{
+    const QList<QStringList> &rows = table.rows;
+    if (mapping.code < 0 || mapping.cost < 0)
+        return Result<Plan>::failure(QStringLiteral("Indicare le colonne del codice e del costo."));
+    Plan result;
+    result.levelId = levelId;
+    Money levelMarkup;
+    Money levelDiscount;
+    {
+        Result<QSqlQuery> level = sql::query(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
+                                                     .arg(q("IDListino"), q("curRicarico"), q("curSconto"),
+                                                          q("tblLivelli"), q("IDLivello")),
+                                             {levelId});
+        if (!level)
+            return level.status();
+        if (!level.value().next())
+            return Result<Plan>::failure(QStringLiteral("Il livello %1 non esiste.").arg(levelId));
+        result.listId = level.value().value(0).toLongLong();
+        levelMarkup = moneyOf(level.value().value(1)).value_or(Money());
+        levelDiscount = moneyOf(level.value().value(2)).value_or(Money());
+    }
+    result.rate = rates::listSecondCurrencyRate(db, result.listId, rates::repricingDefault);
+
+    // Every item of the list by its code; a code the list holds twice cannot say which
+    // item a supplier's row means.
+    QHash<QString, StoredItem> byCode;
+    QSet<QString> ambiguous;
+    {
+        const QString columns = QStringLiteral("v.%1, v.%2, v.%3, v.%4, v.%5, v.%6, v.%7, v.%8")
+                                    .arg(q("IDVoceListino"), q("IDLivello"), q("strCodice"), q("strDescrizione"),
+                                         q("strUnitàDiMisura"), q("curCosto"), q("curAliquotaIVA"),
+                                         q("curPrezzoValutaBase"));
+        Result<QSqlQuery> items = sql::query(
+            db,
+            QStringLiteral("SELECT %1, l.%2, l.%3 FROM %4 v JOIN %5 l ON l.%6 = v.%6 WHERE l.%7 = ?")
+                .arg(columns, q("curRicarico"), q("curSconto"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
+                     q("IDListino")),
+            {result.listId});
+        if (!items)
+            return items.status();
+        QSqlQuery &query = items.value();
+        while (query.next()) {
+            const QString code = query.value(2).toString().trimmed();
+            if (code.isEmpty())
+                continue;
+            if (byCode.contains(code)) {
+                ambiguous.insert(code);
+                continue;
+            }
+            byCode.insert(code, {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(3).toString(),
+                                 query.value(4).toString(), moneyOf(query.value(5)), moneyOf(query.value(6)),
+                                 moneyOf(query.value(7)), moneyOf(query.value(8)).value_or(Money()),
+                                 moneyOf(query.value(9)).value_or(Money())});
+        }
+    }
+
+    // A code the file holds twice is refused on every row: which of them is right is the
+    // supplier's to say.
+    QHash<QString, int> seen;
+    const int first = mapping.headerRow ? 1 : 0;
+    for (int i = first; i < rows.size(); ++i) {
+        const QString code = cell(rows.at(i), mapping.code);
+        if (!code.isEmpty())
+            ++seen[code];
+    }
+
+    for (int i = first; i < rows.size(); ++i) {
+        const QStringList &fields = rows.at(i);
+        PlannedRow row;
+        row.line = i < table.lines.size() ? table.lines.at(i) : i + 1;
+        row.code = cell(fields, mapping.code);
+        row.description = cell(fields, mapping.description);
+        row.unit = cell(fields, mapping.unit);
+        const QString costText = cell(fields, mapping.cost);
+        const QString vatText = cell(fields, mapping.vat);
+        row.newCost = parseNumber(costText);
+        const std::optional<Money> fileVat = vatText.isEmpty() ? std::nullopt : parseNumber(vatText);
+        const auto refuse = [&](const QString &reason) {
+            row.outcome = Outcome::Refused;
+            row.reason = reason;
+            result.rows.append(row);
+        };
+        if (std::all_of(fields.cbegin(), fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); }))
+            continue;
+        if (row.code.isEmpty()) {
+            refuse(QStringLiteral("manca il codice"));
+            continue;
+        }
+        if (seen.value(row.code) > 1) {
+            refuse(QStringLiteral("codice ripetuto nel file"));
+            continue;
+        }
+        if (!row.newCost) {
+            refuse(costText.isEmpty() ? QStringLiteral("manca il costo")
+                                      : QStringLiteral("il costo \"%1\" non è un numero").arg(costText));
+            continue;
+        }
+        if (row.newCost->isNegative()) {
+            refuse(QStringLiteral("il costo è negativo"));
+            continue;
+        }
+        if (!vatText.isEmpty() && !fileVat) {
+            refuse(QStringLiteral("l'aliquota IVA \"%1\" non è un numero").arg(vatText));
+            continue;
+        }
+        if (row.code.size() > codeWidth) {
+            refuse(QStringLiteral("il codice supera i %1 caratteri").arg(codeWidth));
+            continue;
+        }
+        if (ambiguous.contains(row.code)) {
+            refuse(QStringLiteral("il codice è presente più volte nel listino"));
+            continue;
+        }
+
+        const auto found = byCode.constFind(row.code);
+        const bool matched = found != byCode.cend();
+        const bool writesDescription = !matched || (mapping.takeDescription && mapping.description >= 0);
+        const bool writesUnit = !matched || (mapping.takeUnit && mapping.unit >= 0);
+        if (writesDescription && row.description.size() > descriptionWidth) {
+            refuse(QStringLiteral("la descrizione supera i %1 caratteri").arg(descriptionWidth));
+            continue;
+        }
+        if (writesUnit && row.unit.size() > unitWidth) {
+            refuse(QStringLiteral("l'unità di misura supera i %1 caratteri").arg(unitWidth));
+            continue;
+        }
+
+        if (matched) {
+            const StoredItem &item = *found;
+            row.itemId = item.id;
+            row.levelId = item.levelId;
+            row.oldCost = item.cost;
+            row.oldPrice = item.price;
+            row.vat = fileVat ? fileVat : item.vat;
+            row.markupPercent = item.markup;
+            row.discountPercent = item.discount;
+            if (!writesDescription)
+                row.description = item.description;
+            if (!writesUnit)
+                row.unit = item.unit;
+            const bool same = item.cost == row.newCost && item.vat == row.vat && item.description == row.description
+                              && item.unit == row.unit;
+            row.outcome = same ? Outcome::Unchanged : Outcome::Changed;
+        } else {
+            if (!fileVat) {
+                refuse(QStringLiteral("manca l'aliquota IVA per la nuova voce"));
+                continue;
+            }
+            row.levelId = levelId;
+            row.vat = fileVat;
+            row.markupPercent = levelMarkup;
+            row.discountPercent = levelDiscount;
+            row.outcome = Outcome::New;
+        }
+        if (row.outcome == Outcome::Unchanged) {
+            row.newPrice = row.oldPrice;
+        } else {
+            const std::optional<RepricedItem> priced =
+                RepriceItem(row.newCost, row.vat, row.markupPercent, row.discountPercent, result.rate);
+            if (!priced) {
+                refuse(QStringLiteral("il prezzo risulterebbe fuori misura"));
+                continue;
+            }
+            row.newPrice = priced->curPrezzoValutaBase;
+        }
+        result.rows.append(row);
+    }
+    return result;
+}
+
+Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int done, int total)> &progress,
+             const std::atomic_bool *cancelled)
+{
+    QList<const PlannedRow *> writes;
+    for (const PlannedRow &row : plan.rows) {
+        if (row.outcome == Outcome::New || row.outcome == Outcome::Changed)
+            writes.append(&row);
+    }
+    const int total = int(writes.size());
+    if (progress)
+        progress(0, total);
+    if (writes.isEmpty())
+        return {};
+
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const int newRows = int(std::count_if(writes.cbegin(), writes.cend(),
+                                          [](const PlannedRow *row) { return row->outcome == Outcome::New; }));
+    QList<qint64> freeIds;
+    if (newRows > 0) {
+        Result<QList<qint64>> ids = GetFreeIDs(transaction, QStringLiteral("tblVociListini"),
+                                                QStringLiteral("IDVoceListino"), newRows);
+        if (!ids)
+            return ids.status();
+        freeIds = ids.value();
+    }
+
+    const bool arrays = db.driverName() == QLatin1String("QPSQL");
+    RowWriter rowWriter(db);
+    ArrayWriter arrayWriter(db);
+    Writer &writer = arrays ? static_cast<Writer &>(arrayWriter) : static_cast<Writer &>(rowWriter);
+    if (Status s = writer.prepare(); !s)
+        return s;
+
+    int done = 0;
+    int nextId = 0;
+    for (const PlannedRow *row : std::as_const(writes)) {
+        if (done % rowsPerStep == 0 && done > 0) {
+            if (Status s = writer.flush(); !s)
+                return s;
+            if (cancelled && *cancelled)
+                return Status::failure(cancelledText());
+            if (progress)
+                progress(done, total);
+        }
+        const std::optional<RepricedItem> priced =
+            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, plan.rate);
+        if (!priced)
+            return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
+        const qint64 id = row->outcome == Outcome::New ? freeIds.at(nextId++) : row->itemId;
+        if (Status s = writer.add(*row, id, *priced); !s)
+            return s;
+        ++done;
+    }
+    if (Status s = writer.flush(); !s)
+        return s;
+    if (cancelled && *cancelled)
+        return Status::failure(cancelledText());
+    if (Status s = transaction.commit(); !s)
+        return s;
+    if (progress)
+        progress(total, total);
+    return {};
+}
+
+} // namespace brenzola::supplier

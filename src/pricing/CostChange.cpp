@@ -1,0 +1,251 @@
+#include "pricing/CostChange.h"
+
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "pricelist/ListLoader.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+namespace brenzola {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+struct Reached {
+    qint64 listId = 0;
+    QSet<qint64> items;
+};
+
+// The items below the start as the tree shows them: the loader leaves out levels whose upper
+// level is gone or that hang from one another, and so does a cost change.
+Result<Reached> itemsBelow(QSqlDatabase db, RepricingStart start)
+{
+    const bool fromList = start.kind == RepricingStart::Kind::List;
+    auto owner = sql::query(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(q("IDListino"), q(fromList ? "tblListini" : "tblLivelli"),
+                                         q(fromList ? "IDListino" : "IDLivello")),
+                            {start.id});
+    if (!owner)
+        return owner.status();
+    if (!owner.value().next()) {
+        return Result<Reached>::failure(fromList ? QStringLiteral("Il listino %1 non esiste.").arg(start.id)
+                                                 : QStringLiteral("Il livello %1 non esiste.").arg(start.id));
+    }
+    Reached reached;
+    reached.listId = owner.value().value(0).toLongLong();
+    owner.value().finish();
+
+    const Result<PriceListTree> tree = listloader::loadListTree(db, reached.listId, QString());
+    if (!tree)
+        return tree.status();
+    const TreeNode *top = fromList ? tree->root() : tree->find(NodeKind::Level, start.id);
+    if (!top)
+        return Result<Reached>::failure(QStringLiteral("Il livello %1 non si trova nel suo listino.").arg(start.id));
+
+    std::vector<const TreeNode *> pending{top};
+    while (!pending.empty()) {
+        const TreeNode *node = pending.back();
+        pending.pop_back();
+        for (const TreeNode *child : node->children) {
+            if (child->kind == NodeKind::Item)
+                reached.items.insert(child->id);
+            else
+                pending.push_back(child);
+        }
+    }
+    return reached;
+}
+
+std::optional<Money> moneyColumn(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return Money::fromUnits(value.toLongLong());
+}
+
+// The new cost: the change is a percentage of the cost, applied the way every percentage of
+// an amount is (double precision, then to the nearest ten-thousandth), and added exactly.
+std::optional<Money> changedCost(Money cost, Money percent)
+{
+    try {
+        return cost + round4(cost.toDouble() * percent.toDouble() / 100.0);
+    } catch (const std::overflow_error &) {
+        return std::nullopt;
+    }
+}
+
+// The connection's own working table for the new values of one batch, so that a batch is
+// written with one UPDATE whatever its size. Made inside the cost change's transaction and
+// dropped before its commit: a failure rolls it away with everything else.
+constexpr std::string_view workTable = "tmpVariazioneCosti";
+constexpr std::array<std::string_view, 6> workColumns = {
+    "IDVoceListino", "curCosto", "curRicaricoImporto", "curScontoImporto", "curPrezzoValutaBase", "curPrezzoValuta2",
+};
+constexpr qsizetype rowsPerBatch = 2000;
+
+Status run(QSqlDatabase db, const QString &statement)
+{
+    // Not prepared: PostgreSQL prepares no definitions.
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return Status::failure(query.lastError().text());
+    return {};
+}
+
+// The new values of every item reached that can take them, a row of workColumns each. The
+// query is gone before anything is written: on PostgreSQL a statement still open when a
+// write fails could no longer be released.
+Result<std::vector<qint64>> newValues(QSqlDatabase db, const Reached &reached, Money percent, Money rate)
+{
+    auto stored = sql::query(db, QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v JOIN %7 l ON l.%8 = v.%8 "
+                                                "WHERE l.%9 = ?")
+                                     .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"),
+                                          q("curRicaricoPercentuale"), q("curScontoPercentuale"), q("tblVociListini"),
+                                          q("tblLivelli"), q("IDLivello"), q("IDListino")),
+                             {reached.listId});
+    if (!stored)
+        return stored.status();
+
+    // The item keeps its own percentages, as its dialog keeps them when the cost is typed
+    // anew; a missing one reads as 0 there too.
+    const auto storedPercent = [](const QVariant &value) { return moneyColumn(value).value_or(Money()); };
+    std::vector<qint64> values;
+    values.reserve(std::size_t(reached.items.size()) * workColumns.size());
+    for (QSqlQuery &item = stored.value(); item.next();) {
+        const qint64 id = item.value(0).toLongLong();
+        if (!reached.items.contains(id))
+            continue;
+        const std::optional<Money> cost = moneyColumn(item.value(1));
+        const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
+        if (!newCost)
+            continue;
+        const std::optional<RepricedItem> repriced =
+            RepriceItem(newCost, moneyColumn(item.value(2)), storedPercent(item.value(3)), storedPercent(item.value(4)), rate);
+        if (!repriced)
+            continue;
+        values.insert(values.end(), {id, repriced->curCosto.units(), repriced->curRicaricoImporto.units(),
+                                     repriced->curScontoImporto.units(), repriced->curPrezzoValutaBase.units(),
+                                     repriced->curPrezzoValuta2.units()});
+    }
+    return values;
+}
+
+Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::function<void(qsizetype)> &written)
+{
+    const qsizetype width = qsizetype(workColumns.size());
+    QStringList definitions;
+    QStringList assignments;
+    for (const std::string_view column : workColumns) {
+        definitions.append(q(column) + QStringLiteral(" BIGINT"));
+        if (column != "IDVoceListino")
+            assignments.append(QStringLiteral("%1 = w.%1").arg(q(column)));
+    }
+    if (Status s = run(db, QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)")
+                               .arg(q(workTable), definitions.join(QStringLiteral(", "))));
+        !s)
+        return s;
+    const QString update = QStringLiteral("UPDATE %1 SET %2 FROM %3 w WHERE %1.%4 = w.%4")
+                               .arg(q("tblVociListini"), assignments.join(QStringLiteral(", ")), q(workTable),
+                                    q("IDVoceListino"));
+    const QString empty = QStringLiteral("DELETE FROM %1").arg(q(workTable));
+
+    for (qsizetype from = 0; from < qsizetype(values.size()); from += rowsPerBatch * width) {
+        const auto batch =
+            values.subspan(std::size_t(from), std::min<std::size_t>(rowsPerBatch * width, values.size() - from));
+        if (Status s = sql::execute(db, empty); !s)
+            return s;
+        if (Status s = sql::insertIntegers(db, workTable,
+                                           {workColumns[0], workColumns[1], workColumns[2], workColumns[3],
+                                            workColumns[4], workColumns[5]},
+                                           batch);
+            !s)
+            return s;
+        if (Status s = sql::execute(db, update); !s)
+            return s;
+        written(qsizetype(batch.size()) / width);
+    }
+    return run(db, QStringLiteral("DROP TABLE %1").arg(q(workTable)));
+}
+
+} // namespace
+
+Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start)
+{
+    const Result<Reached> reached = itemsBelow(db, start);
+    if (!reached)
+        return reached.status();
+    return int(reached->items.size());
+}
+
+Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
+                   const std::function<void(int done, int total)> &progress)
+{
+    // At -100 % every cost would be 0, below it negative: no price list means that.
+    if (percent <= Money::fromInteger(-100)) {
+        return Status::failure(QStringLiteral("Impossibile variare i costi del %1%: una riduzione deve restare sotto "
+                                              "il 100%.")
+                                   .arg(plainMoneyText(percent)));
+    }
+
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const Result<Reached> reached = itemsBelow(db, start);
+    if (!reached)
+        return reached.status();
+    if (percent.isZero())
+        return {};
+
+    const qsizetype total = reached->items.size();
+    qsizetype done = 0;
+    const auto report = [&]() {
+        if (progress)
+            progress(int(done), int(total));
+    };
+    report();
+
+    const Money rate = rates::listSecondCurrencyRate(db, reached->listId, rates::repricingDefault);
+    const Result<std::vector<qint64>> values = newValues(db, *reached, percent, rate);
+    if (!values)
+        return values.status();
+
+    // Items left as they were count as done at once.
+    done = total - qsizetype(values->size() / workColumns.size());
+    if (done > 0)
+        report();
+    if (!values->empty()) {
+        if (Status s = writeBatches(db, *values, [&](qsizetype rows) { done += rows; report(); }); !s)
+            return s;
+    }
+    return transaction.commit();
+}
+
+std::optional<Money> parsePercent(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([+\\-\\x{2212}]?)\\s*([0-9]*)(?:[.,]([0-9]+))?\\s*%?\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || (match.capturedView(2).isEmpty() && match.capturedView(3).isEmpty()))
+        return std::nullopt;
+    const bool negative = !match.capturedView(1).isEmpty() && match.capturedView(1) != u"+";
+    QString number = negative ? QStringLiteral("-") : QString();
+    number += match.capturedView(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
+    if (!match.capturedView(3).isEmpty())
+        number += italianLocale().decimalPoint() + match.captured(3);
+    return parseMoney(number);
+}
+
+} // namespace brenzola

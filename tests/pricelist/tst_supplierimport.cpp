@@ -1,0 +1,267 @@
+#include "core/Database.h"
+#include "pricelist/SupplierImport.h"
+#include "pricing/PriceCalculation.h"
+#include "support/SqlFixture.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace brenzola;
+using brenzola::test::exec;
+using brenzola::test::TestDatabase;
+using supplier::Outcome;
+
+namespace {
+
+qint64 units(double amount) { return qRound64(amount * 10000); }
+Money money(double amount) { return Money::fromUnits(units(amount)); }
+
+// One stored item as the test reads it back, column by column.
+struct ItemRow {
+    qint64 id = 0;
+    qint64 level = 0;
+    QString description;
+    QString unit;
+    qint64 cost = 0;
+    qint64 vat = 0;
+    qint64 markupPercent = 0;
+    qint64 markupAmount = 0;
+    qint64 discountPercent = 0;
+    qint64 discountAmount = 0;
+    qint64 basePrice = 0;
+    qint64 secondPrice = 0;
+    bool operator==(const ItemRow &) const = default;
+};
+
+QMap<QString, ItemRow> itemsOfList(QSqlDatabase db, int list)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "SELECT v.\"strCodice\", v.\"IDVoceListino\", v.\"IDLivello\", v.\"strDescrizione\", v.\"strUnitàDiMisura\", "
+        "v.\"curCosto\", v.\"curAliquotaIVA\", v.\"curRicaricoPercentuale\", v.\"curRicaricoImporto\", "
+        "v.\"curScontoPercentuale\", v.\"curScontoImporto\", v.\"curPrezzoValutaBase\", v.\"curPrezzoValuta2\" "
+        "FROM \"tblVociListini\" v JOIN \"tblLivelli\" l ON l.\"IDLivello\" = v.\"IDLivello\" WHERE l.\"IDListino\" = ?"));
+    query.addBindValue(list);
+    QMap<QString, ItemRow> items;
+    if (!query.exec())
+        return items;
+    while (query.next()) {
+        items.insert(query.value(0).toString(),
+                     {query.value(1).toLongLong(), query.value(2).toLongLong(), query.value(3).toString(),
+                      query.value(4).toString(), query.value(5).toLongLong(), query.value(6).toLongLong(),
+                      query.value(7).toLongLong(), query.value(8).toLongLong(), query.value(9).toLongLong(),
+                      query.value(10).toLongLong(), query.value(11).toLongLong(), query.value(12).toLongLong()});
+    }
+    return items;
+}
+
+// What the arithmetic gives for a cost in a level with the fixture's rate.
+ItemRow priced(ItemRow row, double cost, double vat, double markup, double discount)
+{
+    const std::optional<RepricedItem> p = RepriceItem(money(cost), money(vat), money(markup), money(discount), money(2));
+    row.cost = p->curCosto.units();
+    row.vat = p->curAliquotaIVA.units();
+    row.markupPercent = p->curRicaricoPercentuale.units();
+    row.markupAmount = p->curRicaricoImporto.units();
+    row.discountPercent = p->curScontoPercentuale.units();
+    row.discountAmount = p->curScontoImporto.units();
+    row.basePrice = p->curPrezzoValutaBase.units();
+    row.secondPrice = p->curPrezzoValuta2.units();
+    return row;
+}
+
+// Statements that take no values (DDL among them, which PostgreSQL will not prepare).
+bool run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql);
+}
+
+// The rows as the reader gives them from a CSV file's bytes.
+supplier::Table csvRows(const QString &text)
+{
+    return supplier::readText(text.toUtf8()).value();
+}
+
+const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false};
+
+} // namespace
+
+class TestSupplierImport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_database;
+    QSqlDatabase db() const { return m_database->db(); }
+
+    bool addItem(int id, int level, const QString &code, const QString &description, double cost)
+    {
+        // Stored as a repricing in its level would leave it, so that an unchanged row is one.
+        const ItemRow row = priced({}, cost, 22, level == 10 ? 20 : 30, level == 10 ? 5 : 0);
+        return exec(db(),
+                    QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                   "\"strDescrizione\", \"strUnitàDiMisura\", \"curCosto\", \"curAliquotaIVA\", "
+                                   "\"curRicaricoPercentuale\", \"curRicaricoImporto\", \"curScontoPercentuale\", "
+                                   "\"curScontoImporto\", \"curPrezzoValutaBase\", \"curPrezzoValuta2\") "
+                                   "VALUES (?, ?, ?, ?, 'PZ', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, level, code, description, row.cost, row.vat, row.markupPercent, row.markupAmount,
+                     row.discountPercent, row.discountAmount, row.basePrice, row.secondPrice});
+    }
+
+    // A file that shows every outcome once.
+    static QString supplierFile()
+    {
+        return QStringLiteral("codice;descrizione;um;costo;iva\n"
+                              "A1;Vite nuova;PZ;110;22\n"
+                              "B1;Dado;PZ;50;22\n"
+                              "C1;\"Rondella \"\"8\\10\"\", {grande}\";PZ;10,5;22\n"
+                              ";Senza codice;PZ;5;22\n"
+                              "D1;Costo errato;PZ;abc;22\n"
+                              "E1;Doppio;PZ;1;22\n"
+                              "E1;Doppio bis;PZ;2;22\n"
+                              "F1;Senza IVA;PZ;3;\n"
+                              "G1;Unità lunga;CONF;3;22\n"
+                              ";;;;");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        m_database = std::make_unique<TestDatabase>(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
+        QVERIFY(exec(db(), QStringLiteral("INSERT INTO \"tblValute\" (\"IDValuta\", \"strDenominazione\", \"curCambio\") "
+                                          "VALUES (1, 'Dollaro', ?)"),
+                     {units(2)}));
+        for (int list : {1, 2}) {
+            QVERIFY(exec(db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"IDValuta2\") "
+                                              "VALUES (?, ?, 1)"),
+                         {list, QStringLiteral("Listino %1").arg(list)}));
+        }
+        const auto addLevel = [this](int id, int parent, int list, double markup, double discount) {
+            return exec(db(),
+                        QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                       "\"strDescrizione\", \"curRicarico\", \"curSconto\") VALUES (?, ?, ?, ?, ?, ?)"),
+                        {id, parent, list, QStringLiteral("Livello %1").arg(id), units(markup), units(discount)});
+        };
+        QVERIFY(addLevel(10, 0, 1, 20, 5));
+        QVERIFY(addLevel(11, 10, 1, 30, 0));
+        QVERIFY(addLevel(20, 0, 2, 20, 5));
+        QVERIFY(addItem(1, 10, QStringLiteral("A1"), QStringLiteral("Vite"), 100));
+        QVERIFY(addItem(2, 11, QStringLiteral("B1"), QStringLiteral("Dado"), 50));
+        // The same code in another list is another item.
+        QVERIFY(addItem(4, 20, QStringLiteral("A1"), QStringLiteral("Vite"), 100));
+    }
+
+    void cleanup() { m_database.reset(); }
+
+    void thePlanSaysWhatWouldChangeAndWritesNothing()
+    {
+        const auto before = itemsOfList(db(), 1);
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        QCOMPARE(plan->count(Outcome::New), 1);
+        QCOMPARE(plan->count(Outcome::Changed), 1);
+        QCOMPARE(plan->count(Outcome::Unchanged), 1);
+        QCOMPARE(plan->count(Outcome::Refused), 6);
+
+        QMap<int, QString> refused;
+        for (const supplier::PlannedRow &row : plan->rows) {
+            if (row.outcome == Outcome::Refused)
+                refused.insert(row.line, row.reason);
+        }
+        QCOMPARE(refused, (QMap<int, QString>{{5, "manca il codice"},
+                                              {6, "il costo \"abc\" non è un numero"},
+                                              {7, "codice ripetuto nel file"},
+                                              {8, "codice ripetuto nel file"},
+                                              {9, "manca l'aliquota IVA per la nuova voce"},
+                                              {10, "l'unità di misura supera i 3 caratteri"}}));
+        QCOMPARE(plan->rows.size(), 9);
+
+        const supplier::PlannedRow &changed = plan->rows.at(0);
+        QCOMPARE(changed.code, QStringLiteral("A1"));
+        QCOMPARE(changed.outcome, Outcome::Changed);
+        QCOMPARE(changed.oldCost, money(100));
+        QCOMPARE(changed.newCost, money(110));
+        QCOMPARE(changed.oldPrice, Money::fromUnits(before.value(QStringLiteral("A1")).basePrice));
+        QCOMPARE(changed.newPrice, Money::fromUnits(priced({}, 110, 22, 20, 5).basePrice));
+        QCOMPARE(itemsOfList(db(), 1), before);
+    }
+
+    // Matched items take the new cost and keep their own level's markup and discount; a new
+    // code becomes an item of the target level with that level's; every price follows the
+    // arithmetic with the list's second-currency rate.
+    void applyingWritesTheNewAndChangedItems()
+    {
+        const auto before = itemsOfList(db(), 1);
+        const auto otherList = itemsOfList(db(), 2);
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
+        QVERIFY(plan);
+        QList<std::pair<int, int>> steps;
+        QVERIFY(supplier::apply(db(), *plan, [&](int done, int total) { steps.append({done, total}); }));
+        QCOMPARE(steps.constFirst(), (std::pair<int, int>{0, 2}));
+        QCOMPARE(steps.constLast(), (std::pair<int, int>{2, 2}));
+
+        const auto after = itemsOfList(db(), 1);
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.value(QStringLiteral("A1")), priced(before.value(QStringLiteral("A1")), 110, 22, 20, 5));
+        QCOMPARE(after.value(QStringLiteral("A1")).description, QStringLiteral("Vite"));
+        QCOMPARE(after.value(QStringLiteral("B1")), before.value(QStringLiteral("B1")));
+        ItemRow added{3, 10, QStringLiteral("Rondella \"8\\10\", {grande}"), QStringLiteral("PZ")};
+        QCOMPARE(after.value(QStringLiteral("C1")), priced(added, 10.5, 22, 20, 5));
+        QCOMPARE(itemsOfList(db(), 2), otherList);
+    }
+
+    void descriptionAndUnitAreTakenOnlyWhenAsked()
+    {
+        supplier::Mapping taking = mapping;
+        taking.takeDescription = true;
+        taking.takeUnit = true;
+        const Result<supplier::Plan> plan =
+            supplier::plan(db(), 11, csvRows(QStringLiteral("cod;desc;um;prezzo;iva\nB1;Dado esagonale;KG;50;22")), taking);
+        QVERIFY(plan);
+        QCOMPARE(plan->count(Outcome::Changed), 1);
+        QVERIFY(supplier::apply(db(), *plan));
+        const ItemRow b1 = itemsOfList(db(), 1).value(QStringLiteral("B1"));
+        QCOMPARE(b1.description, QStringLiteral("Dado esagonale"));
+        QCOMPARE(b1.unit, QStringLiteral("KG"));
+        QCOMPARE(b1.level, 11);
+    }
+
+    void aCancelledOrFailingImportLeavesTheDatabaseAsItWas()
+    {
+        const auto before = itemsOfList(db(), 1);
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
+        QVERIFY(plan);
+        std::atomic_bool cancelled = true;
+        const Status stopped = supplier::apply(db(), *plan, {}, &cancelled);
+        QCOMPARE(stopped.error(), supplier::cancelledText());
+        QCOMPARE(itemsOfList(db(), 1), before);
+
+        // The new item cannot be stored, after the changed one was: nothing of it stays.
+        if (m_database->isPostgres()) {
+            QVERIFY(run(db(), QStringLiteral("CREATE FUNCTION rifiuta() RETURNS trigger AS $$ BEGIN "
+                                              "RAISE EXCEPTION 'rifiutata'; END $$ LANGUAGE plpgsql")));
+            QVERIFY(run(db(), QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON \"tblVociListini\" "
+                                              "FOR EACH ROW EXECUTE FUNCTION rifiuta()")));
+        } else {
+            QVERIFY(run(db(), QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON \"tblVociListini\" "
+                                              "BEGIN SELECT RAISE(ABORT, 'rifiutata'); END")));
+        }
+        const Status failed = supplier::apply(db(), *plan);
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().contains(QStringLiteral("rifiutata")), qPrintable(failed.error()));
+        QCOMPARE(itemsOfList(db(), 1), before);
+    }
+
+    void aPlanNeedsALevelACodeAndACost()
+    {
+        QVERIFY(!supplier::plan(db(), 99, csvRows(supplierFile()), mapping));
+        supplier::Mapping noCost = mapping;
+        noCost.cost = -1;
+        QVERIFY(!supplier::plan(db(), 10, csvRows(supplierFile()), noCost));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSupplierImport)
+#include "tst_supplierimport.moc"
