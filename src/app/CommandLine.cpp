@@ -98,6 +98,33 @@ Request parse(const QStringList &arguments)
                 request.mailId = id.toLongLong(&ok);
             if (!ok || request.mailId <= 0)
                 return fail(QStringLiteral("--send-mail richiede il numero del messaggio."));
+        } else if (argument == QLatin1String("--import")) {
+            request.kind = Request::Kind::Import;
+            if (!nextValue(request.importFile))
+                return fail(QStringLiteral("--import richiede il file del fornitore."));
+        } else if (argument == QLatin1String("--export") || argument == QLatin1String("--list")
+                   || argument == QLatin1String("--level")) {
+            if (argument == QLatin1String("--export"))
+                request.kind = Request::Kind::Export;
+            QString id;
+            bool ok = false;
+            const qint64 number = nextValue(id) ? id.toLongLong(&ok) : 0;
+            if (!ok || number <= 0)
+                return fail(QStringLiteral("%1 richiede un numero.").arg(argument));
+            (argument == QLatin1String("--level") ? request.levelId : request.exportListId) = number;
+        } else if (argument == QLatin1String("--map")) {
+            if (!nextValue(request.columnMap))
+                return fail(QStringLiteral("--map richiede le colonne, per esempio code=1,description=2,cost=5,vat=6."));
+        } else if (argument == QLatin1String("--header-row")) {
+            request.headerRow = true;
+        } else if (argument == QLatin1String("--dry-run")) {
+            request.dryRun = true;
+        } else if (argument == QLatin1String("--level-column")) {
+            request.levelColumn = true;
+        } else if (argument == QLatin1String("--change-costs")) {
+            request.kind = Request::Kind::ChangeCosts;
+            if (!nextValue(request.percent))
+                return fail(QStringLiteral("--change-costs richiede la percentuale, per esempio +4,5."));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -123,6 +150,14 @@ Request parse(const QStringList &arguments)
         if (!url.password().isEmpty())
             return fail(QStringLiteral("--ftp non accetta la password nell'indirizzo: si legge dallo standard input."));
     }
+    if (request.kind == Request::Kind::Import && !request.levelId)
+        return fail(QStringLiteral("--import richiede anche --level LIVELLO."));
+    if (request.kind == Request::Kind::Import && request.columnMap.isEmpty() && !request.headerRow)
+        return fail(QStringLiteral("--import richiede --map COLONNE oppure --header-row (colonne dalle intestazioni)."));
+    if (request.kind == Request::Kind::Export && request.catalogueFolder.isEmpty())
+        return fail(QStringLiteral("--export richiede anche --to FILE.xlsx oppure --to FILE.csv."));
+    if (request.kind == Request::Kind::ChangeCosts && request.levelId.has_value() == request.exportListId.has_value())
+        return fail(QStringLiteral("--change-costs richiede --level LIVELLO oppure --list LISTINO."));
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -137,6 +172,10 @@ QString usage()
                           "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
                           "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
                           "               [--send-mail MESSAGGIO]\n"
+                          "               [--import FILE --level LIVELLO [--map code=1,description=2,unit=3,cost=4,vat=5]\n"
+                          "                [--header-row] [--dry-run]]\n"
+                          "               [--export LISTINO --to FILE.xlsx|FILE.csv [--level LIVELLO] [--level-column]]\n"
+                          "               [--change-costs PERCENTUALE --level LIVELLO | --list LISTINO]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
@@ -149,7 +188,12 @@ QString usage()
                           "  --publish C        invia i file della cartella C alla cartella del server FTP\n"
                           "                     di --ftp; la password si legge dallo standard input\n"
                           "  --send-mail N      invia il messaggio N ai suoi destinatari con il server di\n"
-                          "                     posta delle impostazioni e ne stampa il dialogo\n");
+                          "                     posta delle impostazioni e ne stampa il dialogo\n"
+                          "  --import F         importa il listino del fornitore F (csv, txt, xlsx) nel livello;\n"
+                          "                     stampa i conteggi e le righe rifiutate; con --dry-run non scrive;\n"
+                          "                     esce con 1 se qualche riga è stata rifiutata\n"
+                          "  --export N         esporta il listino N (o il livello di --level) in xlsx o csv\n"
+                          "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n");
 }
 
 QString versionText()

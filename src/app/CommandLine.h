@@ -13,7 +13,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -36,6 +36,15 @@ struct Request {
     QString ftpUrl;
     // --send-mail: the stored message.
     qint64 mailId = 0;
+    // --import, --export, --change-costs: the file, the level or list, and their options.
+    QString importFile;
+    std::optional<qint64> levelId;
+    std::optional<qint64> exportListId;   // --export LIST, or --list LIST of --change-costs
+    QString columnMap;                    // --map code=1,description=2,…
+    bool headerRow = false;
+    bool dryRun = false;
+    bool levelColumn = false;
+    QString percent;
     QString error;
 };
 

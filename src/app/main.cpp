@@ -3,6 +3,7 @@
 #include "app/PublishCommand.h"
 #include "app/ReportCommand.h"
 #include "app/SendMailCommand.h"
+#include "app/SupplierCommands.h"
 #include "app/SingleInstance.h"
 #include "app/frmLogin.h"
 #include "app/frmPrimoAvvio.h"
@@ -176,6 +177,12 @@ int main(int argc, char **argv)
         return cli::publishFolder(request);
     case cli::Request::Kind::SendMail:
         return cli::sendMail(request);
+    case cli::Request::Kind::Import:
+        return cli::importSupplierFile(request);
+    case cli::Request::Kind::Export:
+        return cli::exportList(request);
+    case cli::Request::Kind::ChangeCosts:
+        return cli::changeCosts(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         return 2;

@@ -169,6 +169,12 @@ private Q_SLOTS:
         QTest::newRow("password in the address")
             << QStringList{"--publish", "/tmp", "--ftp", "ftp://mario:segreta@example.it/"} << QByteArray() << 2;
         QTest::newRow("mail of no number") << QStringList{"--send-mail", "primo"} << QByteArray() << 2;
+        QTest::newRow("import without level") << QStringList{"--import", "f.csv", "--map", "code=1,cost=2"} << QByteArray() << 2;
+        QTest::newRow("import without columns") << QStringList{"--import", "f.csv", "--level", "1"} << QByteArray() << 2;
+        QTest::newRow("export without file") << QStringList{"--export", "1"} << QByteArray() << 2;
+        QTest::newRow("costs of nothing") << QStringList{"--change-costs", "5"} << QByteArray() << 2;
+        QTest::newRow("costs of both") << QStringList{"--change-costs", "5", "--level", "1", "--list", "1"} << QByteArray()
+                                       << 2;
         QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
                                                          "--text-color", "rosso"}
                                           << QByteArray() << 2;
@@ -335,6 +341,91 @@ private Q_SLOTS:
         QCOMPARE(nobody.exitCode, 1);
         QVERIFY(!nobody.err.trimmed().isEmpty());
         QVERIFY(nobody.out.isEmpty());
+    }
+
+    // A supplier's file imported, a list exported and costs raised, from the command line.
+    void supplierListsFromTheCommandLine()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        const auto sql = [&](const QString &statement) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(sandbox.databasePath());
+            bool ok = db.open() && QSqlQuery(db).exec(statement);
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+            return ok;
+        };
+        const auto number = [&](const QString &select) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+            db.setDatabaseName(sandbox.databasePath());
+            qint64 value = -1;
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(select) && query.next())
+                    value = query.value(0).toLongLong();
+            }
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("read"));
+            return value;
+        };
+        QVERIFY(sql(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolCodice\", \"bolCosto\") "
+                                   "VALUES (1, 'Ferramenta', 1, 1)")));
+        QVERIFY(sql(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                   "\"strDescrizione\", \"curRicarico\", \"curSconto\") VALUES (1, 0, 1, 'Viti', 200000, 0)")));
+        QVERIFY(sql(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                   "\"strDescrizione\", \"curCosto\", \"curAliquotaIVA\") VALUES (1, 1, 'V1', 'Vite', 10000, 220000)")));
+        const QString file = sandbox.path() + QStringLiteral("/fornitore.csv");
+        {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("Codice;Descrizione;Prezzo;IVA\r\nV1;Vite;1,50;22\r\nV2;Vite lunga;2,25;22\r\n");
+        }
+        const QStringList import{QStringLiteral("--import"), file, QStringLiteral("--level"), QStringLiteral("1"),
+                                 QStringLiteral("--header-row")};
+
+        const Run trial = sandbox.run(import + QStringList{QStringLiteral("--dry-run")});
+        QVERIFY2(trial.exitCode == 0, qPrintable(trial.out + trial.err));
+        QVERIFY(trial.out.startsWith(QStringLiteral("Nuove: 1\nModificate: 1\nInvariate: 0\nRifiutate: 0\n")));
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\"")), 1);
+
+        const Run written = sandbox.run(import);
+        QVERIFY2(written.exitCode == 0, qPrintable(written.out + written.err));
+        QCOMPARE(number(QStringLiteral("SELECT \"curCosto\" FROM \"tblVociListini\" WHERE \"strCodice\" = 'V2'")), 22500);
+
+        // Columns named by number; a row whose cost is no number is refused, and says so.
+        {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("V1;2,00;22\r\nV3;molto;22\r\n");
+        }
+        const Run refused = sandbox.run({QStringLiteral("--import"), file, QStringLiteral("--level"), QStringLiteral("1"),
+                                         QStringLiteral("--map"), QStringLiteral("code=1,cost=2,vat=3")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.contains(QStringLiteral("Riga 2 (codice V3): il costo \"molto\" non è un numero")),
+                 qPrintable(refused.out));
+        QCOMPARE(number(QStringLiteral("SELECT \"curCosto\" FROM \"tblVociListini\" WHERE \"strCodice\" = 'V1'")), 20000);
+
+        const Run raised = sandbox.run({QStringLiteral("--change-costs"), QStringLiteral("+10"), QStringLiteral("--level"),
+                                        QStringLiteral("1")});
+        QVERIFY2(raised.exitCode == 0, qPrintable(raised.out + raised.err));
+        QCOMPARE(number(QStringLiteral("SELECT \"curCosto\" FROM \"tblVociListini\" WHERE \"strCodice\" = 'V1'")), 22000);
+
+        const QString exported = sandbox.path() + QStringLiteral("/ferramenta.csv");
+        const Run exportRun = sandbox.run({QStringLiteral("--export"), QStringLiteral("1"), QStringLiteral("--to"), exported});
+        QVERIFY2(exportRun.exitCode == 0, qPrintable(exportRun.out + exportRun.err));
+        QFile csv(exported);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY2(bytes.contains("V2;2,48"), bytes.constData());
+
+        const Run unknown = sandbox.run({QStringLiteral("--change-costs"), QStringLiteral("5"), QStringLiteral("--list"),
+                                         QStringLiteral("9")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY(!unknown.err.trimmed().isEmpty());
     }
 
     void anUnusableDatabaseFolderIsNamed()

@@ -1,0 +1,161 @@
+#include "app/SupplierCommands.h"
+
+#include "pricelist/ListExport.h"
+#include "pricelist/SupplierFile.h"
+#include "pricelist/SupplierImport.h"
+#include "pricing/CostChange.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace brenzola::cli {
+
+namespace {
+
+// "code=1,description=2,unit=3,cost=4,vat=5": columns counted from 1, as people count them.
+Result<supplier::Mapping> mappingOf(const QString &text)
+{
+    supplier::Mapping mapping;
+    const std::pair<QLatin1String, int supplier::Mapping::*> fields[] = {
+        {QLatin1String("code"), &supplier::Mapping::code},    {QLatin1String("description"), &supplier::Mapping::description},
+        {QLatin1String("unit"), &supplier::Mapping::unit},    {QLatin1String("cost"), &supplier::Mapping::cost},
+        {QLatin1String("vat"), &supplier::Mapping::vat}};
+    for (const QString &pair : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = pair.section(u'=', 0, 0).trimmed().toLower();
+        bool ok = false;
+        const int column = pair.section(u'=', 1).trimmed().toInt(&ok);
+        const auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto &f) { return f.first == name; });
+        if (field == std::end(fields) || !ok || column < 1)
+            return Result<supplier::Mapping>::failure(
+                QStringLiteral("--map: \"%1\" non è valido (usare code, description, unit, cost, vat = colonna da 1).")
+                    .arg(pair));
+        mapping.*(field->second) = column - 1;
+    }
+    return mapping;
+}
+
+const char *outcomeName(supplier::Outcome outcome)
+{
+    switch (outcome) {
+    case supplier::Outcome::New:
+        return "Nuove";
+    case supplier::Outcome::Changed:
+        return "Modificate";
+    case supplier::Outcome::Unchanged:
+        return "Invariate";
+    case supplier::Outcome::Refused:
+        return "Rifiutate";
+    }
+    return "";
+}
+
+} // namespace
+
+int importSupplierFile(const Request &request)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const Result<supplier::Table> table = supplier::readFile(request.importFile);
+    if (!table) {
+        err << table.error() << '\n';
+        return 1;
+    }
+    supplier::Mapping mapping;
+    if (!request.columnMap.isEmpty()) {
+        const Result<supplier::Mapping> given = mappingOf(request.columnMap);
+        if (!given) {
+            err << given.error() << '\n';
+            return 1;
+        }
+        mapping = given.value();
+    } else if (!table->rows.isEmpty()) {
+        // Without a map, the heading row names the columns.
+        const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst());
+        mapping.code = guessed.value(supplier::Field::Code, -1);
+        mapping.description = guessed.value(supplier::Field::Description, -1);
+        mapping.unit = guessed.value(supplier::Field::Unit, -1);
+        mapping.cost = guessed.value(supplier::Field::Cost, -1);
+        mapping.vat = guessed.value(supplier::Field::Vat, -1);
+    }
+    mapping.headerRow = request.headerRow;
+
+    return onDatabase(QStringLiteral("brenzola-import"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<supplier::Plan> plan = supplier::plan(db, *request.levelId, table.value(), mapping);
+        if (!plan) {
+            err << plan.error() << '\n';
+            return 1;
+        }
+        for (const supplier::Outcome outcome :
+             {supplier::Outcome::New, supplier::Outcome::Changed, supplier::Outcome::Unchanged, supplier::Outcome::Refused})
+            out << outcomeName(outcome) << ": " << plan->count(outcome) << '\n';
+        for (const supplier::PlannedRow &row : plan->rows) {
+            if (row.outcome == supplier::Outcome::Refused)
+                out << QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, row.reason) << '\n';
+        }
+        if (request.dryRun) {
+            out << QStringLiteral("Prova: nulla è stato scritto.") << '\n';
+        } else if (const Status written = supplier::apply(db, plan.value()); !written) {
+            err << written.error() << '\n';
+            return 1;
+        } else {
+            out << QStringLiteral("Scritte %1 voci.").arg(plan->count(supplier::Outcome::New)
+                                                           + plan->count(supplier::Outcome::Changed))
+                << '\n';
+        }
+        if (const int refused = plan->count(supplier::Outcome::Refused); refused > 0) {
+            err << QStringLiteral("%1 righe rifiutate.").arg(refused) << '\n';
+            return 1;
+        }
+        return 0;
+    });
+}
+
+int exportList(const Request &request)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    listexport::Options options;
+    options.listId = *request.exportListId;
+    options.levelId = request.levelId;
+    options.path = QDir().absoluteFilePath(request.catalogueFolder);
+    options.levelStyle = request.levelColumn ? listexport::LevelStyle::PathColumn : listexport::LevelStyle::HeadingRows;
+    return onDatabase(QStringLiteral("brenzola-export"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<int> written = listexport::exportList(db, options);
+        if (!written) {
+            err << written.error() << '\n';
+            return 1;
+        }
+        out << QDir::toNativeSeparators(options.path) << '\n';
+        return 0;
+    });
+}
+
+int changeCosts(const Request &request)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const std::optional<Money> percent = parsePercent(request.percent);
+    if (!percent) {
+        err << QStringLiteral("\"%1\" non è una percentuale (per esempio +4,5 oppure -10).").arg(request.percent) << '\n';
+        return 1;
+    }
+    const RepricingStart start = request.levelId ? RepricingStart{RepricingStart::Kind::Level, *request.levelId}
+                                                 : RepricingStart{RepricingStart::Kind::List, *request.exportListId};
+    return onDatabase(QStringLiteral("brenzola-costs"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<int> reached = countItemsBelow(db, start);
+        if (!reached) {
+            err << reached.error() << '\n';
+            return 1;
+        }
+        if (const Status changed = ChangeCosts(db, start, *percent); !changed) {
+            err << changed.error() << '\n';
+            return 1;
+        }
+        out << QStringLiteral("Costi variati per %1 voci.").arg(reached.value()) << '\n';
+        return 0;
+    });
+}
+
+} // namespace brenzola::cli
