@@ -1,10 +1,12 @@
 #include "core/Database.h"
+#include "pricelist/ListExport.h"
 #include "pricelist/SupplierImport.h"
 #include "pricing/PriceCalculation.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace brenzola;
@@ -252,6 +254,34 @@ private Q_SLOTS:
         QVERIFY(!failed);
         QVERIFY2(failed.error().contains(QStringLiteral("rifiutata")), qPrintable(failed.error()));
         QCOMPARE(itemsOfList(db(), 1), before);
+    }
+
+    // A list exported for a spreadsheet reads back through the import as it is: every item
+    // found, none changed.
+    void anExportedListImportsUnchanged()
+    {
+        QVERIFY(exec(db(), QStringLiteral("UPDATE \"tblListini\" SET \"bolCodice\" = ?, \"bolDescrizione\" = ?, "
+                                          "\"bolCosto\" = ?, \"bolAliquotaIVA\" = ?, \"strCodice\" = 'Codice', "
+                                          "\"strDescrizione\" = 'Descrizione', \"strCosto\" = 'Costo', "
+                                          "\"strAliquotaIVA\" = 'IVA' WHERE \"IDListino\" = 1"),
+                     {true, true, true, true}));
+        QTemporaryDir folder;
+        for (const QString name : {QStringLiteral("listino.csv"), QStringLiteral("listino.xlsx")}) {
+            const QString path = folder.filePath(name);
+            const Result<int> written =
+                listexport::exportList(db(), {1, std::nullopt, path, listexport::LevelStyle::PathColumn});
+            QVERIFY2(written, qPrintable(written.error()));
+            const Result<supplier::Table> table = supplier::readFile(path);
+            QVERIFY2(table, qPrintable(table.error()));
+            const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst());
+            supplier::Mapping read{guessed.value(supplier::Field::Code, -1), guessed.value(supplier::Field::Description, -1),
+                                   -1, guessed.value(supplier::Field::Cost, -1), guessed.value(supplier::Field::Vat, -1),
+                                   true, true, false};
+            const Result<supplier::Plan> plan = supplier::plan(db(), 10, *table, read);
+            QVERIFY2(plan, qPrintable(plan.error()));
+            QCOMPARE(plan->count(Outcome::Unchanged), 2);
+            QCOMPARE(plan->rows.size(), 2);
+        }
     }
 
     void aPlanNeedsALevelACodeAndACost()
