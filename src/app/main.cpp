@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -117,6 +118,13 @@ int runWindows(int argc, char **argv)
     mdiMain window;
     window.registerProgramWindows();
     window.Init();
+    // The tree beside a child window and its tools needs room: the window opens over most of
+    // the screen, never below its smallest size.
+    if (const QScreen *screen = window.screen()) {
+        const QRect room = screen->availableGeometry();
+        window.resize((room.size() * 0.9).expandedTo(window.minimumSize()));
+        window.move(room.center() - window.rect().center());
+    }
     window.show();
     frmStrutturaListini *pane = window.treePane();
     pane->Init();
