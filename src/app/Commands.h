@@ -76,6 +76,9 @@ inline constexpr CommandInfo commandTable[] = {
     {"mnuStrumentiMailer",              UiString{"MENU STRUMENTI", "Mailer"},              "Mailer",                130, Permission::Lettura,      false, "frmMailEditor"},
     {"mnuStrumentiWebBrowser",          UiString{"MENU STRUMENTI", "Web Browser"},         "Web Browser",           133, Permission::None,         false, "frmWebBrowser"},
     {"mnuStrumentiGestioneUtenti",      UiString{"MENU STRUMENTI", "Utenti"},              "Gestione Utenti",       134, Permission::Admin,        false, "frmGestioneUtenti"},
+    {"mnuStrumentiImportaListino",      UiString{"MENU LISTINI FORNITORE", "Importa listino"}, nullptr,             0,   Permission::Scrittura,    false},
+    {"mnuStrumentiEsporta",             UiString{"MENU LISTINI FORNITORE", "Esporta"},     nullptr,                 0,   Permission::Lettura,      false},
+    {"mnuStrumentiVariazioneCosti",     UiString{"MENU LISTINI FORNITORE", "Variazione costi"}, nullptr,            0,   Permission::Scrittura,    false},
     {"mnuTavrenLiveUpdate",             UiString{"MENU AIUTO", "Tavren Live Update"},      nullptr,                 0,   Permission::None,         false},
     {"mnuGuidaInLinea",                 UiString{"MENU AIUTO", "Guida in linea"},          nullptr,                 127, Permission::None,         false},
     {"mnuSommario",                     UiString{"MENU AIUTO", "Sommario"},                nullptr,                 128, Permission::None,         false},
@@ -128,10 +131,13 @@ inline constexpr std::string_view popAiuto[] = {"mnuGuidaInLinea", "mnuSommario"
 inline constexpr std::string_view popNuovo[] = {"mnuNuovoListino", "mnuNuovoLivello", "mnuNuovoVoceListino"};
 inline constexpr std::string_view popNode[] = {"mnuFileNuovo", "mnuFileChiudi", "|", "mnuModificaCopia",
                                                "mnuModificaIncolla", "mnuModificaElimina", "|",
-                                               "mnuVisualizzaEsploraListino", "|", "mnuFileProprietà"};
+                                               "mnuVisualizzaEsploraListino", "|", "mnuStrumentiImportaListino",
+                                               "mnuStrumentiEsporta", "mnuStrumentiVariazioneCosti", "|",
+                                               "mnuFileProprietà"};
 inline constexpr std::string_view popStrumenti[] = {
     "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica", "|", "mnuStrumentiGeneratoreHTML", "mnuStrumentiMailer",
-    "mnuStrumentiWebBrowser", "|", "mnuStrumentiGestioneUtenti"};
+    "mnuStrumentiWebBrowser", "|", "mnuStrumentiImportaListino", "mnuStrumentiEsporta", "mnuStrumentiVariazioneCosti",
+    "|", "mnuStrumentiGestioneUtenti"};
 inline constexpr std::string_view barStrumenti[] = {
     "mnuVisualizzaEsploraListino", "mnuStrumentiGeneratoreHTML", "|", "mnuStrumentiAgendaInternet",
     "mnuStrumentiRubrica", "|", "mnuStrumentiMailer", "mnuStrumentiWebBrowser", "|", "mnuStrumentiGestioneUtenti"};

@@ -12,11 +12,14 @@
 #include "core/ProgramFolder.h"
 #include "pricelist/frmCerca.h"
 #include "pricelist/frmEsploraListino.h"
+#include "pricelist/frmEsportaListino.h"
+#include "pricelist/frmImportaListino.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaLivello.h"
 #include "pricing/frmProprietaVoceListino.h"
+#include "pricing/frmVariazioneCosti.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetReports.h"
@@ -319,6 +322,24 @@ void mdiMain::registerProgramWindows()
         wizard.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiGeneratoreHTML"), [this] { m_treePane->ShowHTMLGenerator(); });
+    m_treePane->setImportOpener([](frmStrutturaListini *p) {
+        frmImportaListino dialog(p->database(), p);
+        dialog.Init(p);
+        dialog.exec();
+    });
+    m_commands.setAction(QStringLiteral("mnuStrumentiImportaListino"), [this] { m_treePane->ImportSupplierList(); });
+    m_treePane->setExportOpener([](frmStrutturaListini *p) {
+        frmEsportaListino dialog(p->database(), p);
+        dialog.Init(p);
+        dialog.exec();
+    });
+    m_commands.setAction(QStringLiteral("mnuStrumentiEsporta"), [this] { m_treePane->ExportList(); });
+    m_treePane->setCostChangeOpener([](frmStrutturaListini *p) {
+        frmVariazioneCosti dialog(p->database(), p);
+        dialog.Init(p);
+        dialog.exec();
+    });
+    m_commands.setAction(QStringLiteral("mnuStrumentiVariazioneCosti"), [this] { m_treePane->ChangeCosts(); });
     m_treePane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
         frmProprietaVoceListino dialog(p->database(), p);
         dialog.Init(p, kind, key);

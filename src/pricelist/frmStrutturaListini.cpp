@@ -453,6 +453,13 @@ void frmStrutturaListini::ShowMenu()
         menuStates(selectionKindOf(selectedKey()), m_undoAvailable, !m_clipboardKey.isEmpty());
     for (const CommandState &state : states)
         emit commandStateChanged(state.key, state.enabled);
+    // The supplier commands follow the same selection: an import goes into a level, an
+    // export or a cost change covers a list or a level.
+    const SelectionKind kind = selectionKindOf(selectedKey());
+    const bool listOrLevel = kind == SelectionKind::List || kind == SelectionKind::Level;
+    emit commandStateChanged(QStringLiteral("mnuStrumentiImportaListino"), kind == SelectionKind::Level);
+    emit commandStateChanged(QStringLiteral("mnuStrumentiEsporta"), listOrLevel);
+    emit commandStateChanged(QStringLiteral("mnuStrumentiVariazioneCosti"), listOrLevel);
 }
 
 void frmStrutturaListini::AddFolder()
@@ -798,6 +805,63 @@ void frmStrutturaListini::ShowHTMLGenerator()
 void frmStrutturaListini::setHtmlGeneratorOpener(HtmlGeneratorOpener open)
 {
     m_htmlGeneratorOpener = std::move(open);
+}
+
+void frmStrutturaListini::ImportSupplierList()
+{
+    if (selectionKindOf(selectedKey()) == SelectionKind::Level && m_importOpener)
+        m_importOpener(this);
+    ShowMenu();
+}
+
+void frmStrutturaListini::ExportList()
+{
+    const SelectionKind kind = selectionKindOf(selectedKey());
+    if ((kind == SelectionKind::List || kind == SelectionKind::Level) && m_exportOpener)
+        m_exportOpener(this);
+}
+
+void frmStrutturaListini::ChangeCosts()
+{
+    const SelectionKind kind = selectionKindOf(selectedKey());
+    if ((kind == SelectionKind::List || kind == SelectionKind::Level) && m_costChangeOpener)
+        m_costChangeOpener(this);
+    ShowMenu();
+}
+
+void frmStrutturaListini::setImportOpener(PaneWindowOpener open)
+{
+    m_importOpener = std::move(open);
+}
+
+void frmStrutturaListini::setExportOpener(PaneWindowOpener open)
+{
+    m_exportOpener = std::move(open);
+}
+
+void frmStrutturaListini::setCostChangeOpener(PaneWindowOpener open)
+{
+    m_costChangeOpener = std::move(open);
+}
+
+void frmStrutturaListini::ReloadListino(qint64 listId)
+{
+    const QString listKey = makeNodeKey(NodeKind::List, listId);
+    QTreeWidgetItem *listItem = findNode(listKey);
+    if (!listItem)
+        return;
+    const QString selected = selectedKey();
+    // Rebuilt in place, so that the list keeps its position among the others.
+    forget(listItem);
+    qDeleteAll(listItem->takeChildren());
+    m_nodes.insert(packNodeKey(NodeKind::List, listId), listItem);
+    OpenListino(listId);
+    listItem->setExpanded(true);
+    if (QTreeWidgetItem *again = findNode(selected)) {
+        m_tvwLivelli->setCurrentItem(again);
+        m_tvwLivelli->scrollToItem(again);
+    }
+    ShowMenu();
 }
 
 void frmStrutturaListini::setExplorerOpener(ExplorerOpener open)

@@ -108,6 +108,20 @@ public:
     void setHtmlGeneratorOpener(HtmlGeneratorOpener open);
     void Rename();
 
+    // The supplier windows, opened through the openers the main window installs: the import
+    // into the selected level, the export of the selected list or level, and the cost change
+    // below the selected list or level. Each window reads the selection from the pane.
+    void ImportSupplierList();
+    void ExportList();
+    void ChangeCosts();
+    using PaneWindowOpener = std::function<void(frmStrutturaListini *pane)>;
+    void setImportOpener(PaneWindowOpener open);
+    void setExportOpener(PaneWindowOpener open);
+    void setCostChangeOpener(PaneWindowOpener open);
+    // Shows the list again from the database, after a change that added nodes to it; the
+    // node that was selected stays selected when it is still there.
+    void ReloadListino(qint64 listId);
+
     // What the property dialogs need of the pane: they read the selected node, find the
     // node's list, add the node they create and rename the node they edit.
     QSqlDatabase database() const;
@@ -159,6 +173,9 @@ private:
     DialogOpener m_itemDialog;
     ExplorerOpener m_explorerOpener;
     HtmlGeneratorOpener m_htmlGeneratorOpener;
+    PaneWindowOpener m_importOpener;
+    PaneWindowOpener m_exportOpener;
+    PaneWindowOpener m_costChangeOpener;
     QString m_draggedKey;
     QString m_dropHighlight;
     QPoint m_pressPosition;

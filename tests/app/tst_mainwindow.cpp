@@ -199,12 +199,18 @@ private slots:
                                                 "mnuModificaCopia=Copia", "mnuModificaIncolla=Incolla",
                                                 "mnuModificaElimina=Elimina", "|",
                                                 "mnuVisualizzaEsploraListino=Esplora Listino", "|",
+                                                utf8("mnuStrumentiImportaListino=Importa listino fornitore…"),
+                                                utf8("mnuStrumentiEsporta=Esporta…"),
+                                                utf8("mnuStrumentiVariazioneCosti=Variazione costi…"), "|",
                                                 utf8("mnuFileProprietà=Proprietà")};
         QTest::newRow("popStrumenti")
             << "popStrumenti"
             << QStringList{"mnuStrumentiAgendaInternet=Agenda Internet", "mnuStrumentiRubrica=Rubrica", "|",
                            "mnuStrumentiGeneratoreHTML=Autocomposizione Listini Web", "mnuStrumentiMailer=Mail Editor",
-                           "mnuStrumentiWebBrowser=Web Browser", "|", "mnuStrumentiGestioneUtenti=Gestione Utenti"};
+                           "mnuStrumentiWebBrowser=Web Browser", "|",
+                           utf8("mnuStrumentiImportaListino=Importa listino fornitore…"),
+                           utf8("mnuStrumentiEsporta=Esporta…"), utf8("mnuStrumentiVariazioneCosti=Variazione costi…"),
+                           "|", "mnuStrumentiGestioneUtenti=Gestione Utenti"};
     }
 
     void menusHoldTheirToolsInOrder()
@@ -288,8 +294,12 @@ private slots:
             if (!command.inMenus)
                 continue;
             const QString key = command.keyText();
+            // The supplier commands came without artwork of their own.
             const bool none = key == QLatin1String("mnuFileEsci") || key == QLatin1String("mnuTavrenLiveUpdate")
-                              || key == QLatin1String("mnuInformazioni");
+                              || key == QLatin1String("mnuInformazioni")
+                              || key == QLatin1String("mnuStrumentiImportaListino")
+                              || key == QLatin1String("mnuStrumentiEsporta")
+                              || key == QLatin1String("mnuStrumentiVariazioneCosti");
             QTest::newRow(qPrintable(key)) << key << !none;
         }
     }
@@ -547,6 +557,9 @@ private slots:
                                        "mnuStrumentiRubrica", "mnuStrumentiMailer", "mnuStrumentiWebBrowser",
                                        "mnuStrumentiGestioneUtenti", "mnuGuidaInLinea",
                                        "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
+        // The supplier windows are wired, and wait for a list or level to be selected.
+        for (const QString key : {"mnuStrumentiImportaListino", "mnuStrumentiEsporta", "mnuStrumentiVariazioneCosti"})
+            QVERIFY2(m_window->commands().hasAction(key), qPrintable(key));
 
         // Every widget that shows a disabled tool is disabled with it.
         for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {

@@ -1,0 +1,97 @@
+#include "pricelist/frmEsportaListino.h"
+
+#include "pricelist/ListExport.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "ui/Services.h"
+#include "ui/WidgetKeyFilter.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace brenzola {
+
+namespace {
+
+QString caption()
+{
+    return QStringLiteral("Esporta");
+}
+
+} // namespace
+
+frmEsportaListino::frmEsportaListino(QSqlDatabase db, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_lblOrigine(new QLabel),
+      m_optIntestazioni(new QRadioButton(QStringLiteral("Una riga d'intestazione sopra le voci di ogni livello"))),
+      m_optColonna(new QRadioButton(QStringLiteral("Una colonna \"Livello\" su ogni riga"))),
+      m_cmdEsporta(new QPushButton(QStringLiteral("Esporta…"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+{
+    setObjectName(QStringLiteral("frmEsportaListino"));
+    setWindowTitle(caption());
+    m_lblOrigine->setObjectName(QStringLiteral("lblOrigine"));
+    m_optIntestazioni->setObjectName(QStringLiteral("optIntestazioni"));
+    m_optColonna->setObjectName(QStringLiteral("optColonna"));
+    m_cmdEsporta->setObjectName(QStringLiteral("cmdEsporta"));
+    m_cmdChiudi->setObjectName(QStringLiteral("cmdChiudi"));
+    m_optIntestazioni->setChecked(true);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdEsporta);
+    buttons->addWidget(m_cmdChiudi);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblOrigine);
+    layout->addWidget(m_optIntestazioni);
+    layout->addWidget(m_optColonna);
+    layout->addLayout(buttons);
+
+    connect(m_cmdEsporta, &QPushButton::clicked, this, &frmEsportaListino::exportFile);
+    connect(m_cmdChiudi, &QPushButton::clicked, this, &frmEsportaListino::reject);
+}
+
+void frmEsportaListino::Init(frmStrutturaListini *pane)
+{
+    KeyFilter::install(this);
+    const QString key = pane ? pane->selectedKey() : QString();
+    const std::optional<ParsedNodeKey> node = parseNodeKey(key);
+    if (node && (node->kind == NodeKind::List || node->kind == NodeKind::Level)) {
+        m_listId = pane->rootListId(key).value_or(0);
+        if (node->kind == NodeKind::Level)
+            m_levelId = node->id;
+        m_lblOrigine->setText(QStringLiteral("%1: %2").arg(
+            node->kind == NodeKind::List ? QStringLiteral("Listino") : QStringLiteral("Livello"), pane->nodeText(key)));
+    }
+    m_cmdEsporta->setEnabled(m_listId != 0);
+}
+
+void frmEsportaListino::exportFile()
+{
+    std::optional<QString> path = services::dialogs().saveFile(
+        {caption(), QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"), QString()});
+    if (!path || path->isEmpty())
+        return;
+    // A name typed without a suffix gets the workbook's; any other suffix is the core's to refuse.
+    if (QFileInfo(*path).suffix().isEmpty())
+        path->append(QStringLiteral(".xlsx"));
+
+    listexport::Options options;
+    options.listId = m_listId;
+    options.levelId = m_levelId;
+    options.path = *path;
+    options.levelStyle = m_optColonna->isChecked() ? listexport::LevelStyle::PathColumn
+                                                   : listexport::LevelStyle::HeadingRows;
+    const Result<int> written = listexport::exportList(m_db, options);
+    if (!written) {
+        services::messages().error(caption(), written.error());
+        return;
+    }
+    services::messages().information(
+        caption(), QStringLiteral("Esportate %1 voci in %2.").arg(written.value()).arg(QFileInfo(*path).fileName()));
+    accept();
+}
+
+} // namespace brenzola

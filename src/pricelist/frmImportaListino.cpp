@@ -1,0 +1,436 @@
+#include "pricelist/frmImportaListino.h"
+
+#include "core/Money.h"
+#include "core/Settings.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/frmStrutturaListini.h"
+#include "ui/Services.h"
+#include "ui/WidgetKeyFilter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace brenzola {
+
+namespace {
+
+// Enough rows for a person to recognise the columns without scrolling.
+constexpr int sampleRows = 8;
+constexpr char settingsGroup[] = "Importazioni";
+
+QString caption()
+{
+    return QStringLiteral("Importa listino fornitore");
+}
+
+QString outcomeText(supplier::Outcome outcome)
+{
+    switch (outcome) {
+    case supplier::Outcome::New:
+        return QStringLiteral("Nuova");
+    case supplier::Outcome::Changed:
+        return QStringLiteral("Modificata");
+    case supplier::Outcome::Unchanged:
+        return QStringLiteral("Invariata");
+    case supplier::Outcome::Refused:
+        return QStringLiteral("Rifiutata");
+    }
+    return QString();
+}
+
+QString amountText(const std::optional<Money> &value)
+{
+    return value ? plainMoneyText(*value) : QString();
+}
+
+// "10 → 11", or the one side there is.
+QString changeText(const std::optional<Money> &before, const std::optional<Money> &after)
+{
+    if (before && after && *before != *after)
+        return amountText(before) + QStringLiteral(" → ") + amountText(after);
+    return amountText(after ? after : before);
+}
+
+QComboBox *columnBox(const char *name)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+int columnOf(const QComboBox *box)
+{
+    return box->currentData().isValid() ? box->currentData().toInt() : -1;
+}
+
+void selectColumn(QComboBox *box, int column)
+{
+    const int index = box->findData(column);
+    box->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+} // namespace
+
+frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_lblLivello(new QLabel), m_lblFile(new QLabel),
+      m_cmdSfoglia(new QPushButton(QStringLiteral("Scegli il file…"))), m_grdFile(new QTableWidget),
+      m_chkIntestazioni(new QCheckBox(QStringLiteral("La prima riga contiene le intestazioni"))),
+      m_cboCodice(columnBox("cboCodice")), m_cboDescrizione(columnBox("cboDescrizione")),
+      m_cboUnita(columnBox("cboUnita")), m_cboCosto(columnBox("cboCosto")), m_cboIVA(columnBox("cboIVA")),
+      m_chkDescrizione(new QCheckBox(QStringLiteral("Aggiorna anche la descrizione delle voci esistenti"))),
+      m_chkUnita(new QCheckBox(QStringLiteral("Aggiorna anche l'unità di misura delle voci esistenti"))),
+      m_cmdAnteprima(new QPushButton(QStringLiteral("Anteprima"))), m_lblConteggi(new QLabel),
+      m_grdAnteprima(new QTableWidget), m_pbrImporta(new QProgressBar),
+      m_cmdImporta(new QPushButton(QStringLiteral("Importa"))),
+      m_cmdAnnulla(new QPushButton(QStringLiteral("Annulla"))),
+      m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+{
+    setObjectName(QStringLiteral("frmImportaListino"));
+    setWindowTitle(caption());
+    resize(820, 640);
+
+    m_lblLivello->setObjectName(QStringLiteral("lblLivello"));
+    m_lblFile->setObjectName(QStringLiteral("lblFile"));
+    m_cmdSfoglia->setObjectName(QStringLiteral("cmdSfoglia"));
+    m_grdFile->setObjectName(QStringLiteral("grdFile"));
+    m_chkIntestazioni->setObjectName(QStringLiteral("chkIntestazioni"));
+    m_chkDescrizione->setObjectName(QStringLiteral("chkDescrizione"));
+    m_chkUnita->setObjectName(QStringLiteral("chkUnita"));
+    m_cmdAnteprima->setObjectName(QStringLiteral("cmdAnteprima"));
+    m_lblConteggi->setObjectName(QStringLiteral("lblConteggi"));
+    m_grdAnteprima->setObjectName(QStringLiteral("grdAnteprima"));
+    m_pbrImporta->setObjectName(QStringLiteral("pbrImporta"));
+    m_cmdImporta->setObjectName(QStringLiteral("cmdImporta"));
+    m_cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    m_cmdChiudi->setObjectName(QStringLiteral("cmdChiudi"));
+
+    for (QTableWidget *grid : {m_grdFile, m_grdAnteprima}) {
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->verticalHeader()->hide();
+    }
+    m_grdFile->setMaximumHeight(180);
+    m_grdAnteprima->setColumnCount(7);
+    m_grdAnteprima->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Esito"), QStringLiteral("Codice"),
+                                               QStringLiteral("Descrizione"), QStringLiteral("Costo"),
+                                               QStringLiteral("Prezzo"), QStringLiteral("Motivo")});
+    m_grdAnteprima->horizontalHeader()->setStretchLastSection(true);
+    m_pbrImporta->setRange(0, 1);
+    m_pbrImporta->setValue(0);
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_lblFile, 1);
+    fileRow->addWidget(m_cmdSfoglia);
+
+    auto *columns = new QFormLayout;
+    columns->addRow(QStringLiteral("Codice"), m_cboCodice);
+    columns->addRow(QStringLiteral("Descrizione"), m_cboDescrizione);
+    columns->addRow(QStringLiteral("Unità di misura"), m_cboUnita);
+    columns->addRow(QStringLiteral("Costo"), m_cboCosto);
+    columns->addRow(QStringLiteral("Aliquota IVA"), m_cboIVA);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_pbrImporta, 1);
+    buttons->addWidget(m_cmdImporta);
+    buttons->addWidget(m_cmdAnnulla);
+    buttons->addWidget(m_cmdChiudi);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblLivello);
+    layout->addLayout(fileRow);
+    layout->addWidget(m_grdFile);
+    layout->addWidget(m_chkIntestazioni);
+    layout->addLayout(columns);
+    layout->addWidget(m_chkDescrizione);
+    layout->addWidget(m_chkUnita);
+    layout->addWidget(m_cmdAnteprima, 0, Qt::AlignLeft);
+    layout->addWidget(m_lblConteggi);
+    layout->addWidget(m_grdAnteprima, 1);
+    layout->addLayout(buttons);
+
+    connect(m_cmdSfoglia, &QPushButton::clicked, this, &frmImportaListino::chooseFile);
+    connect(m_cmdAnteprima, &QPushButton::clicked, this, &frmImportaListino::preview);
+    connect(m_cmdImporta, &QPushButton::clicked, this, &frmImportaListino::import);
+    connect(m_cmdAnnulla, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(m_cmdChiudi, &QPushButton::clicked, this, &frmImportaListino::reject);
+    // A preview stands only for the mapping it was made with.
+    for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA})
+        connect(box, &QComboBox::currentIndexChanged, this, &frmImportaListino::forgetPlan);
+    for (QCheckBox *check : {m_chkIntestazioni, m_chkDescrizione, m_chkUnita})
+        connect(check, &QCheckBox::toggled, this, &frmImportaListino::forgetPlan);
+}
+
+void frmImportaListino::Init(frmStrutturaListini *pane)
+{
+    KeyFilter::install(this);
+    m_pane = pane;
+    const QString key = pane ? pane->selectedKey() : QString();
+    const std::optional<ParsedNodeKey> node = parseNodeKey(key);
+    if (node && node->kind == NodeKind::Level) {
+        m_levelId = node->id;
+        m_listId = pane->rootListId(key).value_or(0);
+        m_levelName = pane->nodeText(key);
+    }
+    m_lblLivello->setText(QStringLiteral("Livello: %1").arg(m_levelName));
+    m_lblFile->setText(QStringLiteral("Nessun file scelto"));
+    refreshButtons();
+}
+
+void frmImportaListino::reject()
+{
+    // The import runs inside this window's own event handling: the window stays until it ends.
+    if (!m_importing)
+        QDialog::reject();
+}
+
+supplier::Mapping frmImportaListino::mapping() const
+{
+    supplier::Mapping chosen;
+    chosen.code = columnOf(m_cboCodice);
+    chosen.description = columnOf(m_cboDescrizione);
+    chosen.unit = columnOf(m_cboUnita);
+    chosen.cost = columnOf(m_cboCosto);
+    chosen.vat = columnOf(m_cboIVA);
+    chosen.headerRow = m_chkIntestazioni->isChecked();
+    chosen.takeDescription = m_chkDescrizione->isChecked();
+    chosen.takeUnit = m_chkUnita->isChecked();
+    return chosen;
+}
+
+void frmImportaListino::chooseFile()
+{
+    const std::optional<QString> path = services::dialogs().openFile(
+        {caption(), QStringLiteral("Listini fornitore (*.csv *.txt *.xlsx);;Tutti i file (*)"), m_path});
+    if (!path || path->isEmpty())
+        return;
+    Result<supplier::Table> table = supplier::readFile(*path);
+    if (!table) {
+        services::messages().error(caption(), table.error());
+        return;
+    }
+    m_path = *path;
+    m_table = std::move(table).value();
+    showFile();
+}
+
+void frmImportaListino::showFile()
+{
+    m_lblFile->setText(QFileInfo(m_path).fileName());
+    int columns = 0;
+    for (const QStringList &row : m_table->rows)
+        columns = std::max(columns, int(row.size()));
+    const int shown = std::min(sampleRows, int(m_table->rows.size()));
+    m_grdFile->clear();
+    m_grdFile->setColumnCount(columns);
+    m_grdFile->setRowCount(shown);
+    QStringList headings;
+    for (int c = 0; c < columns; ++c)
+        headings.append(QString::number(c + 1));
+    m_grdFile->setHorizontalHeaderLabels(headings);
+    for (int r = 0; r < shown; ++r) {
+        const QStringList &row = m_table->rows.at(r);
+        for (int c = 0; c < row.size(); ++c)
+            m_grdFile->setItem(r, c, new QTableWidgetItem(row.at(c)));
+    }
+
+    // Each column is offered with what its first row says, which is its heading when there is one.
+    const QStringList first = m_table->rows.isEmpty() ? QStringList() : m_table->rows.first();
+    for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA}) {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItem(QStringLiteral("(nessuna)"), -1);
+        for (int c = 0; c < columns; ++c) {
+            const QString sample = c < first.size() ? first.at(c).simplified().left(30) : QString();
+            box->addItem(sample.isEmpty() ? QStringLiteral("Colonna %1").arg(c + 1)
+                                          : QStringLiteral("Colonna %1: %2").arg(c + 1).arg(sample),
+                         c);
+        }
+    }
+
+    if (const std::optional<supplier::Mapping> known = remembered(QFileInfo(m_path).fileName())) {
+        showMapping(*known);
+    } else {
+        const QMap<supplier::Field, int> guess = supplier::guessMapping(first);
+        supplier::Mapping proposed;
+        proposed.code = guess.value(supplier::Field::Code, -1);
+        proposed.description = guess.value(supplier::Field::Description, -1);
+        proposed.unit = guess.value(supplier::Field::Unit, -1);
+        proposed.cost = guess.value(supplier::Field::Cost, -1);
+        proposed.vat = guess.value(supplier::Field::Vat, -1);
+        // Words for both the code and the cost are what a heading row looks like; a data row
+        // rarely holds them.
+        proposed.headerRow = guess.contains(supplier::Field::Code) && guess.contains(supplier::Field::Cost);
+        showMapping(proposed);
+    }
+    forgetPlan();
+}
+
+void frmImportaListino::showMapping(const supplier::Mapping &shown)
+{
+    selectColumn(m_cboCodice, shown.code);
+    selectColumn(m_cboDescrizione, shown.description);
+    selectColumn(m_cboUnita, shown.unit);
+    selectColumn(m_cboCosto, shown.cost);
+    selectColumn(m_cboIVA, shown.vat);
+    m_chkIntestazioni->setChecked(shown.headerRow);
+    m_chkDescrizione->setChecked(shown.takeDescription);
+    m_chkUnita->setChecked(shown.takeUnit);
+}
+
+void frmImportaListino::forgetPlan()
+{
+    m_plan.reset();
+    m_grdAnteprima->setRowCount(0);
+    m_lblConteggi->clear();
+    refreshButtons();
+}
+
+void frmImportaListino::preview()
+{
+    if (!m_table)
+        return;
+    Result<supplier::Plan> planned = supplier::plan(m_db, m_levelId, *m_table, mapping());
+    if (!planned) {
+        forgetPlan();
+        services::messages().error(caption(), planned.error());
+        return;
+    }
+    m_plan = std::move(planned).value();
+    const supplier::Plan &plan = *m_plan;
+    m_lblConteggi->setText(QStringLiteral("Nuove: %1   Modificate: %2   Invariate: %3   Rifiutate: %4")
+                               .arg(plan.count(supplier::Outcome::New))
+                               .arg(plan.count(supplier::Outcome::Changed))
+                               .arg(plan.count(supplier::Outcome::Unchanged))
+                               .arg(plan.count(supplier::Outcome::Refused)));
+    m_grdAnteprima->setRowCount(int(plan.rows.size()));
+    for (int r = 0; r < plan.rows.size(); ++r) {
+        const supplier::PlannedRow &row = plan.rows.at(r);
+        const QString cells[] = {QString::number(row.line),
+                                 outcomeText(row.outcome),
+                                 row.code,
+                                 row.description,
+                                 changeText(row.oldCost, row.newCost),
+                                 changeText(row.oldPrice, row.newPrice),
+                                 row.reason};
+        for (int c = 0; c < int(std::size(cells)); ++c)
+            m_grdAnteprima->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    m_grdAnteprima->resizeColumnsToContents();
+    refreshButtons();
+}
+
+void frmImportaListino::import()
+{
+    if (!m_plan || m_importing)
+        return;
+    const int added = m_plan->count(supplier::Outcome::New);
+    const int changed = m_plan->count(supplier::Outcome::Changed);
+    if (!services::messages().confirm(caption(),
+                                      QStringLiteral("Importare nel livello «%1» %2 voci nuove e %3 voci modificate?")
+                                          .arg(m_levelName)
+                                          .arg(added)
+                                          .arg(changed)))
+        return;
+
+    m_importing = true;
+    m_cancelled = false;
+    refreshButtons();
+    // apply() runs on this thread; turning the event loop from its progress keeps the window
+    // painted and lets "Annulla" reach the flag it checks between rows.
+    const Status applied = supplier::apply(
+        m_db, *m_plan,
+        [this](int done, int total) {
+            m_pbrImporta->setMaximum(std::max(total, 1));
+            m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
+            QCoreApplication::processEvents();
+        },
+        &m_cancelled);
+    m_importing = false;
+    m_pbrImporta->setValue(0);
+
+    if (!applied) {
+        if (applied.error() == supplier::cancelledText())
+            services::messages().information(caption(), applied.error());
+        else
+            services::messages().error(caption(), applied.error());
+        refreshButtons();
+        return;
+    }
+    remember(QFileInfo(m_path).fileName(), mapping());
+    // The plan is spent: a second import would be planned against what is now stored.
+    forgetPlan();
+    if (m_pane && m_listId != 0)
+        m_pane->ReloadListino(m_listId);
+    services::messages().information(
+        caption(), QStringLiteral("Importazione eseguita: %1 voci nuove, %2 voci modificate.").arg(added).arg(changed));
+}
+
+void frmImportaListino::remember(const QString &fileName, const supplier::Mapping &used) const
+{
+    const auto store = settings::openStore();
+    store->beginGroup(QString::fromLatin1(settingsGroup));
+    store->setValue(fileName, QStringList{QString::number(used.code), QString::number(used.description),
+                                          QString::number(used.unit), QString::number(used.cost),
+                                          QString::number(used.vat), QString::number(int(used.headerRow)),
+                                          QString::number(int(used.takeDescription)),
+                                          QString::number(int(used.takeUnit))});
+    store->endGroup();
+}
+
+std::optional<supplier::Mapping> frmImportaListino::remembered(const QString &fileName) const
+{
+    const auto store = settings::openStore();
+    store->beginGroup(QString::fromLatin1(settingsGroup));
+    const QStringList values = store->value(fileName).toStringList();
+    store->endGroup();
+    if (values.size() != 8)
+        return std::nullopt;
+    int numbers[8];
+    for (int i = 0; i < 8; ++i) {
+        bool ok = false;
+        numbers[i] = values.at(i).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    supplier::Mapping known;
+    known.code = numbers[0];
+    known.description = numbers[1];
+    known.unit = numbers[2];
+    known.cost = numbers[3];
+    known.vat = numbers[4];
+    known.headerRow = numbers[5] != 0;
+    known.takeDescription = numbers[6] != 0;
+    known.takeUnit = numbers[7] != 0;
+    return known;
+}
+
+void frmImportaListino::refreshButtons()
+{
+    const bool idle = !m_importing;
+    const bool fileRead = m_table.has_value();
+    m_cmdSfoglia->setEnabled(idle && m_levelId != 0);
+    for (QWidget *mappingControl : std::initializer_list<QWidget *>{
+             m_chkIntestazioni, m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA, m_chkDescrizione,
+             m_chkUnita, m_cmdAnteprima})
+        mappingControl->setEnabled(idle && fileRead);
+    m_cmdImporta->setEnabled(idle && m_plan.has_value()
+                             && m_plan->count(supplier::Outcome::New) + m_plan->count(supplier::Outcome::Changed) > 0);
+    m_cmdAnnulla->setEnabled(m_importing);
+    m_cmdChiudi->setEnabled(idle);
+}
+
+} // namespace brenzola
