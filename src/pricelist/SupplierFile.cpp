@@ -818,6 +818,47 @@ Result<Table> readFile(const QString &path)
 
 std::optional<Money> parseNumber(const QString &text)
 {
+    return parseNumber(text, QChar());
+}
+
+namespace {
+
+// The number's own text, sign and "€" taken off.
+QString bareNumber(const QString &text)
+{
+    QString rest = text.trimmed();
+    for (const QChar mark : {QChar(u'-'), QChar(u'\u2212'), QChar(u'€')}) {
+        if (rest.startsWith(mark))
+            rest = rest.mid(1).trimmed();
+        if (rest.endsWith(mark))
+            rest = rest.chopped(1).trimmed();
+    }
+    return rest;
+}
+
+} // namespace
+
+QChar decimalSeparatorOf(const QStringList &column)
+{
+    for (const QString &text : column) {
+        const QString bare = bareNumber(text);
+        const qsizetype dots = bare.count(u'.');
+        const qsizetype commas = bare.count(u',');
+        if (dots > 0 && commas > 0)
+            return bare.lastIndexOf(u'.') > bare.lastIndexOf(u',') ? u'.' : u',';
+        if (dots + commas > 1)
+            return dots > 0 ? u',' : u'.';
+        if (dots + commas == 1) {
+            const QChar separator = dots ? u'.' : u',';
+            if (bare.size() - bare.indexOf(separator) - 1 != 3)
+                return separator;
+        }
+    }
+    return QChar();
+}
+
+std::optional<Money> parseNumber(const QString &text, QChar decimal)
+{
     QString rest = text.trimmed();
     bool negative = false;
     const auto takeSign = [&] {
@@ -854,6 +895,9 @@ std::optional<Money> parseNumber(const QString &text)
         group = decimalAt == lastDot ? u',' : u'.';
         if ((decimalAt == lastDot ? dots : commas) != 1)
             return std::nullopt;
+    } else if (dots + commas == 1 && !decimal.isNull() && rest.at(std::max(lastDot, lastComma)) != decimal) {
+        // The column's other numbers show this mark groups thousands: "1.250" beside "12,50".
+        group = rest.at(std::max(lastDot, lastComma));
     } else if (dots + commas == 1) {
         decimalAt = std::max(lastDot, lastComma);
     } else if (dots + commas > 1) {

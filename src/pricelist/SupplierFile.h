@@ -48,6 +48,16 @@ Result<Table> readText(const QByteArray &bytes);
 // fourth decimal round as Money does. Anything else, "%" and units included, is no number.
 std::optional<Money> parseNumber(const QString &text);
 
+// The same, once the column's other numbers have told which mark is the decimal one ("," or
+// "."): the other mark, alone, groups thousands, so "1.250" is 1250 in a column that writes
+// "12,50". A null decimal is the rule above.
+std::optional<Money> parseNumber(const QString &text, QChar decimal);
+
+// The decimal mark a column of numbers shows, from the first number that tells: both marks
+// ("1.234,56": the last one), one mark more than once ("1.234.567": the other one), or one
+// mark not followed by exactly three digits ("12,5"). Null when none tells.
+QChar decimalSeparatorOf(const QStringList &column);
+
 enum class Field { Code, Description, Unit, Cost, Vat };
 
 // Proposes which column holds what, from the words of a heading row, blind to case and

@@ -342,6 +342,20 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             ++seen[code];
     }
 
+    // A workbook's numbers are written with "."; a text file's columns say which mark they use,
+    // so that "1.250" beside "12,50" is read as the thousand it is.
+    const bool workbook = table.separator.isNull();
+    const auto decimalOf = [&](int column) {
+        if (workbook)
+            return QChar(u'.');
+        QStringList values;
+        for (int i = first; i < rows.size(); ++i)
+            values.append(cell(rows.at(i), column));
+        return decimalSeparatorOf(values);
+    };
+    const QChar costDecimal = decimalOf(mapping.cost);
+    const QChar vatDecimal = decimalOf(mapping.vat);
+
     for (int i = first; i < rows.size(); ++i) {
         const QStringList &fields = rows.at(i);
         PlannedRow row;
@@ -351,8 +365,8 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
         row.unit = cell(fields, mapping.unit);
         const QString costText = cell(fields, mapping.cost);
         const QString vatText = cell(fields, mapping.vat);
-        row.newCost = parseNumber(costText);
-        const std::optional<Money> fileVat = vatText.isEmpty() ? std::nullopt : parseNumber(vatText);
+        row.newCost = parseNumber(costText, costDecimal);
+        const std::optional<Money> fileVat = vatText.isEmpty() ? std::nullopt : parseNumber(vatText, vatDecimal);
         const auto refuse = [&](const QString &reason) {
             row.outcome = Outcome::Refused;
             row.reason = reason;

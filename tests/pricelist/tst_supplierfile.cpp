@@ -118,6 +118,8 @@ private slots:
     void suffixes();
     void numbers_data();
     void numbers();
+    void aColumnTellsItsDecimalMark_data();
+    void aColumnTellsItsDecimalMark();
     void writtenWorkbook_data();
     void writtenWorkbook();
     void workbookFromASpreadsheetProgram();
@@ -307,6 +309,34 @@ void TestSupplierFile::numbers()
     QFETCH(QString, text);
     QFETCH(std::optional<Money>, value);
     QCOMPARE(supplier::parseNumber(text), value);
+}
+
+// A lone mark followed by three digits is read by what the column's other numbers show.
+void TestSupplierFile::aColumnTellsItsDecimalMark_data()
+{
+    QTest::addColumn<QStringList>("column");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<Money>>("value");
+    const auto money = [](qint64 units) { return std::optional<Money>(Money::fromUnits(units)); };
+    QTest::newRow("comma decimals") << QStringList{"1.250", "12,50"} << "," << "1.250" << money(12500000);
+    QTest::newRow("grouped thousands") << QStringList{"1.250", "2.500.000"} << "," << "1.250" << money(12500000);
+    QTest::newRow("both marks") << QStringList{"€ 1.250", "-1.234,56"} << "," << "1.250" << money(12500000);
+    QTest::newRow("point decimals") << QStringList{"1,250", "2.5"} << "." << "1,250" << money(12500000);
+    QTest::newRow("three decimals") << QStringList{"1.250", "0.125"} << "" << "1.250" << money(12500);
+    QTest::newRow("nothing tells") << QStringList{"1.250", "22", ""} << "" << "1.250" << money(12500);
+    QTest::newRow("a mark against the column") << QStringList{"12,50"} << "," << "12.5" << std::optional<Money>();
+}
+
+void TestSupplierFile::aColumnTellsItsDecimalMark()
+{
+    QFETCH(QStringList, column);
+    QFETCH(QString, mark);
+    QFETCH(QString, text);
+    QFETCH(std::optional<Money>, value);
+    const QChar decimal = supplier::decimalSeparatorOf(column);
+    QCOMPARE(decimal.isNull() ? QString() : QString(decimal), mark);
+    QCOMPARE(supplier::parseNumber(text, decimal), value);
 }
 
 void TestSupplierFile::writtenWorkbook_data()

@@ -284,6 +284,23 @@ private Q_SLOTS:
         }
     }
 
+    // An Italian file writes a thousand as "1.250" beside "12,50": the column says which.
+    void thousandsAreReadAsTheColumnWritesThem()
+    {
+        supplier::Mapping costs = mapping;
+        costs.description = -1;
+        costs.unit = -1;
+        costs.cost = 1;
+        costs.vat = 2;
+        const Result<supplier::Plan> read = supplier::plan(
+            db(), 10, csvRows(QStringLiteral("codice;costo;iva\nK1;1.250;22\nK2;12,50;22\nK3;1.234.567,5;22")), costs);
+        QVERIFY(read);
+        QCOMPARE(read->rows.size(), 3);
+        QCOMPARE(read->rows.at(0).newCost, money(1250));
+        QCOMPARE(read->rows.at(1).newCost, money(12.5));
+        QCOMPARE(read->rows.at(2).newCost, money(1234567.5));
+    }
+
     void aPlanNeedsALevelACodeAndACost()
     {
         QVERIFY(!supplier::plan(db(), 99, csvRows(supplierFile()), mapping));
