@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace brenzola::bench {
@@ -127,6 +128,42 @@ std::optional<double> RatioReporter::time(const std::string &name) const
     if (found == m_times.end())
         return std::nullopt;
     return found->second;
+}
+
+int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const std::string &scale,
+              benchmark::TimeUnit unit)
+{
+    const QStringList available = engineNames();
+    for (const QString &engine : available) {
+        const std::string suffix = "/" + engine.toStdString();
+        for (const Ratio &ratio : ratios) {
+            benchmark::RegisterBenchmark((ratio.ours + suffix).c_str(), ratio.oursRun, engine)->Unit(unit);
+            benchmark::RegisterBenchmark((ratio.reference + suffix).c_str(), ratio.referenceRun, engine)->Unit(unit);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(RatioReporter::Pick::PreferMedian);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    for (const QString &engine : available) {
+        const std::string suffix = "/" + engine.toStdString();
+        for (const Ratio &ratio : ratios) {
+            const auto ours = reporter.time(ratio.ours + suffix);
+            const auto reference = reporter.time(ratio.reference + suffix);
+            if (!ours && !reference)
+                continue; // left out by --benchmark_filter
+            if (!ours || !reference) {
+                std::printf("%s, %s: no result\n", engine.toUtf8().constData(), ratio.label);
+                status = 1;
+                continue;
+            }
+            std::printf("%s, %s: %s = %.2f (goal: at most %g)\n", engine.toUtf8().constData(), scale.c_str(), ratio.label,
+                        *ours / *reference, ratio.goal);
+        }
+    }
+    cleanup();
+    benchmark::Shutdown();
+    return status;
 }
 
 } // namespace brenzola::bench

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -56,5 +57,25 @@ private:
     std::map<std::string, double> m_times;
     std::set<std::string> m_medians;
 };
+
+using Benchmark = void (*)(benchmark::State &, const QString &);
+
+// One goal of the project: ours, doing the work as the program does it, against a reference
+// doing the same work the plainest way, timed on the same data.
+struct Ratio {
+    const char *ours;        // the benchmark's name; "/" and the engine follow it
+    Benchmark oursRun;
+    const char *reference;
+    Benchmark referenceRun;
+    const char *label;       // how the ratio reads: "catalogue / plain writes"
+    double goal;
+};
+
+// Registers every pair on every engine, runs what the command line selects (the medians when
+// it asks for repetitions), prints "<engine>, <scale>: <label> = <ratio> (goal: at most
+// <goal>)" for every pair that ran, and cleans up. The exit status is 1 when only one half
+// of a pair gave a time.
+int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const std::string &scale,
+              benchmark::TimeUnit unit = benchmark::kMillisecond);
 
 } // namespace brenzola::bench

@@ -16,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 using namespace brenzola;
 
 namespace {
@@ -117,25 +115,8 @@ void BM_PlainWrites(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList available = bench::engineNames();
-    for (const QString &engine : available) {
-        benchmark::RegisterBenchmark(("Catalogue/" + engine.toStdString()).c_str(), BM_Catalogue, engine)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("PlainWrites/" + engine.toStdString()).c_str(), BM_PlainWrites, engine)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        const auto ours = reporter.time("Catalogue/" + suffix);
-        const auto plain = reporter.time("PlainWrites/" + suffix);
-        if (ours && plain)
-            std::printf("%s, %d items in %d levels: catalogue / plain writes = %.2f (goal: at most 2)\n", suffix.c_str(),
-                        levels() * itemsPerLevel, levels(), *ours / *plain);
-    }
-    bench::cleanup();
-    benchmark::Shutdown();
-    return 0;
+    const std::string scale = std::to_string(levels() * itemsPerLevel) + " items in " + std::to_string(levels()) + " levels";
+    return bench::runRatios(argc, argv, {{"Catalogue", BM_Catalogue, "PlainWrites", BM_PlainWrites,
+                                          "catalogue / plain writes", 2}},
+                            scale);
 }

@@ -96,29 +96,7 @@ void BM_PointLookup(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList available = bench::engineNames();
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        benchmark::RegisterBenchmark(("GetFreeID/" + suffix).c_str(), BM_GetFreeID, engine);
-        benchmark::RegisterBenchmark(("PointLookup/" + suffix).c_str(), BM_PointLookup, engine);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        const auto freeId = reporter.time("GetFreeID/" + suffix);
-        const auto lookup = reporter.time("PointLookup/" + suffix);
-        if (!freeId || !lookup) {
-            std::printf("%s: no result\n", suffix.c_str());
-            status = 1;
-            continue;
-        }
-        std::printf("%s, %d rows: GetFreeID / point lookup = %.2f (goal: at most 5)\n", suffix.c_str(), rowCount(),
-                    *freeId / *lookup);
-    }
-    bench::cleanup();
-    benchmark::Shutdown();
-    return status;
+    return bench::runRatios(argc, argv, {{"GetFreeID", BM_GetFreeID, "PointLookup", BM_PointLookup,
+                                          "GetFreeID / point lookup", 5}},
+                            std::to_string(rowCount()) + " rows", benchmark::kNanosecond);
 }

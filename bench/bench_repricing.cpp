@@ -150,33 +150,8 @@ void BM_BulkUpdate(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList available = bench::engineNames();
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        benchmark::RegisterBenchmark(("UpdateSubLevels/" + suffix).c_str(), BM_UpdateSubLevels, engine)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BulkUpdate/" + suffix).c_str(), BM_BulkUpdate, engine)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    int status = 0;
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        const auto handDown = reporter.time("UpdateSubLevels/" + suffix);
-        const auto bulk = reporter.time("BulkUpdate/" + suffix);
-        if (!handDown && !bulk)
-            continue; // left out by --benchmark_filter
-        if (!handDown || !bulk) {
-            std::printf("%s: no result\n", suffix.c_str());
-            status = 1;
-            continue;
-        }
-        std::printf("%s, %d items in %d levels: UpdateSubLevels / bulk UPDATE = %.2f (goal: at most 3)\n",
-                    suffix.c_str(), itemCount(), levelCount(), *handDown / *bulk);
-    }
-    bench::cleanup();
-    benchmark::Shutdown();
-    return status;
+    const std::string scale = std::to_string(itemCount()) + " items in " + std::to_string(levelCount()) + " levels";
+    return bench::runRatios(argc, argv, {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
+                                          "UpdateSubLevels / bulk UPDATE", 3}},
+                            scale);
 }

@@ -19,8 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 using namespace brenzola;
 
 namespace {
@@ -60,6 +58,17 @@ bool reset(QSqlDatabase db)
         && transaction.commit().ok();
 }
 
+// The reset of each iteration, outside the time measured.
+bool resetUntimed(benchmark::State &state, QSqlDatabase db)
+{
+    state.PauseTiming();
+    const bool clean = reset(db);
+    state.ResumeTiming();
+    if (!clean)
+        state.SkipWithError("reset failed");
+    return clean;
+}
+
 // Every stored code with a new cost, then as many codes the list does not hold.
 QByteArray supplierFile()
 {
@@ -83,13 +92,8 @@ void BM_Import(benchmark::State &state, const QString &engine)
     file.close();
     const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false};
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool clean = reset(db);
-        state.ResumeTiming();
-        if (!clean) {
-            state.SkipWithError("reset failed");
+        if (!resetUntimed(state, db))
             return;
-        }
         const Result<supplier::Table> table = supplier::readFile(path);
         const Result<supplier::Plan> plan = table ? supplier::plan(db, 1, *table, mapping)
                                                   : Result<supplier::Plan>::failure(table.error());
@@ -173,13 +177,8 @@ void BM_BulkInsert(benchmark::State &state, const QString &engine)
     }
     const qint64 first = storedItems() + 1;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool clean = reset(db);
-        state.ResumeTiming();
-        if (!clean) {
-            state.SkipWithError("reset failed");
+        if (!resetUntimed(state, db))
             return;
-        }
         Transaction transaction(db);
         if (!(db.driverName() == QLatin1String("QPSQL") ? insertArrays(db, first) : insertRows(db, first))) {
             state.SkipWithError("insert failed");
@@ -198,25 +197,6 @@ void BM_BulkInsert(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList available = bench::engineNames();
-    for (const QString &engine : available) {
-        benchmark::RegisterBenchmark(("Import/" + engine.toStdString()).c_str(), BM_Import, engine)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BulkInsert/" + engine.toStdString()).c_str(), BM_BulkInsert, engine)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        const auto ours = reporter.time("Import/" + suffix);
-        const auto bulk = reporter.time("BulkInsert/" + suffix);
-        if (ours && bulk)
-            std::printf("%s, %d rows: import / bulk insert = %.2f (goal: at most 3)\n", suffix.c_str(), rows(),
-                        *ours / *bulk);
-    }
-    bench::cleanup();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRatios(argc, argv, {{"Import", BM_Import, "BulkInsert", BM_BulkInsert, "import / bulk insert", 3}},
+                            std::to_string(rows()) + " rows");
 }

@@ -17,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 using namespace brenzola;
 
 namespace {
@@ -211,29 +209,10 @@ void BM_BulkDeleteUndo(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList available = bench::engineNames();
-    const std::pair<const char *, void (*)(benchmark::State &, const QString &)> benchmarks[] = {
-        {"Paste/", BM_Paste}, {"BulkPaste/", BM_BulkPaste}, {"DeleteUndo/", BM_DeleteUndo},
-        {"BulkDeleteUndo/", BM_BulkDeleteUndo}};
-    for (const QString &engine : available) {
-        for (const auto &[name, function] : benchmarks)
-            benchmark::RegisterBenchmark((name + engine.toStdString()).c_str(), function, engine)
-                ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const QString &engine : available) {
-        const std::string suffix = engine.toStdString();
-        for (const auto &[ours, bulk] : {std::pair{"Paste/", "BulkPaste/"}, std::pair{"DeleteUndo/", "BulkDeleteUndo/"}}) {
-            const auto a = reporter.time(ours + suffix);
-            const auto b = reporter.time(bulk + suffix);
-            if (a && b)
-                std::printf("%s, %d items in %d levels: %s / bulk = %.2f (goal: at most 3)\n", suffix.c_str(),
-                            subLevels() * itemsPerLevel(), subLevels() + 1, ours, *a / *b);
-        }
-    }
-    bench::cleanup();
-    benchmark::Shutdown();
-    return 0;
+    const std::string scale = std::to_string(subLevels() * itemsPerLevel()) + " items in "
+                              + std::to_string(subLevels() + 1) + " levels";
+    return bench::runRatios(argc, argv,
+                            {{"Paste", BM_Paste, "BulkPaste", BM_BulkPaste, "Paste / bulk", 3},
+                             {"DeleteUndo", BM_DeleteUndo, "BulkDeleteUndo", BM_BulkDeleteUndo, "DeleteUndo / bulk", 3}},
+                            scale);
 }

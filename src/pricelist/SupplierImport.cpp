@@ -281,7 +281,7 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
     if (mapping.code < 0 || mapping.cost < 0)
         return Result<Plan>::failure(QStringLiteral("Indicare le colonne del codice e del costo."));
     Plan result;
-    result.levelId = levelId;
+    qint64 listId = 0;
     Money levelMarkup;
     Money levelDiscount;
     {
@@ -293,11 +293,11 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             return level.status();
         if (!level.value().next())
             return Result<Plan>::failure(QStringLiteral("Il livello %1 non esiste.").arg(levelId));
-        result.listId = level.value().value(0).toLongLong();
+        listId = level.value().value(0).toLongLong();
         levelMarkup = moneyOf(level.value().value(1)).value_or(Money());
         levelDiscount = moneyOf(level.value().value(2)).value_or(Money());
     }
-    result.rate = rates::listSecondCurrencyRate(db, result.listId, rates::repricingDefault);
+    result.rate = rates::listSecondCurrencyRate(db, listId, rates::repricingDefault);
 
     // Every item of the list by its code; a code the list holds twice cannot say which
     // item a supplier's row means.
@@ -313,7 +313,7 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             QStringLiteral("SELECT %1, l.%2, l.%3 FROM %4 v JOIN %5 l ON l.%6 = v.%6 WHERE l.%7 = ?")
                 .arg(columns, q("curRicarico"), q("curSconto"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
                      q("IDListino")),
-            {result.listId});
+            {listId});
         if (!items)
             return items.status();
         QSqlQuery &query = items.value();

@@ -52,8 +52,6 @@ struct PlannedRow {
 };
 
 struct Plan {
-    qint64 listId = 0;
-    qint64 levelId = 0;
     Money rate;                    // the list's second-currency rate
     QList<PlannedRow> rows;
 

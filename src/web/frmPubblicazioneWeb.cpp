@@ -171,12 +171,6 @@ void frmPubblicazioneWeb::done(int result)
     QDialog::done(result);
 }
 
-void frmPubblicazioneWeb::setTimeLimit(int seconds)
-{
-    if (m_publisher && !m_busy)
-        m_publisher->setTimeLimit(seconds);
-}
-
 void frmPubblicazioneWeb::Init(const QString &folder, const QString &listTitle)
 {
     m_folder = folder;

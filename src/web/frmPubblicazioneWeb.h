@@ -34,8 +34,6 @@ public:
 
     // Whether an FTP step is under way.
     bool busy() const { return m_busy; }
-    // A silent server ends each step after this many seconds.
-    void setTimeLimit(int seconds);
 
     void done(int result) override;
 

@@ -71,9 +71,7 @@ private Q_SLOTS:
     {
         m_services = ScriptedServices::install();
         fixture::signInWith(true);
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, 1, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), 1, QStringLiteral("Ferramenta"));
     }
 
     void cleanup()

@@ -35,15 +35,7 @@ class TestExportWindow : public QObject {
 
     QSqlDatabase db() const { return m_database->db(); }
 
-    std::unique_ptr<frmEsportaListino> open(const QString &node)
-    {
-        if (!fixture::select(*m_pane, node))
-            qWarning("no node %s in the pane", qPrintable(node));
-        auto window = std::make_unique<frmEsportaListino>(db(), m_pane.get());
-        window->Init(m_pane.get());
-        window->show();
-        return window;
-    }
+    std::unique_ptr<frmEsportaListino> open(const QString &node) { return fixture::openOn<frmEsportaListino>(db(), *m_pane, node); }
 
     void exportTo(frmEsportaListino &window, const std::optional<QString> &path)
     {
@@ -70,9 +62,7 @@ private Q_SLOTS:
         QVERIFY(fixture::addLevel(db(), 23, listId, 0, QStringLiteral("Zappe")));
         QVERIFY(fixture::addItem(db(), 30, 20, QStringLiteral("Martello"), "100", "20"));
         QVERIFY(fixture::addItem(db(), 33, 23, QStringLiteral("Zappa"), "10", "20"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Attrezzi"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Attrezzi"));
     }
 
     void cleanup()

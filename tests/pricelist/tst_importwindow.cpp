@@ -55,11 +55,7 @@ class TestImportWindow : public QObject {
 
     std::unique_ptr<frmImportaListino> open(const QString &path)
     {
-        if (!fixture::select(*m_pane, QStringLiteral("Utensili")))
-            qWarning("no level to import into");
-        auto window = std::make_unique<frmImportaListino>(db(), m_pane.get());
-        window->Init(m_pane.get());
-        window->show();
+        auto window = fixture::openOn<frmImportaListino>(db(), *m_pane, QStringLiteral("Utensili"));
         m_services.dialogs->files.enqueue(path);
         button(*window, "cmdSfoglia")->click();
         return window;
@@ -113,9 +109,7 @@ private Q_SLOTS:
         QVERIFY(fixture::addList(db(), listId, QStringLiteral("Attrezzi")));
         QVERIFY(fixture::addLevel(db(), 20, listId, 0, QStringLiteral("Utensili"), "20", "0"));
         QVERIFY(fixture::addItem(db(), 30, 20, QStringLiteral("Martello"), "100", "22"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Attrezzi"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Attrezzi"));
     }
 
     void cleanup()

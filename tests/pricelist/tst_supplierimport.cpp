@@ -11,6 +11,7 @@
 
 using namespace brenzola;
 using brenzola::test::exec;
+using brenzola::test::run;
 using brenzola::test::TestDatabase;
 using supplier::Outcome;
 
@@ -71,13 +72,6 @@ ItemRow priced(ItemRow row, double cost, double vat, double markup, double disco
     row.basePrice = p->curPrezzoValutaBase.units();
     row.secondPrice = p->curPrezzoValuta2.units();
     return row;
-}
-
-// Statements that take no values (DDL among them, which PostgreSQL will not prepare).
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    return query.exec(sql);
 }
 
 // The rows as the reader gives them from a CSV file's bytes.
@@ -266,7 +260,7 @@ private Q_SLOTS:
                                           "\"strAliquotaIVA\" = 'IVA' WHERE \"IDListino\" = 1"),
                      {true, true, true, true}));
         QTemporaryDir folder;
-        for (const QString name : {QStringLiteral("listino.csv"), QStringLiteral("listino.xlsx")}) {
+        for (const QString &name : {QStringLiteral("listino.csv"), QStringLiteral("listino.xlsx")}) {
             const QString path = folder.filePath(name);
             const Result<int> written =
                 listexport::exportList(db(), {1, std::nullopt, path, listexport::LevelStyle::PathColumn});

@@ -131,9 +131,7 @@ class TestTreeEdits : public QObject {
 
     void showLists()
     {
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, 2, QStringLiteral("Giardino"));
+        m_pane = fixture::paneShowing(db(), 2, QStringLiteral("Giardino"));
         fixture::showList(*m_pane, 3, QStringLiteral("Ferramenta"));
     }
 

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVariant>
 
+#include <memory>
+
 namespace fixture {
 
 using brenzola::Money;
@@ -140,6 +142,16 @@ inline void showList(brenzola::frmStrutturaListini &pane, qint64 listId, const Q
     pane.OpenListino(listId);
 }
 
+// A tree pane on the database with the list shown and opened, as the tests of the windows the
+// pane opens start from.
+inline std::unique_ptr<brenzola::frmStrutturaListini> paneShowing(QSqlDatabase db, qint64 listId, const QString &title)
+{
+    auto pane = std::make_unique<brenzola::frmStrutturaListini>();
+    pane->setDatabase(db);
+    showList(*pane, listId, title);
+    return pane;
+}
+
 inline QTreeWidgetItem *node(brenzola::frmStrutturaListini &pane, const QString &text)
 {
     const QList<QTreeWidgetItem *> found =
@@ -154,6 +166,19 @@ inline bool select(brenzola::frmStrutturaListini &pane, const QString &text)
         return false;
     pane.tvwLivelli()->setCurrentItem(item);
     return true;
+}
+
+// A window the pane opens for its selected node (Window(db, pane) then Init(pane)), shown on
+// the node named text.
+template <typename Window>
+std::unique_ptr<Window> openOn(QSqlDatabase db, brenzola::frmStrutturaListini &pane, const QString &text)
+{
+    if (!select(pane, text))
+        qWarning("no node %s in the pane", qPrintable(text));
+    auto window = std::make_unique<Window>(db, &pane);
+    window->Init(&pane);
+    window->show();
+    return window;
 }
 
 // Types into a field the way a user does after entering it: the whole text is replaced.

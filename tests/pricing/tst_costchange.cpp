@@ -12,23 +12,13 @@
 
 using namespace brenzola;
 using brenzola::test::exec;
+using brenzola::test::run;
 using brenzola::test::TestDatabase;
 
 Q_DECLARE_METATYPE(brenzola::RepricingStart::Kind)
 Q_DECLARE_METATYPE(std::optional<brenzola::Money>)
 
 namespace {
-
-// Statements that take no values (DDL among them, which PostgreSQL will not prepare).
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
 
 Money money(const char *text)
 {

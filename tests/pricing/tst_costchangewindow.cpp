@@ -26,15 +26,7 @@ class TestCostChangeWindow : public QObject {
 
     QSqlDatabase db() const { return m_database->db(); }
 
-    std::unique_ptr<frmVariazioneCosti> open(const QString &node)
-    {
-        if (!fixture::select(*m_pane, node))
-            qWarning("no node %s in the pane", qPrintable(node));
-        auto window = std::make_unique<frmVariazioneCosti>(db(), m_pane.get());
-        window->Init(m_pane.get());
-        window->show();
-        return window;
-    }
+    std::unique_ptr<frmVariazioneCosti> open(const QString &node) { return fixture::openOn<frmVariazioneCosti>(db(), *m_pane, node); }
 
     void apply(frmVariazioneCosti &window, const QString &typed)
     {
@@ -74,9 +66,7 @@ private Q_SLOTS:
         QVERIFY(fixture::addItem(db(), 30, 20, QStringLiteral("Martello"), "100", "20"));
         QVERIFY(fixture::addItem(db(), 31, 21, QStringLiteral("Giravite"), "50", "20"));
         QVERIFY(fixture::addItem(db(), 33, 23, QStringLiteral("Zappa"), "10", "20"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Attrezzi"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Attrezzi"));
     }
 
     void cleanup() { m_pane.reset(); }

@@ -71,9 +71,7 @@ class TestItemDialog : public QObject {
         QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20"));
         QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"oleImmagine\" = ?, \"strImmagine\" = ?"),
                               {storedPicture, QStringLiteral("/non/esiste.jpg")}));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
     }
 
@@ -100,9 +98,7 @@ private Q_SLOTS:
         fixture::signInWith(true);
         QVERIFY(fixture::addList(db(), listId, QStringLiteral("Ferramenta")));
         QVERIFY(fixture::addLevel(db(), levelId, listId, 0, QStringLiteral("Viti")));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Viti")));
     }
 
@@ -275,9 +271,7 @@ private Q_SLOTS:
     {
         QVERIFY(fixture::addLevel(db(), 11, listId, 0, QStringLiteral("Bulloni")));
         QVERIFY(fixture::addItem(db(), 5, 11, QStringLiteral("Bullone M6"), "1", "22"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Bullone M6")));
 
         auto dialog = open(1);
@@ -299,9 +293,7 @@ private Q_SLOTS:
     void anExistingItemLoadsInItsFormsAndKeepsWhatWasNotTouched()
     {
         QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "12345,67", "20", "33,3333", "7,5"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
 
         auto dialog = open(2);
@@ -331,9 +323,7 @@ private Q_SLOTS:
     void tabbingIntoTheMarkupAmountDrivesFromTheAmount()
     {
         QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "12345,67", "20", "33,3", "0"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
         auto dialog = open(2);
 
@@ -450,9 +440,7 @@ private Q_SLOTS:
     {
         QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20", "30", "10"));
         QVERIFY(fixture::setListColumn(db(), listId, "bolRicarico", false));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Ferramenta"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
         auto dialog = open(2);
         QCOMPARE(text(*dialog, "txtVocPrezzoValutaBase"), QStringLiteral("140,4"));

@@ -78,9 +78,7 @@ private Q_SLOTS:
         QVERIFY(fixture::addItem(db(), 31, 21, QStringLiteral("Giravite"), "100", "20"));
         QVERIFY(fixture::addItem(db(), 32, 22, QStringLiteral("Punta PH2"), "100", "20"));
         QVERIFY(fixture::addItem(db(), 33, 23, QStringLiteral("Zappa"), "100", "20", "1", "1"));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Attrezzi"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Attrezzi"));
     }
 
     void cleanup() { m_pane.reset(); }
@@ -199,9 +197,7 @@ private Q_SLOTS:
     void aLevelWithNothingBelowWritesOnlyItself()
     {
         QVERIFY(fixture::exec(db(), QStringLiteral("DELETE FROM \"tblVociListini\" WHERE \"IDLivello\" = 22")));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Attrezzi"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Attrezzi"));
         auto dialog = open(QStringLiteral("A-punte"));
         fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("15"));
         save(*dialog);

@@ -121,9 +121,7 @@ private Q_SLOTS:
         QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"curPrezzoValuta2\" = ? "
                                                    "WHERE \"IDVoceListino\" = 50"),
                               {fixture::money("140,4")}));
-        m_pane = std::make_unique<frmStrutturaListini>();
-        m_pane->setDatabase(db());
-        fixture::showList(*m_pane, listId, QStringLiteral("Listino Estate"));
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Listino Estate"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Listino Estate")));
     }
 

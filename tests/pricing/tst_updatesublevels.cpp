@@ -17,17 +17,7 @@ Q_DECLARE_METATYPE(brenzola::RepricingStart::Kind)
 namespace {
 
 using brenzola::test::exec;
-
-// Statements that take no values (DDL among them, which PostgreSQL will not prepare).
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using brenzola::test::run;
 
 qint64 units(const char *text)
 {

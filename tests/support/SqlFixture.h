@@ -25,4 +25,15 @@ inline bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values
     return true;
 }
 
+// Runs a statement that takes no values: DDL among them, which PostgreSQL will not prepare.
+inline bool run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        qWarning().noquote() << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace brenzola::test
