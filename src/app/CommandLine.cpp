@@ -117,6 +117,11 @@ Request parse(const QStringList &arguments)
                 return fail(QStringLiteral("--map richiede le colonne, per esempio code=1,description=2,cost=5,vat=6."));
         } else if (argument == QLatin1String("--header-row")) {
             request.headerRow = true;
+        } else if (argument == QLatin1String("--decimal")) {
+            QString mark;
+            if (!nextValue(mark) || (mark != u"," && mark != u"."))
+                return fail(QStringLiteral("--decimal richiede il separatore decimale: \",\" oppure \".\"."));
+            request.decimal = mark.front();
         } else if (argument == QLatin1String("--dry-run")) {
             request.dryRun = true;
         } else if (argument == QLatin1String("--level-column")) {
@@ -173,7 +178,7 @@ QString usage()
                           "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
                           "               [--send-mail MESSAGGIO]\n"
                           "               [--import FILE --level LIVELLO [--map code=1,description=2,unit=3,cost=4,vat=5]\n"
-                          "                [--header-row] [--dry-run]]\n"
+                          "                [--header-row] [--decimal , | .] [--dry-run]]\n"
                           "               [--export LISTINO --to FILE.xlsx|FILE.csv [--level LIVELLO] [--level-column]]\n"
                           "               [--change-costs PERCENTUALE --level LIVELLO | --list LISTINO]\n"
                           "  senza opzioni      avvia Brenzola\n"
@@ -190,8 +195,14 @@ QString usage()
                           "  --send-mail N      invia il messaggio N ai suoi destinatari con il server di\n"
                           "                     posta delle impostazioni e ne stampa il dialogo\n"
                           "  --import F         importa il listino del fornitore F (csv, txt, xlsx) nel livello;\n"
-                          "                     stampa i conteggi e le righe rifiutate; con --dry-run non scrive;\n"
-                          "                     esce con 1 se qualche riga è stata rifiutata\n"
+                          "                     stampa i conteggi e le righe rifiutate; con --dry-run non scrive\n"
+                          "                     e stampa costo e prezzo, prima e dopo, delle voci modificate;\n"
+                          "                     --decimal dice il separatore decimale dei numeri scritti come\n"
+                          "                     testo (altrimenti lo dicono i numeri di ogni colonna);\n"
+                          "                     esce con 0 se ogni riga è stata scritta (o lo sarebbe),\n"
+                          "                     con 2 se alcune righe sono state scritte e altre rifiutate,\n"
+                          "                     con 1 se nulla è stato scritto (argomento errato, file\n"
+                          "                     illeggibile, livello mancante, tutte le righe rifiutate, errore)\n"
                           "  --export N         esporta il listino N (o il livello di --level) in xlsx o csv\n"
                           "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n");
 }

@@ -43,6 +43,7 @@ struct Request {
     QString columnMap;                    // --map code=1,description=2,…
     bool headerRow = false;
     bool dryRun = false;
+    QChar decimal;                        // --decimal , | .: the mark of numbers written as text
     bool levelColumn = false;
     QString percent;
     QString error;

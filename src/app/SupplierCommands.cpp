@@ -4,6 +4,7 @@
 #include "pricelist/SupplierFile.h"
 #include "pricelist/SupplierImport.h"
 #include "pricing/CostChange.h"
+#include "core/LanguageStrings.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -72,7 +73,7 @@ int importSupplierFile(const Request &request)
         mapping = given.value();
     } else if (!table->rows.isEmpty()) {
         // Without a map, the heading row names the columns.
-        const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst());
+        const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst().texts());
         mapping.code = guessed.value(supplier::Field::Code, -1);
         mapping.description = guessed.value(supplier::Field::Description, -1);
         mapping.unit = guessed.value(supplier::Field::Unit, -1);
@@ -80,35 +81,51 @@ int importSupplierFile(const Request &request)
         mapping.vat = guessed.value(supplier::Field::Vat, -1);
     }
     mapping.headerRow = request.headerRow;
+    mapping.decimal = request.decimal;
 
     return onDatabase(QStringLiteral("brenzola-import"), [&](QSqlDatabase db, const Preferences &) {
-        const Result<supplier::Plan> plan = supplier::plan(db, *request.levelId, table.value(), mapping);
+        // A real run plans again inside the transaction that writes, so that what it reports
+        // is what it wrote even when another import ran just before it.
+        const Result<supplier::Plan> plan = request.dryRun ? supplier::plan(db, *request.levelId, table.value(), mapping)
+                                                           : supplier::apply(db, *request.levelId, table.value(), mapping);
         if (!plan) {
             err << plan.error() << '\n';
             return 1;
         }
+        out << supplier::describeDecimal(*table, uiText({"IMPORTAZIONE LISTINI", "Colonna Costo"}), plan->costDecimal) << '\n';
+        if (mapping.vat >= 0)
+            out << supplier::describeDecimal(*table, uiText({"IMPORTAZIONE LISTINI", "Colonna IVA"}), plan->vatDecimal) << '\n';
         for (const supplier::Outcome outcome :
              {supplier::Outcome::New, supplier::Outcome::Changed, supplier::Outcome::Unchanged, supplier::Outcome::Refused})
             out << outcomeName(outcome) << ": " << plan->count(outcome) << '\n';
         for (const supplier::PlannedRow &row : plan->rows) {
-            if (row.outcome == supplier::Outcome::Refused)
+            if (row.outcome == supplier::Outcome::Changed && request.dryRun) {
+                const auto amount = [](const std::optional<Money> &value) {
+                    return value ? plainMoneyText(*value) : QStringLiteral("-");
+                };
+                out << uiText({"IMPORTAZIONE LISTINI", "Variazione"})
+                           .arg(row.line)
+                           .arg(row.code, amount(row.oldCost), amount(row.newCost), amount(row.oldPrice),
+                                amount(row.newPrice))
+                    << '\n';
+            } else if (row.outcome == supplier::Outcome::Refused) {
                 out << QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, row.reason) << '\n';
+            }
         }
-        if (request.dryRun) {
+        const int refused = plan->count(supplier::Outcome::Refused);
+        const int accepted = int(plan->rows.size()) - refused;
+        if (request.dryRun)
             out << QStringLiteral("Prova: nulla è stato scritto.") << '\n';
-        } else if (const Status written = supplier::apply(db, plan.value()); !written) {
-            err << written.error() << '\n';
-            return 1;
-        } else {
+        else
             out << QStringLiteral("Scritte %1 voci.").arg(plan->count(supplier::Outcome::New)
                                                            + plan->count(supplier::Outcome::Changed))
                 << '\n';
-        }
-        if (const int refused = plan->count(supplier::Outcome::Refused); refused > 0) {
-            err << QStringLiteral("%1 righe rifiutate.").arg(refused) << '\n';
-            return 1;
-        }
-        return 0;
+        if (refused == 0)
+            return 0;
+        err << QStringLiteral("%1 righe rifiutate.").arg(refused) << '\n';
+        // Some rows taken and others refused is worth a look, not a failure; only refused
+        // rows means the file, or the columns given, are wrong.
+        return accepted > 0 ? 2 : 1;
     });
 }
 

@@ -6,9 +6,11 @@
 // database the settings name. Each returns the process exit code.
 namespace brenzola::cli {
 
-// "--import FILE --level LEVEL [--map …] [--header-row] [--dry-run]": prints the plan's counts
-// and every refused row; without --dry-run writes the new and changed items. 1 when a row was
-// refused or anything failed.
+// "--import FILE --level LEVEL [--map …] [--header-row] [--decimal , | .] [--dry-run]": prints
+// the decimal mark of each number column, the plan's counts and every refused row (with
+// --dry-run also every changed row's cost and price, and nothing is written). 0 when every
+// row was, or would be, written; 2 when some were and others were refused; 1 when nothing
+// was: a bad argument, an unreadable file, a missing level, every row refused, a failure.
 int importSupplierFile(const Request &request);
 
 // "--export LIST --to FILE [--level LEVEL] [--level-column]": prints the file's path.

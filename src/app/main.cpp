@@ -193,7 +193,8 @@ int main(int argc, char **argv)
         return cli::changeCosts(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
-        return 2;
+        // Scripts that import read 1 as "nothing was written" and 2 as "some rows refused".
+        return arguments.contains(QStringLiteral("--import")) ? 1 : 2;
     case cli::Request::Kind::Gui:
     case cli::Request::Kind::Report:
         break;

@@ -69,4 +69,20 @@ void Transaction::rollback()
     m_active = false;
 }
 
+Status lockPriceList(Transaction &transaction, qint64 listId)
+{
+    if (!transaction.isActive())
+        return Status::failure(QStringLiteral("Nessuna transazione aperta."));
+    QSqlDatabase db = transaction.database();
+    if (isSqlite(db))
+        return {};
+    // The class number keeps these locks apart from those of identifier allocation (4812).
+    QSqlQuery lock(db);
+    lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4813, CAST(? AS integer))"));
+    lock.addBindValue(listId);
+    if (!lock.exec())
+        return Status::failure(lock.lastError().text());
+    return {};
+}
+
 } // namespace brenzola

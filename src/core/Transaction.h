@@ -33,4 +33,10 @@ private:
     QString m_error;
 };
 
+// Makes every other transaction that asks for the same price list wait until this one ends,
+// so that two writers that read the list before writing it take turns. On SQLite the
+// transaction already holds the whole file; on PostgreSQL it is an advisory lock that ends
+// with the transaction.
+Status lockPriceList(Transaction &transaction, qint64 listId);
+
 } // namespace brenzola

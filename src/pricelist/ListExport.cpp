@@ -6,6 +6,7 @@
 #include "core/SqlSteps.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/ListLoader.h"
+#include "pricelist/SupplierFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,7 +252,7 @@ QString cellText(const QVariant &value, Kind kind)
         return {};
     switch (kind) {
     case Kind::Text:
-        return value.toString();
+        return supplier::defusedCsvText(value.toString());
     case Kind::Amount:
         return csvAmount(Money::fromUnits(value.toLongLong()));
     case Kind::Percent:
@@ -273,11 +274,17 @@ QByteArray csvBytes(const Sheet &sheet)
             field = csvField(field);
         text += padded.join(u';') + QLatin1String("\r\n");
     };
-    line(sheet.captions);
+    // A text a spreadsheet would run as a formula ("=…", "-…", "@…") goes with an apostrophe
+    // before it, as spreadsheets write it themselves; the supplier import takes it off again.
+    // Amounts are numbers, and a minus in front of one is its sign.
+    QStringList captions;
+    for (const QString &caption : sheet.captions)
+        captions.append(supplier::defusedCsvText(caption));
+    line(captions);
     for (const Sheet::Row &row : sheet.rows) {
         QStringList fields;
         if (row.heading) {
-            fields.append(row.cells.first().toString());
+            fields.append(supplier::defusedCsvText(row.cells.first().toString()));
         } else {
             for (qsizetype n = 0; n < row.cells.size(); ++n)
                 fields.append(cellText(row.cells.at(n), sheet.kinds.at(n)));

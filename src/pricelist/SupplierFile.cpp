@@ -1,6 +1,7 @@
 #include "pricelist/SupplierFile.h"
 
 #include "core/Cp1252.h"
+#include "core/LanguageStrings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -25,18 +28,15 @@ namespace {
 // Text files
 
 struct Records {
-    QList<QStringList> rows;
-    QList<int> lines;
-    int unclosedQuoteLine = 0; // 0: every quote was closed
+    QList<Row> rows;
+    QList<qsizetype> fieldCounts; // by row, blank fields included: how the separator is judged
+    int unclosedQuoteLine = 0;    // 0: every quote was closed
+    QString tooLarge;             // why the text holds more than a table may
 };
 
-bool isBlank(const QStringList &fields)
+bool isDefusingMark(QChar c)
 {
-    for (const QString &field : fields) {
-        if (!field.isEmpty())
-            return false;
-    }
-    return true;
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
 // Splits text into records with one separator. Stops after maxRecords non-blank records
@@ -47,6 +47,7 @@ Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0
     const qsizetype size = text.size();
     qsizetype i = 0;
     int line = 1;
+    qint64 cellCount = 0;
 
     // One line end, CR LF, LF or a lone CR (classic Mac exports), counted as one line.
     const auto skipLineEnd = [&] {
@@ -55,10 +56,21 @@ Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0
     };
 
     while (i < size && (maxRecords <= 0 || out.rows.size() < maxRecords)) {
-        const int recordLine = line;
-        QStringList fields;
+        Row row;
+        row.line = line;
+        qsizetype fields = 0;
         QString field;
         bool atFieldStart = true;
+        const auto endField = [&] {
+            // A spreadsheet's ";;;;" after the last value is no cell at all.
+            if (!field.isEmpty()) {
+                if (field.size() > 1 && field.front() == u'\'' && isDefusingMark(field.at(1)))
+                    field.remove(0, 1);
+                row.cells.append({int(fields), false, field, 0});
+            }
+            field.clear();
+            ++fields;
+        };
         while (i < size) {
             const QChar c = text[i];
             if (atFieldStart && c == u'"') {
@@ -98,10 +110,17 @@ Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0
             }
             atFieldStart = false;
             if (c == separator) {
-                fields.append(field);
-                field.clear();
+                endField();
                 atFieldStart = true;
                 ++i;
+                if (fields >= maxColumns) {
+                    // Trying out a separator needs no more than this to tell it is wrong.
+                    if (maxRecords <= 0)
+                        out.tooLarge = uiText({"IMPORTAZIONE LISTINI", "Troppe Colonne"}).arg(row.line).arg(maxColumns);
+                    else
+                        out.fieldCounts.append(fields);
+                    return out;
+                }
             } else if (c == u'\r' || c == u'\n') {
                 skipLineEnd();
                 break;
@@ -110,13 +129,25 @@ Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0
                 ++i;
             }
         }
-        fields.append(field);
+        endField();
         // Spreadsheets save the rows they think are in use as ";;;;", so a record of empty
         // fields is as blank as an empty line.
-        if (!isBlank(fields)) {
-            out.rows.append(fields);
-            out.lines.append(recordLine);
+        if (row.cells.isEmpty())
+            continue;
+        if (maxRecords <= 0) {
+            if (out.rows.size() >= maxRows) {
+                out.tooLarge = uiText({"IMPORTAZIONE LISTINI", "Troppe Righe"}).arg(maxRows);
+                return out;
+            }
+            cellCount += row.cells.size();
+            if (cellCount > maxCells) {
+                out.tooLarge = uiText({"IMPORTAZIONE LISTINI", "Troppe Celle"}).arg(maxCells);
+                return out;
+            }
+        } else {
+            out.fieldCounts.append(fields);
         }
+        out.rows.append(std::move(row));
     }
     return out;
 }
@@ -135,8 +166,8 @@ QChar detectSeparator(QStringView text)
     for (const char16_t candidate : separators) {
         const Records sample = splitRecords(text, QChar(candidate), sampleSize);
         QHash<qsizetype, int> widths;
-        for (const QStringList &row : sample.rows)
-            ++widths[row.size()];
+        for (const qsizetype fields : sample.fieldCounts)
+            ++widths[fields];
         int agreeing = 0;
         qsizetype width = 1;
         for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
@@ -181,9 +212,12 @@ QString decodeText(const QByteArray &bytes, QString &encoding)
 
 // No sheet of a real price list comes near this; a larger part is a broken or hostile file,
 // and it would otherwise all be held in memory.
-constexpr zip_uint64_t largestPart = 512 * 1024 * 1024;
-// Column XFD, the last one a worksheet has.
-constexpr int columnLimit = 16384;
+constexpr zip_uint64_t largestPart = zip_uint64_t(maxSheetBytes);
+
+QString partTooLarge(const QString &part)
+{
+    return uiText({"IMPORTAZIONE LISTINI", "Parte Troppo Grande"}).arg(part).arg(maxSheetBytes >> 20);
+}
 
 QString notAWorkbook(const QString &fileName, const QString &why)
 {
@@ -237,7 +271,7 @@ public:
         if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &stat) != 0)
             return Result<QByteArray>::failure(QStringLiteral("manca la parte %1").arg(part));
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > largestPart)
-            return Result<QByteArray>::failure(QStringLiteral("la parte %1 è troppo grande").arg(part));
+            return Result<QByteArray>::failure(partTooLarge(part));
 
         const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE),
                                                                       &zip_fclose);
@@ -254,7 +288,7 @@ public:
             if (n == 0)
                 break;
             if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > largestPart)
-                return Result<QByteArray>::failure(QStringLiteral("la parte %1 è troppo grande").arg(part));
+                return Result<QByteArray>::failure(partTooLarge(part));
             bytes.append(buffer, n);
         }
         return bytes;
@@ -263,6 +297,18 @@ public:
 private:
     zip_t *m_zip = nullptr;
 };
+
+// A workbook's parts never declare a DTD. One that does is refused before anything in it is
+// used, so no entity is ever expanded, however it nests.
+QXmlStreamReader::TokenType nextToken(QXmlStreamReader &xml)
+{
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+        xml.raiseError(uiText({"IMPORTAZIONE LISTINI", "DTD"}));
+        return QXmlStreamReader::Invalid;
+    }
+    return token;
+}
 
 Status xmlStatus(const QXmlStreamReader &xml, const QString &part)
 {
@@ -310,7 +356,7 @@ Result<QHash<QString, Relationship>> readRelationships(const ZipArchive &zip, co
     if (!bytes)
         return bytes.status();
     QXmlStreamReader xml(*bytes);
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    while (nextToken(xml) != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (!xml.isStartElement() || xml.name() != u"Relationship")
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -388,7 +434,7 @@ Result<QStringList> readSharedStrings(const ZipArchive &zip, const QString &part
         return bytes.status();
     QStringList strings;
     QXmlStreamReader xml(*bytes);
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    while (nextToken(xml) != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (xml.isStartElement() && xml.name() == u"si")
             strings.append(readStringItem(xml));
     }
@@ -434,8 +480,171 @@ bool isDateFormatCode(QStringView code)
     return day || year || (month && !time);
 }
 
+struct ShownNumber {
+    QString text;
+    bool percent = false;
+};
+
+// The sections of a format code (positive; negative; zero; text), split at the ";"s that
+// are not quoted or escaped.
+QList<QStringView> formatSections(QStringView code)
+{
+    QList<QStringView> sections;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') {
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            i = close < 0 ? code.size() : close;
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u';') {
+            sections.append(code.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    sections.append(code.mid(start));
+    return sections;
+}
+
+// A number as a spreadsheet shows it under its format, in the marks of the Italian
+// interface: digit places ("00000" gives 123 as "00123"), decimals, grouping, percentages,
+// quoted and escaped text and currency symbols. Exponents, fractions and anything with a
+// letter of a date or time show the number plainly, as does General. A whole number never
+// shows decimals it does not have.
+ShownNumber showNumber(double value, const QString &code)
+{
+    ShownNumber shown;
+    const QList<QStringView> sections = formatSections(code);
+    QStringView section = sections.value(0);
+    bool minus = value < 0;
+    if (value < 0 && sections.size() > 1 && !sections.at(1).trimmed().isEmpty()) {
+        section = sections.at(1);
+        minus = false; // the negative section writes its own sign, or brackets
+    } else if (value == 0 && sections.size() > 2) {
+        section = sections.at(2);
+    }
+    const double magnitude = std::fabs(value);
+
+    QString prefix;
+    QString suffix;
+    QString integerPlaces;   // "0", "#" and "?" before the decimal point
+    QString fractionPlaces;  // … and after it
+    bool point = false;
+    bool grouping = false;
+    bool general = section.trimmed().isEmpty() || section.trimmed().compare(u"General", Qt::CaseInsensitive) == 0;
+    int thousands = 0;       // commas right after the last integer place divide by 1000 each
+    const auto literal = [&](QStringView text) {
+        (integerPlaces.isEmpty() && fractionPlaces.isEmpty() ? prefix : suffix) += text;
+    };
+    for (qsizetype i = 0; i < section.size() && !general; ++i) {
+        const QChar c = section[i];
+        const char16_t lower = c.toLower().unicode();
+        if (c == u'"') {
+            const qsizetype close = section.indexOf(u'"', i + 1);
+            literal(section.mid(i + 1, (close < 0 ? section.size() : close) - i - 1));
+            i = close < 0 ? section.size() : close;
+        } else if (c == u'\\') {
+            if (i + 1 < section.size())
+                literal(section.mid(++i, 1));
+        } else if (c == u'_') {
+            ++i;
+            literal(u" ");
+        } else if (c == u'*') {
+            ++i; // a fill to the cell's width
+        } else if (c == u'[') {
+            const qsizetype close = section.indexOf(u']', i + 1);
+            const QStringView inside = section.mid(i + 1, (close < 0 ? section.size() : close) - i - 1);
+            // [$€-410]: a currency symbol and its locale; colours and conditions show nothing
+            if (inside.startsWith(u'$'))
+                literal(inside.mid(1).left(inside.indexOf(u'-') < 0 ? inside.size() : inside.indexOf(u'-') - 1));
+            i = close < 0 ? section.size() : close;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            if (thousands > 0 && !point)
+                thousands = 0, grouping = true; // the commas stood between places
+            (point ? fractionPlaces : integerPlaces) += c;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else if (c == u',' && !point && !integerPlaces.isEmpty()) {
+            ++thousands;
+        } else if (c == u'%') {
+            shown.percent = true;
+            literal(u"%");
+        } else if (c == u'@' || c == u'/' || lower == u'e' || lower == u'd' || lower == u'm' || lower == u'y'
+                   || lower == u'h' || lower == u's' || lower == u'g' || lower == u'b') {
+            general = true;
+        } else {
+            literal(section.mid(i, 1));
+        }
+    }
+    if (general || (integerPlaces.isEmpty() && fractionPlaces.isEmpty())) {
+        shown.percent = false;
+        shown.text = plainNumberText(value);
+        return shown;
+    }
+
+    double scaled = shown.percent ? magnitude * 100 : magnitude;
+    for (int i = 0; i < thousands; ++i)
+        scaled /= 1000;
+    const QString digits = QString::number(scaled, 'f', int(fractionPlaces.size()));
+    const qsizetype dot = digits.indexOf(u'.');
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    QString fraction = dot < 0 ? QString() : digits.mid(dot + 1);
+    if (whole == u"0")
+        whole.clear();
+    // Places of "0" always show a digit; "?" a blank; "#" only a digit there is.
+    const qsizetype zeros = integerPlaces.count(u'0');
+    const qsizetype blanks = integerPlaces.count(u'?');
+    if (whole.size() < zeros)
+        whole.prepend(QString(zeros - whole.size(), u'0'));
+    if (whole.size() < zeros + blanks)
+        whole.prepend(QString(zeros + blanks - whole.size(), u' '));
+    if (grouping) {
+        for (qsizetype at = whole.size() - 3; at > 0 && whole.at(at - 1).isDigit(); at -= 3)
+            whole.insert(at, u'.');
+    }
+    // Trailing zeros in places of "#" or "?" are not shown.
+    qsizetype kept = fraction.size();
+    while (kept > 0 && fraction.at(kept - 1) == u'0' && fractionPlaces.at(kept - 1) != u'0')
+        --kept;
+    fraction.truncate(kept);
+    const bool negative = minus && QString(digits).remove(u'0').remove(u'.').size() > 0;
+    shown.text = (negative ? QStringLiteral("-") : QString()) + prefix + whole
+        + (fraction.isEmpty() ? QString() : u',' + fraction) + suffix;
+    return shown;
+}
+
+// The built-in number formats a cell may name by number alone; the others are dates, times,
+// fractions and the accounting formats, which show a plain number no differently here.
+QString builtInFormat(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 49:
+        return QStringLiteral("@");
+    default:
+        return QString();
+    }
+}
+
+struct CellStyle {
+    bool date = false;
+    QString format;   // the number format's code; empty for General
+};
+
 struct Styles {
-    QList<bool> dateStyle; // by cell style index (the "s" of a cell)
+    QList<CellStyle> cellStyles; // by cell style index (the "s" of a cell)
 };
 
 Result<Styles> readStyles(const ZipArchive &zip, const QString &part)
@@ -449,7 +658,7 @@ Result<Styles> readStyles(const ZipArchive &zip, const QString &part)
     // Differential formats (<dxfs>) hold <numFmt>s too; only the list at the top counts.
     bool inNumFmts = false;
     bool inCellXfs = false;
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    while (nextToken(xml) != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (xml.isStartElement()) {
             if (xml.name() == u"numFmts") {
                 inNumFmts = true;
@@ -472,15 +681,18 @@ Result<Styles> readStyles(const ZipArchive &zip, const QString &part)
     Styles styles;
     for (const int format : formatOfStyle) {
         const auto custom = customFormats.constFind(format);
-        // 14–17 are dates, 18–21 times and 22 a date with a time, in every language of Excel.
-        styles.dateStyle.append(custom != customFormats.cend() ? isDateFormatCode(*custom) : format >= 14 && format <= 22);
+        CellStyle style;
+        if (custom != customFormats.cend()) {
+            style.date = isDateFormatCode(*custom);
+            style.format = *custom;
+        } else {
+            // 14–17 are dates, 18–21 times and 22 a date with a time, in every language of Excel.
+            style.date = format >= 14 && format <= 22;
+            style.format = builtInFormat(format);
+        }
+        styles.cellStyles.append(style);
     }
     return styles;
-}
-
-QString numberText(double value)
-{
-    return plainNumberText(value).replace(u',', u'.');
 }
 
 // Serial day numbers count from 1 = 1 January 1900, with Lotus 1-2-3's 29 February 1900
@@ -502,7 +714,7 @@ std::optional<QString> dateText(double serial, bool from1904)
     return date.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-// Column index (0 = A) of a reference such as "C5"; -1 when it has none.
+// Column index (0 = A) of a reference such as "C5"; -1 when it has none or lies past XFD.
 int columnOf(QStringView reference)
 {
     int column = 0;
@@ -512,7 +724,7 @@ int columnOf(QStringView reference)
         if (u < u'A' || u > u'Z')
             break;
         column = column * 26 + (u - u'A' + 1);
-        if (column > columnLimit)
+        if (column > maxColumns)
             return -1;
         ++letters;
     }
@@ -525,54 +737,73 @@ struct SheetContext {
     bool from1904 = false;
 };
 
-Result<QString> cellText(QStringView type, const QString &value, const QString &inlineText, int style,
-                         const SheetContext &context)
+Result<Cell> cellOf(QStringView type, const QString &value, const QString &inlineText, int style,
+                    const SheetContext &context)
 {
-    if (type == u"inlineStr")
-        return inlineText;
+    Cell cell;
+    if (type == u"inlineStr") {
+        cell.text = inlineText;
+        return cell;
+    }
     if (value.isEmpty())
-        return QString();
+        return cell;
     if (type == u"s") {
         bool ok = false;
         const int index = value.toInt(&ok);
         if (!ok || index < 0 || index >= context.sharedStrings.size())
-            return Result<QString>::failure(QStringLiteral("una cella rimanda a un testo che non c'è"));
-        return context.sharedStrings.at(index);
-    }
-    if (type == u"str")
-        return unescapeXstring(value);
-    if (type == u"b")
-        return value.trimmed() == u"1" ? QStringLiteral("VERO") : QStringLiteral("FALSO");
-    if (type == u"e")
-        return value;
-    if (type == u"d") {
+            return Result<Cell>::failure(QStringLiteral("una cella rimanda a un testo che non c'è"));
+        cell.text = context.sharedStrings.at(index);
+    } else if (type == u"str") {
+        cell.text = unescapeXstring(value);
+    } else if (type == u"b") {
+        cell.text = value.trimmed() == u"1" ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+    } else if (type == u"e") {
+        cell.text = value;
+    } else if (type == u"d") {
         const QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
-        return moment.isValid() ? moment.date().toString(QStringLiteral("dd/MM/yyyy")) : value;
+        cell.text = moment.isValid() ? moment.date().toString(QStringLiteral("dd/MM/yyyy")) : value;
+    } else {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            cell.text = value;
+            return cell;
+        }
+        const CellStyle *cellStyle =
+            style >= 0 && style < context.styles.cellStyles.size() ? &context.styles.cellStyles.at(style) : nullptr;
+        if (cellStyle && cellStyle->date) {
+            if (const auto date = dateText(number, context.from1904)) {
+                cell.text = *date;
+                return cell;
+            }
+        }
+        const ShownNumber shown = showNumber(number, cellStyle ? cellStyle->format : QString());
+        cell.isNumber = true;
+        cell.text = shown.text;
+        cell.number = shown.percent ? number * 100 : number;
     }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return value;
-    if (style >= 0 && style < context.styles.dateStyle.size() && context.styles.dateStyle.at(style)) {
-        if (const auto date = dateText(number, context.from1904))
-            return *date;
-    }
-    return numberText(number);
+    return cell;
 }
 
 Status readSheet(const QByteArray &bytes, const QString &part, const SheetContext &context, Table &table)
 {
     QXmlStreamReader xml(bytes);
     int rowNumber = 0;
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    qint64 cellCount = 0;
+    while (nextToken(xml) != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (!xml.isStartElement() || xml.name() != u"row")
             continue;
         // Writers may leave out the row and cell references; then each follows the last.
         bool numbered = false;
         const int declared = xml.attributes().value(QLatin1String("r")).toInt(&numbered);
         rowNumber = numbered ? declared : rowNumber + 1;
+        if (rowNumber < 1 || rowNumber > maxRows)
+            return Status::failure(uiText({"IMPORTAZIONE LISTINI", "Riga Oltre"})
+                                       .arg(xml.attributes().value(QLatin1String("r")).toString())
+                                       .arg(maxRows));
 
-        QStringList cells;
+        Row row;
+        row.line = rowNumber;
         int nextColumn = 0;
         while (xml.readNextStartElement()) {
             if (xml.name() != u"c") {
@@ -581,9 +812,11 @@ Status readSheet(const QByteArray &bytes, const QString &part, const SheetContex
             }
             const QXmlStreamAttributes attributes = xml.attributes();
             const QStringView reference = attributes.value(QLatin1String("r"));
-            int column = reference.isEmpty() ? nextColumn : columnOf(reference);
-            if (column < 0 || column >= columnLimit)
-                return Status::failure(QStringLiteral("la cella \"%1\" non ha un riferimento valido").arg(reference));
+            const int column = reference.isEmpty() ? nextColumn : columnOf(reference);
+            if (column < 0 || column >= maxColumns) {
+                const QString where = reference.isEmpty() ? QString::number(column + 1) : reference.toString();
+                return Status::failure(uiText({"IMPORTAZIONE LISTINI", "Cella Oltre"}).arg(where).arg(maxColumns));
+            }
             const QString type = attributes.value(QLatin1String("t")).toString();
             bool styled = false;
             const int style = attributes.value(QLatin1String("s")).toInt(&styled);
@@ -598,20 +831,36 @@ Status readSheet(const QByteArray &bytes, const QString &part, const SheetContex
                 else
                     xml.skipCurrentElement(); // formulas: their value is in <v>
             }
-            const Result<QString> text = cellText(type, value, inlineText, styled ? style : -1, context);
-            if (!text)
-                return text.status();
+            Result<Cell> read = cellOf(type, value, inlineText, styled ? style : -1, context);
+            if (!read)
+                return read.status();
             nextColumn = column + 1;
-            // A styled but empty cell must not widen the row: rows end at their last value.
-            if (text->isEmpty())
+            Cell cell = std::move(read).value();
+            // A styled but empty cell must not widen the row: rows end at their last value,
+            // and a cell far to the right costs no more than one beside the first.
+            if (cell.text.isEmpty() && !cell.isNumber)
                 continue;
-            while (cells.size() <= column)
-                cells.append(QString());
-            cells[column] = *text;
+            cell.column = column;
+            if (row.cells.isEmpty() || row.cells.constLast().column < column) {
+                row.cells.append(std::move(cell));
+                ++cellCount;
+            } else {
+                const auto at = std::lower_bound(row.cells.begin(), row.cells.end(), column,
+                                                 [](const Cell &c, int col) { return c.column < col; });
+                if (at->column == column) {
+                    *at = std::move(cell);
+                } else {
+                    row.cells.insert(at, std::move(cell));
+                    ++cellCount;
+                }
+            }
+            if (cellCount > maxCells)
+                return Status::failure(uiText({"IMPORTAZIONE LISTINI", "Troppe Celle"}).arg(maxCells));
         }
-        if (!isBlank(cells)) {
-            table.rows.append(cells);
-            table.lines.append(rowNumber);
+        if (!row.cells.isEmpty()) {
+            if (table.rows.size() >= maxRows)
+                return Status::failure(uiText({"IMPORTAZIONE LISTINI", "Troppe Righe"}).arg(maxRows));
+            table.rows.append(std::move(row));
         }
     }
     return xmlStatus(xml, part);
@@ -632,7 +881,7 @@ Result<FirstSheet> findFirstSheet(const ZipArchive &zip, const QString &workbook
     QString firstId;
     bool from1904 = false;
     QXmlStreamReader xml(*bytes);
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    while (nextToken(xml) != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"workbookPr") {
@@ -784,9 +1033,58 @@ Result<Table> readText(const QByteArray &bytes)
     if (records.unclosedQuoteLine > 0)
         return Result<Table>::failure(
             QStringLiteral("le virgolette aperte alla riga %1 non vengono mai chiuse").arg(records.unclosedQuoteLine));
+    if (!records.tooLarge.isEmpty())
+        return Result<Table>::failure(records.tooLarge);
     table.rows = std::move(records.rows);
-    table.lines = std::move(records.lines);
     return table;
+}
+
+QString defusedCsvText(const QString &text)
+{
+    return !text.isEmpty() && isDefusingMark(text.front()) ? u'\'' + text : text;
+}
+
+const Cell *Row::cell(int column) const
+{
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const Cell &c, int col) { return c.column < col; });
+    return at != cells.cend() && at->column == column ? &*at : nullptr;
+}
+
+QString Row::text(int column) const
+{
+    const Cell *found = cell(column);
+    return found ? found->text : QString();
+}
+
+QStringList Row::texts() const
+{
+    QStringList out;
+    for (const Cell &c : cells) {
+        while (out.size() < c.column)
+            out.append(QString());
+        out.append(c.text);
+    }
+    return out;
+}
+
+QList<int> Table::usedColumns() const
+{
+    QSet<int> used;
+    for (const Row &row : rows) {
+        for (const Cell &c : row.cells)
+            used.insert(c.column);
+    }
+    QList<int> columns(used.cbegin(), used.cend());
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+QChar assumedDecimal(const Table &table)
+{
+    if (table.isWorkbook() || table.separator == u';' || table.encoding == QLatin1String("Windows-1252"))
+        return u',';
+    return u'.';
 }
 
 Result<Table> readFile(const QString &path)
@@ -804,6 +1102,9 @@ Result<Table> readFile(const QString &path)
             QStringLiteral("Impossibile aprire il file \"%1\": il file non esiste.").arg(fileName));
     if (!text)
         return readWorkbook(path, fileName);
+    if (info.size() > maxTextFileBytes)
+        return Result<Table>::failure(
+            uiText({"IMPORTAZIONE LISTINI", "File Troppo Grande"}).arg(fileName).arg(maxTextFileBytes >> 20));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -895,6 +1196,9 @@ std::optional<Money> parseNumber(const QString &text, QChar decimal)
         group = decimalAt == lastDot ? u',' : u'.';
         if ((decimalAt == lastDot ? dots : commas) != 1)
             return std::nullopt;
+        // "1,234.56" in a column of "12,50": the person importing must look at it.
+        if (!decimal.isNull() && rest.at(decimalAt) != decimal)
+            return std::nullopt;
     } else if (dots + commas == 1 && !decimal.isNull() && rest.at(std::max(lastDot, lastComma)) != decimal) {
         // The column's other numbers show this mark groups thousands: "1.250" beside "12,50".
         group = rest.at(std::max(lastDot, lastComma));
@@ -902,6 +1206,8 @@ std::optional<Money> parseNumber(const QString &text, QChar decimal)
         decimalAt = std::max(lastDot, lastComma);
     } else if (dots + commas > 1) {
         group = dots > 0 ? u'.' : u',';
+        if (group == decimal)
+            return std::nullopt;
     }
 
     const QStringView whole = decimalAt < 0 ? QStringView(rest) : QStringView(rest).left(decimalAt);

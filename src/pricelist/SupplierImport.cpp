@@ -1,6 +1,7 @@
 #include "pricelist/SupplierImport.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
@@ -62,9 +63,46 @@ QString quotedList(std::initializer_list<std::string_view> names)
     return quoted.join(QStringLiteral(", "));
 }
 
-QString cell(const QStringList &row, int column)
+QString textOf(const Row &row, int column)
 {
-    return column >= 0 && column < row.size() ? row.at(column).trimmed() : QString();
+    return column >= 0 ? row.text(column).trimmed() : QString();
+}
+
+// An amount as its cell holds it: a workbook's number as stored, a text by the column's mark.
+struct Amount {
+    QString text;
+    std::optional<Money> value;
+};
+
+Amount amountOf(const Row &row, int column, QChar decimal)
+{
+    const Cell *cell = column >= 0 ? row.cell(column) : nullptr;
+    if (!cell)
+        return {};
+    if (cell->isNumber)
+        return {cell->text, tryRound4(cell->number)};
+    const QString text = cell->text.trimmed();
+    return {text, text.isEmpty() ? std::nullopt : parseNumber(text, decimal)};
+}
+
+// The mark a column's numbers written as text are read with: the one the person chose, else
+// the one the column's own numbers show, else the one the kind of file suggests. Only texts
+// that read as numbers at all have a say, so a heading or "n.d." cannot decide it.
+ColumnDecimal decimalOf(const Table &table, const Mapping &mapping, int column, int firstRow)
+{
+    if (column < 0)
+        return {};
+    if (!mapping.decimal.isNull())
+        return {mapping.decimal, DecimalSource::Chosen};
+    QStringList numbers;
+    for (qsizetype i = firstRow; i < table.rows.size(); ++i) {
+        const Cell *cell = table.rows.at(i).cell(column);
+        if (cell && !cell->isNumber && parseNumber(cell->text))
+            numbers.append(cell->text);
+    }
+    if (const QChar told = decimalSeparatorOf(numbers); !told.isNull())
+        return {told, DecimalSource::Column};
+    return {assumedDecimal(table), DecimalSource::Assumed};
 }
 
 QList<qint64> amountsOf(const RepricedItem &p)
@@ -270,18 +308,35 @@ int Plan::count(Outcome outcome) const
     return int(std::count_if(rows.cbegin(), rows.cend(), [outcome](const PlannedRow &row) { return row.outcome == outcome; }));
 }
 
+bool Plan::sameRowsAs(const Plan &other) const
+{
+    const auto same = [](const PlannedRow &a, const PlannedRow &b) {
+        return a.line == b.line && a.outcome == b.outcome && a.reason == b.reason && a.code == b.code
+            && a.description == b.description && a.unit == b.unit && a.itemId == b.itemId && a.levelId == b.levelId
+            && a.oldCost == b.oldCost && a.newCost == b.newCost && a.vat == b.vat && a.oldPrice == b.oldPrice
+            && a.newPrice == b.newPrice && a.markupPercent == b.markupPercent && a.discountPercent == b.discountPercent;
+    };
+    return rate == other.rate && listId == other.listId
+        && std::equal(rows.cbegin(), rows.cend(), other.rows.cbegin(), other.rows.cend(), same);
+}
+
 QString cancelledText()
 {
     return QStringLiteral("Importazione annullata: nessuna modifica è stata scritta.");
 }
 
+QString changedSincePreviewText()
+{
+    return uiText({"IMPORTAZIONE LISTINI", "Cambiato"});
+}
+
 Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping)
 {
-    const QList<QStringList> &rows = table.rows;
+    const QList<Row> &rows = table.rows;
     if (mapping.code < 0 || mapping.cost < 0)
         return Result<Plan>::failure(QStringLiteral("Indicare le colonne del codice e del costo."));
     Plan result;
-    qint64 listId = 0;
+    qint64 &listId = result.listId;
     Money levelMarkup;
     Money levelDiscount;
     {
@@ -300,18 +355,19 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
     result.rate = rates::listSecondCurrencyRate(db, listId, rates::repricingDefault);
 
     // Every item of the list by its code; a code the list holds twice cannot say which
-    // item a supplier's row means.
+    // item a supplier's row means. A matched item is repriced with its own markup and
+    // discount, which may have been typed in its dialog apart from its level's.
     QHash<QString, StoredItem> byCode;
     QSet<QString> ambiguous;
     {
-        const QString columns = QStringLiteral("v.%1, v.%2, v.%3, v.%4, v.%5, v.%6, v.%7, v.%8")
+        const QString columns = QStringLiteral("v.%1, v.%2, v.%3, v.%4, v.%5, v.%6, v.%7, v.%8, v.%9")
                                     .arg(q("IDVoceListino"), q("IDLivello"), q("strCodice"), q("strDescrizione"),
                                          q("strUnitàDiMisura"), q("curCosto"), q("curAliquotaIVA"),
-                                         q("curPrezzoValutaBase"));
+                                         q("curPrezzoValutaBase"), q("curRicaricoPercentuale"));
         Result<QSqlQuery> items = sql::query(
             db,
-            QStringLiteral("SELECT %1, l.%2, l.%3 FROM %4 v JOIN %5 l ON l.%6 = v.%6 WHERE l.%7 = ?")
-                .arg(columns, q("curRicarico"), q("curSconto"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
+            QStringLiteral("SELECT %1, v.%2 FROM %3 v JOIN %4 l ON l.%5 = v.%5 WHERE l.%6 = ?")
+                .arg(columns, q("curScontoPercentuale"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
                      q("IDListino")),
             {listId});
         if (!items)
@@ -337,43 +393,38 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
     QHash<QString, int> seen;
     const int first = mapping.headerRow ? 1 : 0;
     for (int i = first; i < rows.size(); ++i) {
-        const QString code = cell(rows.at(i), mapping.code);
+        const QString code = textOf(rows.at(i), mapping.code);
         if (!code.isEmpty())
             ++seen[code];
     }
 
-    // A workbook's numbers are written with "."; a text file's columns say which mark they use,
-    // so that "1.250" beside "12,50" is read as the thousand it is.
-    const bool workbook = table.separator.isNull();
-    const auto decimalOf = [&](int column) {
-        if (workbook)
-            return QChar(u'.');
-        QStringList values;
-        for (int i = first; i < rows.size(); ++i)
-            values.append(cell(rows.at(i), column));
-        return decimalSeparatorOf(values);
-    };
-    const QChar costDecimal = decimalOf(mapping.cost);
-    const QChar vatDecimal = decimalOf(mapping.vat);
+    // Numbers written as text are read with their column's mark, so that "1.250" beside
+    // "12,50" is the thousand it is.
+    result.costDecimal = decimalOf(table, mapping, mapping.cost, first);
+    result.vatDecimal = decimalOf(table, mapping, mapping.vat, first);
 
     for (int i = first; i < rows.size(); ++i) {
-        const QStringList &fields = rows.at(i);
+        const Row &fields = rows.at(i);
+        if (std::all_of(fields.cells.cbegin(), fields.cells.cend(),
+                        [](const Cell &c) { return !c.isNumber && c.text.trimmed().isEmpty(); }))
+            continue;
         PlannedRow row;
-        row.line = i < table.lines.size() ? table.lines.at(i) : i + 1;
-        row.code = cell(fields, mapping.code);
-        row.description = cell(fields, mapping.description);
-        row.unit = cell(fields, mapping.unit);
-        const QString costText = cell(fields, mapping.cost);
-        const QString vatText = cell(fields, mapping.vat);
-        row.newCost = parseNumber(costText, costDecimal);
-        const std::optional<Money> fileVat = vatText.isEmpty() ? std::nullopt : parseNumber(vatText, vatDecimal);
+        row.line = fields.line;
+        row.code = textOf(fields, mapping.code);
+        row.description = textOf(fields, mapping.description);
+        row.unit = textOf(fields, mapping.unit);
+        const Amount cost = amountOf(fields, mapping.cost, result.costDecimal.mark);
+        const Amount vat = amountOf(fields, mapping.vat, result.vatDecimal.mark);
+        const QString &costText = cost.text;
+        const QString &vatText = vat.text;
+        row.newCost = cost.value;
+        const std::optional<Money> fileVat = vat.value;
+        const bool vatGiven = !vat.text.isEmpty() || vat.value;
         const auto refuse = [&](const QString &reason) {
             row.outcome = Outcome::Refused;
             row.reason = reason;
             result.rows.append(row);
         };
-        if (std::all_of(fields.cbegin(), fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); }))
-            continue;
         if (row.code.isEmpty()) {
             refuse(QStringLiteral("manca il codice"));
             continue;
@@ -391,7 +442,7 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             refuse(QStringLiteral("il costo è negativo"));
             continue;
         }
-        if (!vatText.isEmpty() && !fileVat) {
+        if (vatGiven && !fileVat) {
             refuse(QStringLiteral("l'aliquota IVA \"%1\" non è un numero").arg(vatText));
             continue;
         }
@@ -460,11 +511,34 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
     return result;
 }
 
-Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int done, int total)> &progress,
-             const std::atomic_bool *cancelled)
+Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping, const Plan *previewed,
+                   const std::function<void(int done, int total)> &progress, const std::atomic_bool *cancelled)
 {
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    {
+        Result<QSqlQuery> level = sql::query(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("IDListino"), q("tblLivelli"), q("IDLivello")),
+            {levelId});
+        if (!level)
+            return level.status();
+        if (!level.value().next())
+            return Result<Plan>::failure(QStringLiteral("Il livello %1 non esiste.").arg(levelId));
+        // Until this transaction ends, every other import into the list waits here, and then
+        // plans against the items this one wrote.
+        if (Status locked = lockPriceList(transaction, level.value().value(0).toLongLong()); !locked)
+            return locked;
+    }
+    Result<Plan> planned = plan(db, levelId, table, mapping);
+    if (!planned)
+        return planned;
+    const Plan &fresh = planned.value();
+    if (previewed && !fresh.sameRowsAs(*previewed))
+        return Result<Plan>::failure(changedSincePreviewText());
+
     QList<const PlannedRow *> writes;
-    for (const PlannedRow &row : plan.rows) {
+    for (const PlannedRow &row : fresh.rows) {
         if (row.outcome == Outcome::New || row.outcome == Outcome::Changed)
             writes.append(&row);
     }
@@ -472,11 +546,8 @@ Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int don
     if (progress)
         progress(0, total);
     if (writes.isEmpty())
-        return {};
+        return planned;
 
-    Transaction transaction(db);
-    if (!transaction.isActive())
-        return Status::failure(transaction.error());
     const int newRows = int(std::count_if(writes.cbegin(), writes.cend(),
                                           [](const PlannedRow *row) { return row->outcome == Outcome::New; }));
     QList<qint64> freeIds;
@@ -507,7 +578,7 @@ Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int don
                 progress(done, total);
         }
         const std::optional<RepricedItem> priced =
-            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, plan.rate);
+            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate);
         if (!priced)
             return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
         const qint64 id = row->outcome == Outcome::New ? freeIds.at(nextId++) : row->itemId;
@@ -523,7 +594,37 @@ Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int don
         return s;
     if (progress)
         progress(total, total);
-    return {};
+    return planned;
+}
+
+namespace {
+
+QString markName(QChar mark)
+{
+    return mark == u',' ? uiText({"IMPORTAZIONE LISTINI", "Virgola"}) : uiText({"IMPORTAZIONE LISTINI", "Punto"});
+}
+
+} // namespace
+
+QString describeDecimal(const Table &table, const QString &column, const ColumnDecimal &decimal)
+{
+    switch (decimal.source) {
+    case DecimalSource::Chosen:
+        return uiText({"IMPORTAZIONE LISTINI", "Scelto"}).arg(column, markName(decimal.mark));
+    case DecimalSource::Column:
+        return uiText({"IMPORTAZIONE LISTINI", "Dalla Colonna"}).arg(column, markName(decimal.mark));
+    case DecimalSource::Assumed:
+        break;
+    }
+    QString why;
+    if (table.isWorkbook())
+        why = uiText({"IMPORTAZIONE LISTINI", "Cartella Di Lavoro"});
+    else if (table.separator != u';' && table.encoding == QLatin1String("Windows-1252"))
+        why = uiText({"IMPORTAZIONE LISTINI", "File Windows"});
+    else
+        why = uiText({"IMPORTAZIONE LISTINI", "File Separato"})
+                  .arg(table.separator == u'\t' ? QStringLiteral("tab") : QString(table.separator));
+    return uiText({"IMPORTAZIONE LISTINI", "Assunto"}).arg(column, markName(decimal.mark), why);
 }
 
 } // namespace brenzola::supplier

@@ -15,8 +15,9 @@
 
 // A supplier's price list brought into a level: each row of the file is matched by its code
 // against the items of the level's whole list, and the plan says what would change before
-// anything is written. Applying the plan writes every new and changed item, repriced with
-// the markup and discount its level hands down, in one transaction.
+// anything is written. Applying makes the plan again inside the one transaction that writes
+// it, so that what is written is what the list holds at that moment: a matched item keeps
+// its own markup and discount, a new item takes those its level hands down.
 namespace brenzola::supplier {
 
 // Which column of the file holds what (0 = first column, -1 = none). Code and cost are needed.
@@ -29,6 +30,13 @@ struct Mapping {
     bool headerRow = false;        // the first row names the columns and is not read
     bool takeDescription = false;  // a matched item also takes the file's description
     bool takeUnit = false;         // … and its unit
+    QChar decimal;                 // "," or "." for every number written as text; null: each column tells
+};
+
+// The decimal mark a column's numbers were read with, and how it was settled.
+struct ColumnDecimal {
+    QChar mark;
+    DecimalSource source = DecimalSource::Assumed;
 };
 
 enum class Outcome { New, Changed, Unchanged, Refused };
@@ -47,27 +55,43 @@ struct PlannedRow {
     std::optional<Money> vat;
     std::optional<Money> oldPrice;
     std::optional<Money> newPrice;
-    Money markupPercent;           // the item's level's
+    Money markupPercent;           // a matched item's own, a new item's level's
     Money discountPercent;
 };
 
 struct Plan {
     Money rate;                    // the list's second-currency rate
+    qint64 listId = 0;
+    ColumnDecimal costDecimal;
+    ColumnDecimal vatDecimal;      // a null mark when no column holds the VAT
     QList<PlannedRow> rows;
 
     int count(Outcome outcome) const;
+    // Another plan gives every row the same outcome, item, amounts and texts.
+    bool sameRowsAs(const Plan &other) const;
 };
 
 // Reads the rows against the list; writes nothing. An unknown level or a mapping without a
 // code or cost column is an error; a bad row is a refused row with its reason.
 Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping);
 
-// Writes the new and changed rows of the plan in one transaction. When cancelled is set
-// (checked between rows) or anything fails, nothing is written.
-Status apply(QSqlDatabase db, const Plan &plan, const std::function<void(int done, int total)> &progress = {},
-             const std::atomic_bool *cancelled = nullptr);
+// Plans the rows again and writes the new and changed ones, all in one transaction that
+// holds the list against every other import into it: a second import waits, then finds the
+// items the first one made. When previewed is given and the list no longer gives the same
+// plan (another user changed it since), nothing is written and the error is
+// changedSincePreviewText(). When cancelled is set (checked between rows) or anything
+// fails, nothing is written. Gives the plan that was written.
+Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping,
+                   const Plan *previewed = nullptr, const std::function<void(int done, int total)> &progress = {},
+                   const std::atomic_bool *cancelled = nullptr);
 
-// The text a cancelled apply gives, so that callers can tell it from a failure.
+// How a column's decimal mark was settled, as the preview says it: "Costo: virgola, come
+// scrivono i numeri della colonna", or which kind of file made it the one assumed.
+QString describeDecimal(const Table &table, const QString &column, const ColumnDecimal &decimal);
+
+// The texts a cancelled apply and an outdated preview give, so that callers can tell them
+// from a failure.
 QString cancelledText();
+QString changedSincePreviewText();
 
 } // namespace brenzola::supplier

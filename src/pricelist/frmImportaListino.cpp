@@ -1,5 +1,6 @@
 #include "pricelist/frmImportaListino.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "core/Settings.h"
 #include "pricelist/NodeKey.h"
@@ -93,7 +94,8 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
       m_cboUnita(columnBox("cboUnita")), m_cboCosto(columnBox("cboCosto")), m_cboIVA(columnBox("cboIVA")),
       m_chkDescrizione(new QCheckBox(QStringLiteral("Aggiorna anche la descrizione delle voci esistenti"))),
       m_chkUnita(new QCheckBox(QStringLiteral("Aggiorna anche l'unità di misura delle voci esistenti"))),
-      m_cmdAnteprima(new QPushButton(QStringLiteral("Anteprima"))), m_lblConteggi(new QLabel),
+      m_cboDecimale(columnBox("cboDecimale")), m_cmdAnteprima(new QPushButton(QStringLiteral("Anteprima"))),
+      m_lblDecimali(new QLabel), m_lblConteggi(new QLabel),
       m_grdAnteprima(new QTableWidget), m_pbrImporta(new QProgressBar),
       m_cmdImporta(new QPushButton(QStringLiteral("Importa"))),
       m_cmdAnnulla(new QPushButton(QStringLiteral("Annulla"))),
@@ -111,6 +113,7 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     m_chkDescrizione->setObjectName(QStringLiteral("chkDescrizione"));
     m_chkUnita->setObjectName(QStringLiteral("chkUnita"));
     m_cmdAnteprima->setObjectName(QStringLiteral("cmdAnteprima"));
+    m_lblDecimali->setObjectName(QStringLiteral("lblDecimali"));
     m_lblConteggi->setObjectName(QStringLiteral("lblConteggi"));
     m_grdAnteprima->setObjectName(QStringLiteral("grdAnteprima"));
     m_pbrImporta->setObjectName(QStringLiteral("pbrImporta"));
@@ -142,6 +145,12 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     columns->addRow(QStringLiteral("Unità di misura"), m_cboUnita);
     columns->addRow(QStringLiteral("Costo"), m_cboCosto);
     columns->addRow(QStringLiteral("Aliquota IVA"), m_cboIVA);
+    // Numbers a file writes as text ("12,50", "1.234") are read with the mark each column's
+    // own numbers show, unless the person importing knows better.
+    m_cboDecimale->addItem(uiText({"IMPORTAZIONE LISTINI", "Automatico"}), QString());
+    m_cboDecimale->addItem(uiText({"IMPORTAZIONE LISTINI", "Virgola"}), QStringLiteral(","));
+    m_cboDecimale->addItem(uiText({"IMPORTAZIONE LISTINI", "Punto"}), QStringLiteral("."));
+    columns->addRow(uiText({"IMPORTAZIONE LISTINI", "Separatore"}), m_cboDecimale);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_pbrImporta, 1);
@@ -158,6 +167,7 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     layout->addWidget(m_chkDescrizione);
     layout->addWidget(m_chkUnita);
     layout->addWidget(m_cmdAnteprima, 0, Qt::AlignLeft);
+    layout->addWidget(m_lblDecimali);
     layout->addWidget(m_lblConteggi);
     layout->addWidget(m_grdAnteprima, 1);
     layout->addLayout(buttons);
@@ -168,7 +178,7 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     connect(m_cmdAnnulla, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     connect(m_cmdChiudi, &QPushButton::clicked, this, &frmImportaListino::reject);
     // A preview stands only for the mapping it was made with.
-    for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA})
+    for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA, m_cboDecimale})
         connect(box, &QComboBox::currentIndexChanged, this, &frmImportaListino::forgetPlan);
     for (QCheckBox *check : {m_chkIntestazioni, m_chkDescrizione, m_chkUnita})
         connect(check, &QCheckBox::toggled, this, &frmImportaListino::forgetPlan);
@@ -208,6 +218,8 @@ supplier::Mapping frmImportaListino::mapping() const
     chosen.headerRow = m_chkIntestazioni->isChecked();
     chosen.takeDescription = m_chkDescrizione->isChecked();
     chosen.takeUnit = m_chkUnita->isChecked();
+    const QString mark = m_cboDecimale->currentData().toString();
+    chosen.decimal = mark.isEmpty() ? QChar() : mark.front();
     return chosen;
 }
 
@@ -230,31 +242,31 @@ void frmImportaListino::chooseFile()
 void frmImportaListino::showFile()
 {
     m_lblFile->setText(QFileInfo(m_path).fileName());
-    int columns = 0;
-    for (const QStringList &row : m_table->rows)
-        columns = std::max(columns, int(row.size()));
+    // Only the columns that hold something: a workbook may use column XFD and nothing between.
+    const QList<int> used = m_table->usedColumns();
     const int shown = std::min(sampleRows, int(m_table->rows.size()));
     m_grdFile->clear();
-    m_grdFile->setColumnCount(columns);
+    m_grdFile->setColumnCount(int(used.size()));
     m_grdFile->setRowCount(shown);
     QStringList headings;
-    for (int c = 0; c < columns; ++c)
+    for (const int c : used)
         headings.append(QString::number(c + 1));
     m_grdFile->setHorizontalHeaderLabels(headings);
     for (int r = 0; r < shown; ++r) {
-        const QStringList &row = m_table->rows.at(r);
-        for (int c = 0; c < row.size(); ++c)
-            m_grdFile->setItem(r, c, new QTableWidgetItem(row.at(c)));
+        const supplier::Row &row = m_table->rows.at(r);
+        for (const supplier::Cell &cell : row.cells)
+            m_grdFile->setItem(r, int(std::lower_bound(used.cbegin(), used.cend(), cell.column) - used.cbegin()),
+                               new QTableWidgetItem(cell.text));
     }
 
     // Each column is offered with what its first row says, which is its heading when there is one.
-    const QStringList first = m_table->rows.isEmpty() ? QStringList() : m_table->rows.first();
+    const supplier::Row first = m_table->rows.isEmpty() ? supplier::Row() : m_table->rows.first();
     for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA}) {
         const QSignalBlocker quiet(box);
         box->clear();
         box->addItem(QStringLiteral("(nessuna)"), -1);
-        for (int c = 0; c < columns; ++c) {
-            const QString sample = c < first.size() ? first.at(c).simplified().left(30) : QString();
+        for (const int c : used) {
+            const QString sample = first.text(c).simplified().left(30);
             box->addItem(sample.isEmpty() ? QStringLiteral("Colonna %1").arg(c + 1)
                                           : QStringLiteral("Colonna %1: %2").arg(c + 1).arg(sample),
                          c);
@@ -264,7 +276,7 @@ void frmImportaListino::showFile()
     if (const std::optional<supplier::Mapping> known = remembered(QFileInfo(m_path).fileName())) {
         showMapping(*known);
     } else {
-        const QMap<supplier::Field, int> guess = supplier::guessMapping(first);
+        const QMap<supplier::Field, int> guess = supplier::guessMapping(first.texts());
         supplier::Mapping proposed;
         proposed.code = guess.value(supplier::Field::Code, -1);
         proposed.description = guess.value(supplier::Field::Description, -1);
@@ -289,12 +301,15 @@ void frmImportaListino::showMapping(const supplier::Mapping &shown)
     m_chkIntestazioni->setChecked(shown.headerRow);
     m_chkDescrizione->setChecked(shown.takeDescription);
     m_chkUnita->setChecked(shown.takeUnit);
+    const int mark = m_cboDecimale->findData(shown.decimal.isNull() ? QString() : QString(shown.decimal));
+    m_cboDecimale->setCurrentIndex(std::max(mark, 0));
 }
 
 void frmImportaListino::forgetPlan()
 {
     m_plan.reset();
     m_grdAnteprima->setRowCount(0);
+    m_lblDecimali->clear();
     m_lblConteggi->clear();
     refreshButtons();
 }
@@ -309,8 +324,20 @@ void frmImportaListino::preview()
         services::messages().error(caption(), planned.error());
         return;
     }
-    m_plan = std::move(planned).value();
+    showPlan(std::move(planned).value());
+}
+
+void frmImportaListino::showPlan(supplier::Plan planned)
+{
+    m_plan = std::move(planned);
     const supplier::Plan &plan = *m_plan;
+    const supplier::Mapping shown = mapping();
+    QStringList decimals{supplier::describeDecimal(*m_table, uiText({"IMPORTAZIONE LISTINI", "Colonna Costo"}),
+                                                   plan.costDecimal)};
+    if (shown.vat >= 0)
+        decimals.append(
+            supplier::describeDecimal(*m_table, uiText({"IMPORTAZIONE LISTINI", "Colonna IVA"}), plan.vatDecimal));
+    m_lblDecimali->setText(decimals.join(u'\n'));
     m_lblConteggi->setText(QStringLiteral("Nuove: %1   Modificate: %2   Invariate: %3   Rifiutate: %4")
                                .arg(plan.count(supplier::Outcome::New))
                                .arg(plan.count(supplier::Outcome::Changed))
@@ -351,8 +378,8 @@ void frmImportaListino::import()
     refreshButtons();
     // apply() runs on this thread; turning the event loop from its progress keeps the window
     // painted and lets "Annulla" reach the flag it checks between rows.
-    const Status applied = supplier::apply(
-        m_db, *m_plan,
+    const Result<supplier::Plan> applied = supplier::apply(
+        m_db, m_levelId, *m_table, mapping(), &*m_plan,
         [this](int done, int total) {
             m_pbrImporta->setMaximum(std::max(total, 1));
             m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
@@ -363,10 +390,16 @@ void frmImportaListino::import()
     m_pbrImporta->setValue(0);
 
     if (!applied) {
-        if (applied.error() == supplier::cancelledText())
+        if (applied.error() == supplier::cancelledText()) {
             services::messages().information(caption(), applied.error());
-        else
+        } else if (applied.error() == supplier::changedSincePreviewText()) {
+            // What was confirmed is no longer what would be written: show what would be now.
             services::messages().error(caption(), applied.error());
+            preview();
+            return;
+        } else {
+            services::messages().error(caption(), applied.error());
+        }
         refreshButtons();
         return;
     }
@@ -387,7 +420,8 @@ void frmImportaListino::remember(const QString &fileName, const supplier::Mappin
                                           QString::number(used.unit), QString::number(used.cost),
                                           QString::number(used.vat), QString::number(int(used.headerRow)),
                                           QString::number(int(used.takeDescription)),
-                                          QString::number(int(used.takeUnit))});
+                                          QString::number(int(used.takeUnit)),
+                                          used.decimal.isNull() ? QString() : QString(used.decimal)});
     store->endGroup();
 }
 
@@ -397,7 +431,8 @@ std::optional<supplier::Mapping> frmImportaListino::remembered(const QString &fi
     store->beginGroup(QString::fromLatin1(settingsGroup));
     const QStringList values = store->value(fileName).toStringList();
     store->endGroup();
-    if (values.size() != 8)
+    // Mappings remembered before the decimal mark could be chosen have eight values.
+    if (values.size() != 8 && values.size() != 9)
         return std::nullopt;
     int numbers[8];
     for (int i = 0; i < 8; ++i) {
@@ -415,6 +450,8 @@ std::optional<supplier::Mapping> frmImportaListino::remembered(const QString &fi
     known.headerRow = numbers[5] != 0;
     known.takeDescription = numbers[6] != 0;
     known.takeUnit = numbers[7] != 0;
+    if (values.size() == 9 && (values.at(8) == u"," || values.at(8) == u"."))
+        known.decimal = values.at(8).front();
     return known;
 }
 
@@ -425,7 +462,7 @@ void frmImportaListino::refreshButtons()
     m_cmdSfoglia->setEnabled(idle && m_levelId != 0);
     for (QWidget *mappingControl : std::initializer_list<QWidget *>{
              m_chkIntestazioni, m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA, m_chkDescrizione,
-             m_chkUnita, m_cmdAnteprima})
+             m_chkUnita, m_cboDecimale, m_cmdAnteprima})
         mappingControl->setEnabled(idle && fileRead);
     m_cmdImporta->setEnabled(idle && m_plan.has_value()
                              && m_plan->count(supplier::Outcome::New) + m_plan->count(supplier::Outcome::Changed) > 0);

@@ -45,6 +45,7 @@ private:
     void showMapping(const supplier::Mapping &mapping);
     void forgetPlan();
     void preview();
+    void showPlan(supplier::Plan plan);
     void import();
     void remember(const QString &fileName, const supplier::Mapping &mapping) const;
     std::optional<supplier::Mapping> remembered(const QString &fileName) const;
@@ -73,7 +74,9 @@ private:
     QComboBox *m_cboIVA;
     QCheckBox *m_chkDescrizione;
     QCheckBox *m_chkUnita;
+    QComboBox *m_cboDecimale;
     QPushButton *m_cmdAnteprima;
+    QLabel *m_lblDecimali;
     QLabel *m_lblConteggi;
     QTableWidget *m_grdAnteprima;
     QProgressBar *m_pbrImporta;

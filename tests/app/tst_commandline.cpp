@@ -169,8 +169,11 @@ private Q_SLOTS:
         QTest::newRow("password in the address")
             << QStringList{"--publish", "/tmp", "--ftp", "ftp://mario:segreta@example.it/"} << QByteArray() << 2;
         QTest::newRow("mail of no number") << QStringList{"--send-mail", "primo"} << QByteArray() << 2;
-        QTest::newRow("import without level") << QStringList{"--import", "f.csv", "--map", "code=1,cost=2"} << QByteArray() << 2;
-        QTest::newRow("import without columns") << QStringList{"--import", "f.csv", "--level", "1"} << QByteArray() << 2;
+        // An import that writes nothing ends with 1, whatever stopped it.
+        QTest::newRow("import without level") << QStringList{"--import", "f.csv", "--map", "code=1,cost=2"} << QByteArray() << 1;
+        QTest::newRow("import without columns") << QStringList{"--import", "f.csv", "--level", "1"} << QByteArray() << 1;
+        QTest::newRow("import with an unknown decimal mark")
+            << QStringList{"--import", "f.csv", "--level", "1", "--header-row", "--decimal", ";"} << QByteArray() << 1;
         QTest::newRow("export without file") << QStringList{"--export", "1"} << QByteArray() << 2;
         QTest::newRow("costs of nothing") << QStringList{"--change-costs", "5"} << QByteArray() << 2;
         QTest::newRow("costs of both") << QStringList{"--change-costs", "5", "--level", "1", "--list", "1"} << QByteArray()
@@ -388,7 +391,12 @@ private Q_SLOTS:
 
         const Run trial = sandbox.run(import + QStringList{QStringLiteral("--dry-run")});
         QVERIFY2(trial.exitCode == 0, qPrintable(trial.out + trial.err));
-        QVERIFY(trial.out.startsWith(QStringLiteral("Nuove: 1\nModificate: 1\nInvariate: 0\nRifiutate: 0\n")));
+        QVERIFY2(trial.out.startsWith(QStringLiteral("Costo: virgola, come scrivono i numeri della colonna\n"
+                                                     "Aliquota IVA: virgola (nessun numero della colonna lo indica; "
+                                                     "si assume per un file separato da «;»)\n"
+                                                     "Nuove: 1\nModificate: 1\nInvariate: 0\nRifiutate: 0\n"
+                                                     "Riga 2 (codice V1): costo da 1 a 1,5, prezzo da - a 1,5\n")),
+                 qPrintable(trial.out));
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\"")), 1);
 
         const Run written = sandbox.run(import);
@@ -403,7 +411,7 @@ private Q_SLOTS:
         }
         const Run refused = sandbox.run({QStringLiteral("--import"), file, QStringLiteral("--level"), QStringLiteral("1"),
                                          QStringLiteral("--map"), QStringLiteral("code=1,cost=2,vat=3")});
-        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.out.contains(QStringLiteral("Riga 2 (codice V3): il costo \"molto\" non è un numero")),
                  qPrintable(refused.out));
         QCOMPARE(number(QStringLiteral("SELECT \"curCosto\" FROM \"tblVociListini\" WHERE \"strCodice\" = 'V1'")), 20000);

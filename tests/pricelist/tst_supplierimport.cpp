@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <mutex>
+#include <thread>
+
 using namespace brenzola;
 using brenzola::test::exec;
 using brenzola::test::run;
@@ -80,7 +83,7 @@ supplier::Table csvRows(const QString &text)
     return supplier::readText(text.toUtf8()).value();
 }
 
-const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false};
+const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false, QChar()};
 
 } // namespace
 
@@ -194,7 +197,8 @@ private Q_SLOTS:
         const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
         QVERIFY(plan);
         QList<std::pair<int, int>> steps;
-        QVERIFY(supplier::apply(db(), *plan, [&](int done, int total) { steps.append({done, total}); }));
+        QVERIFY(supplier::apply(db(), 10, csvRows(supplierFile()), mapping, &*plan,
+                                [&](int done, int total) { steps.append({done, total}); }));
         QCOMPARE(steps.constFirst(), (std::pair<int, int>{0, 2}));
         QCOMPARE(steps.constLast(), (std::pair<int, int>{2, 2}));
 
@@ -217,7 +221,8 @@ private Q_SLOTS:
             supplier::plan(db(), 11, csvRows(QStringLiteral("cod;desc;um;prezzo;iva\nB1;Dado esagonale;KG;50;22")), taking);
         QVERIFY(plan);
         QCOMPARE(plan->count(Outcome::Changed), 1);
-        QVERIFY(supplier::apply(db(), *plan));
+        QVERIFY(supplier::apply(db(), 11, csvRows(QStringLiteral("cod;desc;um;prezzo;iva\nB1;Dado esagonale;KG;50;22")),
+                                taking, &*plan));
         const ItemRow b1 = itemsOfList(db(), 1).value(QStringLiteral("B1"));
         QCOMPARE(b1.description, QStringLiteral("Dado esagonale"));
         QCOMPARE(b1.unit, QStringLiteral("KG"));
@@ -230,7 +235,8 @@ private Q_SLOTS:
         const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
         QVERIFY(plan);
         std::atomic_bool cancelled = true;
-        const Status stopped = supplier::apply(db(), *plan, {}, &cancelled);
+        const supplier::Table table = csvRows(supplierFile());
+        const Result<supplier::Plan> stopped = supplier::apply(db(), 10, table, mapping, &*plan, {}, &cancelled);
         QCOMPARE(stopped.error(), supplier::cancelledText());
         QCOMPARE(itemsOfList(db(), 1), before);
 
@@ -244,7 +250,7 @@ private Q_SLOTS:
             QVERIFY(run(db(), QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON \"tblVociListini\" "
                                               "BEGIN SELECT RAISE(ABORT, 'rifiutata'); END")));
         }
-        const Status failed = supplier::apply(db(), *plan);
+        const Result<supplier::Plan> failed = supplier::apply(db(), 10, table, mapping);
         QVERIFY(!failed);
         QVERIFY2(failed.error().contains(QStringLiteral("rifiutata")), qPrintable(failed.error()));
         QCOMPARE(itemsOfList(db(), 1), before);
@@ -267,10 +273,10 @@ private Q_SLOTS:
             QVERIFY2(written, qPrintable(written.error()));
             const Result<supplier::Table> table = supplier::readFile(path);
             QVERIFY2(table, qPrintable(table.error()));
-            const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst());
+            const QMap<supplier::Field, int> guessed = supplier::guessMapping(table->rows.constFirst().texts());
             supplier::Mapping read{guessed.value(supplier::Field::Code, -1), guessed.value(supplier::Field::Description, -1),
                                    -1, guessed.value(supplier::Field::Cost, -1), guessed.value(supplier::Field::Vat, -1),
-                                   true, true, false};
+                                   true, true, false, QChar()};
             const Result<supplier::Plan> plan = supplier::plan(db(), 10, *table, read);
             QVERIFY2(plan, qPrintable(plan.error()));
             QCOMPARE(plan->count(Outcome::Unchanged), 2);
@@ -293,6 +299,151 @@ private Q_SLOTS:
         QCOMPARE(read->rows.at(0).newCost, money(1250));
         QCOMPARE(read->rows.at(1).newCost, money(12.5));
         QCOMPARE(read->rows.at(2).newCost, money(1234567.5));
+    }
+
+    // A markup and discount typed in the item's dialog are the item's own: a new cost from
+    // the supplier keeps them, as a cost change does, whatever its level hands down.
+    void aMatchedItemKeepsItsOwnMarkupAndDiscount()
+    {
+        ItemRow own = priced({}, 80, 22, 45, 12);
+        QVERIFY(exec(db(),
+                     QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                    "\"strDescrizione\", \"strUnitàDiMisura\", \"curCosto\", \"curAliquotaIVA\", "
+                                    "\"curRicaricoPercentuale\", \"curRicaricoImporto\", \"curScontoPercentuale\", "
+                                    "\"curScontoImporto\", \"curPrezzoValutaBase\", \"curPrezzoValuta2\") "
+                                    "VALUES (7, 11, 'P1', 'Pinza', 'PZ', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {own.cost, own.vat, own.markupPercent, own.markupAmount, own.discountPercent, own.discountAmount,
+                      own.basePrice, own.secondPrice}));
+        const supplier::Table file = csvRows(QStringLiteral("codice;descrizione;um;costo;iva\nP1;Pinza;PZ;90;22"));
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, file, mapping);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        QCOMPARE(plan->rows.size(), 1);
+        const supplier::PlannedRow &row = plan->rows.constFirst();
+        QCOMPARE(row.outcome, Outcome::Changed);
+        QCOMPARE(row.oldPrice, Money::fromUnits(own.basePrice));
+        const ItemRow expected = priced({7, 11, QStringLiteral("Pinza"), QStringLiteral("PZ")}, 90, 22, 45, 12);
+        QCOMPARE(row.newPrice, Money::fromUnits(expected.basePrice));
+        QVERIFY(supplier::apply(db(), 10, file, mapping, &*plan));
+        QCOMPARE(itemsOfList(db(), 1).value(QStringLiteral("P1")), expected);
+    }
+
+    // What was previewed is what gets written, or nothing: another user's change between the
+    // preview and the import is seen, and the import stops.
+    void aPreviewOutdatedByAnotherUserWritesNothing()
+    {
+        const supplier::Table file = csvRows(supplierFile());
+        const Result<supplier::Plan> previewed = supplier::plan(db(), 10, file, mapping);
+        QVERIFY(previewed);
+        QSqlDatabase other = m_database->open(QStringLiteral("altro"));
+        QVERIFY(other.isOpen());
+        QVERIFY(exec(other, QStringLiteral("UPDATE \"tblVociListini\" SET \"curCosto\" = ? WHERE \"IDVoceListino\" = 2"),
+                     {units(51)}));
+        const auto before = itemsOfList(db(), 1);
+        const Result<supplier::Plan> applied = supplier::apply(db(), 10, file, mapping, &*previewed);
+        QCOMPARE(applied.error(), supplier::changedSincePreviewText());
+        QCOMPARE(itemsOfList(db(), 1), before);
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("altro"));
+
+        // Planned again, the same file now changes B1 back to the supplier's cost.
+        const Result<supplier::Plan> again = supplier::plan(db(), 10, file, mapping);
+        QVERIFY(again);
+        QCOMPARE(again->count(Outcome::Changed), 2);
+        QVERIFY(supplier::apply(db(), 10, file, mapping, &*again));
+    }
+
+    // Numbers written as text are read with one mark per column: the one chosen, the one the
+    // column shows, else the one the kind of file suggests; and the plan says which.
+    void theDecimalMarkOfEachColumn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QChar>("chosen");
+        QTest::addColumn<QString>("costs");    // expected, by row, "-" for a refused row
+        QTest::addColumn<QChar>("mark");
+        QTest::addColumn<int>("source");
+
+        const auto column = int(supplier::DecimalSource::Column);
+        const auto assumed = int(supplier::DecimalSource::Assumed);
+        const auto chosen = int(supplier::DecimalSource::Chosen);
+        QTest::newRow("';' file: a comma column groups with dots")
+            << QByteArray("c;p;i\nK1;1.250;22\nK2;12,50;22\n") << QChar() << "1250 12,5" << QChar(u',') << column;
+        QTest::newRow("';' file, nothing tells: comma")
+            << QByteArray("c;p;i\nK1;1.234;22\nK2;5;22\n") << QChar() << "1234 5" << QChar(u',') << assumed;
+        QTest::newRow("Windows-1252 tab file, nothing tells: comma")
+            << QByteArray("c\tp\ti\nK1\t1.234\t22\nK2\tAcciai\xe8\t22\n") << QChar() << "1234 -" << QChar(u',') << assumed;
+        QTest::newRow("',' file in UTF-8, nothing tells: point")
+            << QByteArray("c,p,i\nK1,1.234,22\nK2,\"2,500\",22\n") << QChar() << "1,234 2500" << QChar(u'.') << assumed;
+        QTest::newRow("chosen point in a ';' file")
+            << QByteArray("c;p;i\nK1;1.234;22\nK2;1.234,5;22\n") << QChar(u'.') << "1,234 -" << QChar(u'.') << chosen;
+        QTest::newRow("a number against its column's mark is refused")
+            << QByteArray("c;p;i\nK1;12,50;22\nK2;1,234.50;22\nK3;1.234.567;22\n") << QChar() << "12,5 - 1234567"
+            << QChar(u',') << column;
+        QTest::newRow("headings and words do not decide")
+            << QByteArray("c;p;i\nK1;n.d.;22\nK2;1.5;22\n") << QChar() << "- 1,5" << QChar(u'.') << column;
+    }
+
+    void theDecimalMarkOfEachColumn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QChar, chosen);
+        QFETCH(QString, costs);
+        QFETCH(QChar, mark);
+        QFETCH(int, source);
+
+        const Result<supplier::Table> table = supplier::readText(bytes);
+        QVERIFY2(table, qPrintable(table.error()));
+        supplier::Mapping columns{0, -1, -1, 1, 2, true, false, false, chosen};
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, *table, columns);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        QStringList read;
+        for (const supplier::PlannedRow &row : plan->rows)
+            read.append(row.outcome == Outcome::Refused ? QStringLiteral("-") : plainMoneyText(*row.newCost));
+        QCOMPARE(read.join(u' '), costs);
+        QCOMPARE(plan->costDecimal.mark, mark);
+        QCOMPARE(int(plan->costDecimal.source), source);
+    }
+
+    // Three imports of one file into one level at the same moment: the first writes the
+    // items, the others wait for it and find them there. Never a code twice.
+    void importsAtTheSameMomentNeverMakeACodeTwice()
+    {
+        QString text = QStringLiteral("codice;descrizione;um;costo;iva\n");
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("Z%1;Articolo %1;PZ;%2;22\n").arg(i).arg(i + 1);
+        const supplier::Table file = csvRows(text);
+        QList<Result<supplier::Plan>> results;
+        std::vector<std::thread> threads;
+        std::mutex guard;
+        for (int i = 0; i < 3; ++i) {
+            threads.emplace_back([&, i] {
+                // A connection belongs to the thread that opened it: each worker opens its own.
+                const QString name = QStringLiteral("lavoro%1").arg(i);
+                Result<supplier::Plan> result = Status::failure(QStringLiteral("nessuna connessione"));
+                {
+                    QSqlDatabase own = m_database->open(name);
+                    if (own.isOpen())
+                        result = supplier::apply(own, 10, file, mapping);
+                }
+                QSqlDatabase::removeDatabase(name);
+                const std::lock_guard<std::mutex> lock(guard);
+                results.append(std::move(result));
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+
+        int created = 0;
+        for (const Result<supplier::Plan> &result : results) {
+            QVERIFY2(result, qPrintable(result.error()));
+            created += result->count(Outcome::New);
+        }
+        QCOMPARE(created, 300);
+        QSqlQuery count(db());
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"strCodice\") FROM \"tblVociListini\" "
+                                          "WHERE \"strCodice\" LIKE 'Z%'")));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 300);
+        QCOMPARE(count.value(1).toInt(), 300);
     }
 
     void aPlanNeedsALevelACodeAndACost()
