@@ -39,6 +39,16 @@ bool isDefusingMark(QChar c)
     return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
+// A text a spreadsheet would take for a formula once the apostrophes before it were gone:
+// one apostrophe more in the file keeps it text, and one less on reading gives it back.
+bool needsApostrophe(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    return i < text.size() && isDefusingMark(text[i]);
+}
+
 // Splits text into records with one separator. Stops after maxRecords non-blank records
 // when maxRecords > 0, which is how the separator is tried out on the head of a file.
 Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0)
@@ -64,7 +74,7 @@ Records splitRecords(QStringView text, QChar separator, qsizetype maxRecords = 0
         const auto endField = [&] {
             // A spreadsheet's ";;;;" after the last value is no cell at all.
             if (!field.isEmpty()) {
-                if (field.size() > 1 && field.front() == u'\'' && isDefusingMark(field.at(1)))
+                if (field.front() == u'\'' && needsApostrophe(QStringView(field).mid(1)))
                     field.remove(0, 1);
                 row.cells.append({int(fields), false, field, 0});
             }
@@ -1041,7 +1051,7 @@ Result<Table> readText(const QByteArray &bytes)
 
 QString defusedCsvText(const QString &text)
 {
-    return !text.isEmpty() && isDefusingMark(text.front()) ? u'\'' + text : text;
+    return needsApostrophe(text) ? u'\'' + text : text;
 }
 
 const Cell *Row::cell(int column) const

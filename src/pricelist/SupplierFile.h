@@ -67,13 +67,15 @@ Result<Table> readFile(const QString &path);
 // dropped), UTF-16 when they start with its byte-order mark, otherwise Windows-1252. The
 // separator is whichever of ";", ",", tab and "|" splits the first records most consistently.
 // Quoting follows RFC 4180; a quoted line break reads as "\n". A field that starts with an
-// apostrophe before "=", "+", "-", "@", a tab or a carriage return is read without it: that
-// is how an exported list keeps a spreadsheet from taking its texts for formulas. The errors
+// apostrophe before "=", "+", "-", "@", a tab or a carriage return (apostrophes between them
+// aside) is read without it: that is how an exported list keeps a spreadsheet from taking its
+// texts for formulas. The errors
 // are a quote that is never closed and more rows, columns or cells than a file may hold.
 Result<Table> readText(const QByteArray &bytes);
 
 // The text a CSV cell is written as so that no spreadsheet runs it as a formula: a leading
-// apostrophe before "=", "+", "-", "@", a tab or a carriage return; any other text as it is.
+// apostrophe before "=", "+", "-", "@", a tab or a carriage return, and before a text that
+// already starts with apostrophes before one of them; any other text as it is.
 QString defusedCsvText(const QString &text);
 
 // A number as suppliers write it: "1.234,56", "1,234.56", "12,5", "-3.75", "€ 12,50",

@@ -281,7 +281,18 @@ private Q_SLOTS:
              "Confezione da 100; zincate"},
             {"Viti > Autofilettanti", "A-1", "Autofilettante", "2", "0", "0", "2.4", "0.0012"},
         };
-        QCOMPARE(table->rows, expected);
+        // Number cells by the value they store, text cells by their text.
+        QList<QStringList> stored;
+        for (const supplier::Row &row : table->rows) {
+            QStringList values;
+            for (const supplier::Cell &cell : row.cells) {
+                while (values.size() < cell.column)
+                    values.append(QString());
+                values.append(cell.isNumber ? QString::number(cell.number, 'g', 15) : cell.text);
+            }
+            stored.append(values);
+        }
+        QCOMPARE(stored, expected);
 
         const QHash<QString, QString> cells = storedCells(path);
         for (const char *row : {"2", "3", "4", "5"}) {
@@ -303,8 +314,35 @@ private Q_SLOTS:
         const Result<supplier::Table> table = supplier::readFile(path);
         QVERIFY2(table.ok(), qPrintable(table.error()));
         QCOMPARE(table->rows.size(), 3);
-        QCOMPARE(table->rows.at(1), QStringList{"Viti > Autofilettanti"});
-        QCOMPARE(table->rows.at(2).first(), QStringLiteral("A-1"));
+        QCOMPARE(table->rows.at(1).texts(), QStringList{"Viti > Autofilettanti"});
+        QCOMPARE(table->rows.at(2).text(0), QStringLiteral("A-1"));
+    }
+
+    // A text that a spreadsheet would run as a formula goes out with an apostrophe before it,
+    // so that opening the file runs nothing; numbers keep their minus; and the file reads
+    // back through the import as the texts were typed.
+    void csvTextsCannotBeFormulas()
+    {
+        QVERIFY(addLevel(db(), 14, 1, 0, QStringLiteral("=Pericolo")));
+        QVERIFY(addItem(db(), {104, 14, "-5", QStringLiteral("=HYPERLINK(\"http://x\";\"clic\")"), "-3,75", "0", "0",
+                               "-4,5", "0", QStringLiteral("@SOMMA(A1)")}));
+        QVERIFY(addItem(db(), {105, 14, "+7", QStringLiteral("\tTab"), "1", "0", "0", "1", "0", QStringLiteral("'=1")}));
+        const QString path = file(QStringLiteral("pericolo.csv"));
+        const Result<int> written = listexport::exportList(db(), {1, 14, path, LevelStyle::HeadingRows});
+        QVERIFY2(written.ok(), qPrintable(written.error()));
+        const QByteArray bytes = read(path);
+        QVERIFY2(bytes.contains("\r\n'=Pericolo;;;;;;;\r\n"
+                                "'-5;\"'=HYPERLINK(\"\"http://x\"\";\"\"clic\"\")\";-3,75;0;0,00;-4,50;0,00;'@SOMMA(A1)\r\n"
+                                "'+7;'\tTab;1,00;0;0,00;1,00;0,00;''=1\r\n"),
+                 bytes.constData());
+
+        const Result<supplier::Table> table = supplier::readFile(path);
+        QVERIFY2(table.ok(), qPrintable(table.error()));
+        QCOMPARE(table->rows.at(1).texts(), QStringList{"=Pericolo"});
+        QCOMPARE(table->rows.at(2).texts(),
+                 (QStringList{"-5", "=HYPERLINK(\"http://x\";\"clic\")", "-3,75", "0", "0,00", "-4,50", "0,00",
+                              "@SOMMA(A1)"}));
+        QCOMPARE(table->rows.at(3).text(7), QStringLiteral("'=1"));
     }
 
     // Each failure names the file and leaves what was there before untouched.

@@ -1,6 +1,7 @@
 #include "pricelist/SupplierFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,23 @@ QList<QPair<QString, QByteArray>> oneSheetWorkbook(const QByteArray &sheetData, 
     return parts;
 }
 
+// Each row as its texts, column by column: how a person reads the table.
+Rows textsOf(const Table &table)
+{
+    Rows rows;
+    for (const Row &row : table.rows)
+        rows.append(row.texts());
+    return rows;
+}
+
+QList<int> linesOf(const Table &table)
+{
+    QList<int> lines;
+    for (const Row &row : table.rows)
+        lines.append(row.line);
+    return lines;
+}
+
 } // namespace
 
 class TestSupplierFile : public QObject {
@@ -124,12 +142,19 @@ private slots:
     void writtenWorkbook();
     void workbookFromASpreadsheetProgram();
     void handmadeWorkbook();
-    void dateFormats_data();
-    void dateFormats();
+    void cellFormats_data();
+    void cellFormats();
     void brokenWorkbooks_data();
     void brokenWorkbooks();
     void mapping_data();
     void mapping();
+    void aSparseWorkbookCostsWhatItHolds();
+    void aLargeSheetIsRefusedUnread();
+    void limitsOfATextFile_data();
+    void limitsOfATextFile();
+    void aTextFileOverTheSizeLimitIsNotRead();
+    void formulaTextsKeepTheirApostropheOnlyInTheFile_data();
+    void formulaTextsKeepTheirApostropheOnlyInTheFile();
 };
 
 void TestSupplierFile::textDialects_data()
@@ -198,7 +223,7 @@ void TestSupplierFile::textDialects()
     QVERIFY2(table.ok(), qPrintable(table.error()));
     QCOMPARE(table->encoding, encoding);
     QCOMPARE(table->separator, separator);
-    QCOMPARE(table->rows, rows);
+    QCOMPARE(textsOf(*table), rows);
 }
 
 void TestSupplierFile::textRowsKnowTheirLines()
@@ -208,7 +233,7 @@ void TestSupplierFile::textRowsKnowTheirLines()
     const Result<Table> table = readText("Codice;Descrizione\r\n\r\nA1;\"Riga uno\r\nRiga due\"\r\nA2;Dado\r\n");
     QVERIFY2(table.ok(), qPrintable(table.error()));
     QCOMPARE(table->rows.size(), 3);
-    QCOMPARE(table->lines, (QList<int>{1, 3, 5}));
+    QCOMPARE(linesOf(*table), (QList<int>{1, 3, 5}));
 }
 
 void TestSupplierFile::unclosedQuoteIsAnError()
@@ -254,7 +279,7 @@ void TestSupplierFile::suffixes()
     const Result<Table> table = readFile(path);
     QCOMPARE(table.error(), error);
     if (table.ok())
-        QCOMPARE(table->rows, (Rows{{"Codice", "Prezzo"}, {"A1", "2"}}));
+        QCOMPARE(textsOf(*table), (Rows{{"Codice", "Prezzo"}, {"A1", "2"}}));
 }
 
 void TestSupplierFile::numbers_data()
@@ -409,18 +434,21 @@ void TestSupplierFile::writtenWorkbook()
     QVERIFY2(table.ok(), qPrintable(table.error()));
     const Rows expected = {
         {"Codice", "Descrizione", "U.M.", "Prezzo", "IVA", "Listino del"},
-        {"A-100", QStringLiteral("Vite à testa svasata"), "pz", "0.125", "22", "15/03/2024"},
-        {"B-200", "", "conf", "1234.56", "22", "15/03/2024"},
-        {"C-300", "Guanti taglia L", "VERO", "-3.75"},
-        {"D-400", "", "", "0.00001", "12345678901234"},
+        {"A-100", QStringLiteral("Vite à testa svasata"), "pz", "0,125", "22", "15/03/2024"},
+        {"B-200", "", "conf", QStringLiteral("1.234,56 €"), "22", "15/03/2024"},
+        {"C-300", "Guanti taglia L", "VERO", "-3,75"},
+        {"D-400", "", "", "0,00001", "12345678901234"},
     };
-    QCOMPARE(table->rows, expected);
-    QCOMPARE(table->lines, (QList<int>{1, 2, 3, 5, 6}));
+    QCOMPARE(textsOf(*table), expected);
+    QCOMPARE(linesOf(*table), (QList<int>{1, 2, 3, 5, 6}));
     QVERIFY(table->encoding.isEmpty());
     QVERIFY(table->separator.isNull());
-    // What comes back as text reads as the number that was written.
-    QCOMPARE(supplier::parseNumber(table->rows[2][3]), Money::fromUnits(12345600));
-    QCOMPARE(supplier::parseNumber(table->rows[1][3]), Money::fromUnits(1250));
+    // Number cells are shown as the workbook shows them, and keep the number that was written.
+    QVERIFY(table->rows[2].cell(3)->isNumber);
+    QCOMPARE(table->rows[2].cell(3)->number, 1234.56);
+    QCOMPARE(table->rows[1].cell(3)->number, 0.125);
+    QVERIFY(!table->rows[1].cell(5)->isNumber); // a date
+    QVERIFY(!table->rows[3].cell(2)->isNumber); // a truth value
 }
 
 void TestSupplierFile::workbookFromASpreadsheetProgram()
@@ -432,12 +460,12 @@ void TestSupplierFile::workbookFromASpreadsheetProgram()
     QVERIFY2(table.ok(), qPrintable(table.error()));
     const Rows expected = {
         {"Codice", "Descrizione", "U.M.", "Prezzo", "IVA", "Data listino"},
-        {"A-100", QStringLiteral("Vite a testa svasata 4×30"), "pz", "0.125", "22", "15/03/2024"},
-        {"B-200", QStringLiteral("Tassello \"Ø 8\", nylon"), "conf", "12.5", "", "15/03/2024"},
-        {"C-300", "Guanti da lavoro taglia L", "paio", "1234.56", "22"},
-        {"D-400", "Nastro isolante 19 mm", "rotolo", "-3.75", "10", "01/04/2024"},
+        {"A-100", QStringLiteral("Vite a testa svasata 4×30"), "pz", "0,125", "22", "15/03/2024"},
+        {"B-200", QStringLiteral("Tassello \"Ø 8\", nylon"), "conf", "12,5", "", "15/03/2024"},
+        {"C-300", "Guanti da lavoro taglia L", "paio", "1234,56", "22"},
+        {"D-400", "Nastro isolante 19 mm", "rotolo", "-3,75", "10", "01/04/2024"},
     };
-    QCOMPARE(table->rows, expected);
+    QCOMPARE(textsOf(*table), expected);
 }
 
 void TestSupplierFile::handmadeWorkbook()
@@ -482,14 +510,14 @@ void TestSupplierFile::handmadeWorkbook()
     QVERIFY2(table.ok(), qPrintable(table.error()));
     const Rows expected = {
         {"Vite", QStringLiteral("Tassello\r\nØ 8"), "", "FALSO"},
-        {"Inlinea ", "0.0015", "#N/A", "AB", "15/03/2024"},
-        {"", "12.3", "Codice _x0031_"},
+        {"Inlinea ", "0,0015", "#N/A", "AB", "15/03/2024"},
+        {"", "12,3", "Codice _x0031_"},
     };
-    QCOMPARE(table->rows, expected);
-    QCOMPARE(table->lines, (QList<int>{2, 3, 6}));
+    QCOMPARE(textsOf(*table), expected);
+    QCOMPARE(linesOf(*table), (QList<int>{2, 3, 6}));
 }
 
-void TestSupplierFile::dateFormats_data()
+void TestSupplierFile::cellFormats_data()
 {
     QTest::addColumn<int>("formatId");
     QTest::addColumn<QString>("formatCode"); // empty: one of Excel's own formats
@@ -498,11 +526,14 @@ void TestSupplierFile::dateFormats_data()
     QTest::addColumn<QString>("text");
 
     const auto custom = [](const char *name, const QString &code, const char *value, const char *text) {
-        QTest::newRow(name) << 164 << code << QString::fromLatin1(value) << false << QString::fromLatin1(text);
+        QTest::newRow(name) << 164 << code << QString::fromLatin1(value) << false << QString::fromUtf8(text);
     };
     QTest::newRow("built-in short date") << 14 << QString() << "45366" << false << "15/03/2024";
     QTest::newRow("built-in date and time") << 22 << QString() << "45366.75" << false << "15/03/2024";
-    QTest::newRow("built-in two decimals") << 2 << QString() << "45366" << false << "45366";
+    QTest::newRow("built-in two decimals") << 2 << QString() << "45366" << false << "45366,00";
+    QTest::newRow("General: a whole number gains no decimals") << 0 << QString() << "123" << false << "123";
+    QTest::newRow("built-in grouping") << 3 << QString() << "1234567.4" << false << "1.234.567";
+    QTest::newRow("built-in percentage") << 9 << QString() << "0.22" << false << "22%";
     QTest::newRow("1904 date system") << 14 << QString() << "43904" << true << "15/03/2024";
     QTest::newRow("Lotus's 29 February 1900") << 14 << QString() << "60" << false << "29/02/1900";
     QTest::newRow("the day after it") << 14 << QString() << "61" << false << "01/03/1900";
@@ -510,15 +541,24 @@ void TestSupplierFile::dateFormats_data()
     custom("day, month, year", "dd/mm/yyyy", "45366", "15/03/2024");
     custom("month names in Italian", "[$-410]d mmmm yyyy", "45366", "15/03/2024");
     custom("month and year", "mmm-yy", "45366", "15/03/2024");
-    custom("elapsed hours", "[h]:mm", "1.5", "1.5");
-    custom("time of day", "h:mm AM/PM", "45366.75", "45366.75");
-    custom("minutes and seconds", "mm:ss", "45366.5", "45366.5");
-    custom("quoted unit", "#,##0.00 \"mq\"", "12.5", "12.5");
-    custom("colour in brackets", "[Red]0.00;[Blue]-0.00", "12.5", "12.5");
-    custom("escaped letters", "0\\ \\d\\a\\y", "3", "3");
+    // Times and anything else that is no plain number show the number as it is.
+    custom("elapsed hours", "[h]:mm", "1.5", "1,5");
+    custom("time of day", "h:mm AM/PM", "45366.75", "45366,75");
+    custom("minutes and seconds", "mm:ss", "45366.5", "45366,5");
+    custom("scientific", "0.00E+00", "1234", "1234");
+    // A code kept with its leading zeros, as the sheet shows it.
+    custom("leading zeros", "00000", "123", "00123");
+    custom("quoted unit", "#,##0.00 \"mq\"", "12.5", "12,50 mq");
+    custom("colour in brackets", "[Red]0.00;[Blue]-0.00", "12.5", "12,50");
+    custom("negative section", "0.00;(0.00)", "-4.5", "(4,50)");
+    custom("a minus without a negative section", "0.0", "-4.25", "-4,3");
+    custom("optional decimals", "0.##", "7.5", "7,5");
+    custom("currency symbol", QStringLiteral("[$€-410] #,##0.00"), "1234.5", "€ 1.234,50");
+    custom("escaped letters", "0\\ \\d\\a\\y", "3", "3 day");
+    custom("text format", "@", "42", "42");
 }
 
-void TestSupplierFile::dateFormats()
+void TestSupplierFile::cellFormats()
 {
     QFETCH(int, formatId);
     QFETCH(QString, formatCode);
@@ -545,7 +585,7 @@ void TestSupplierFile::dateFormats()
     QVERIFY(writeZip(path, oneSheetWorkbook(sheet, styles, {}, date1904)));
     const Result<Table> table = readFile(path);
     QVERIFY2(table.ok(), qPrintable(table.error()));
-    QCOMPARE(table->rows, (Rows{{text}}));
+    QCOMPARE(textsOf(*table), (Rows{{text}}));
 }
 
 void TestSupplierFile::brokenWorkbooks_data()
@@ -571,7 +611,30 @@ void TestSupplierFile::brokenWorkbooks_data()
                                    "<sst xmlns=\"" + mainNs + "\"><si><t>solo uno</t></si></sst>"))
         << "una cella rimanda a un testo che non c'è";
     QTest::newRow("column past XFD") << zipped(oneSheetWorkbook("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"))
-                                     << "la cella \"XFE1\" non ha un riferimento valido";
+                                     << "la cella XFE1 è oltre l'ultima colonna di un foglio (16384)";
+    QTest::newRow("row past the last")
+        << zipped(oneSheetWorkbook("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"))
+        << "la riga 1048577 è oltre l'ultima riga di un foglio (1048576)";
+    // An entity that would grow a billion times over is never expanded: a DTD is refused.
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"ha\">";
+    for (char level = 'b'; level <= 'j'; ++level) {
+        laughs += QByteArray("<!ENTITY ") + level + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += QByteArray("&") + char(level - 1) + ';';
+        laughs += "\">";
+    }
+    laughs += "]><sst xmlns=\"" + mainNs + "\"><si><t>&j;</t></si></sst>";
+    QTest::newRow("entities in a DTD")
+        << zipped(oneSheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", {}, laughs))
+        << "la parte xl/sharedStrings.xml è danneggiata (dichiara una DTD o un'entità";
+    QList<QPair<QString, QByteArray>> dtdSheet = oneSheetWorkbook({});
+    for (auto &[name, bytes] : dtdSheet) {
+        if (name.endsWith(QLatin1String("sheet1.xml")))
+            bytes = "<?xml version=\"1.0\"?><!DOCTYPE worksheet><worksheet xmlns=\"" + mainNs
+                + "\"><sheetData/></worksheet>";
+    }
+    QTest::newRow("a DTD in the sheet")
+        << zipped(dtdSheet) << "la parte xl/worksheets/sheet1.xml è danneggiata (dichiara una DTD o un'entità";
 }
 
 void TestSupplierFile::brokenWorkbooks()
@@ -586,6 +649,139 @@ void TestSupplierFile::brokenWorkbooks()
     QVERIFY(!table.ok());
     const QString prefix = QStringLiteral("Il file \"rotto.xlsx\" non è una cartella di lavoro Excel (.xlsx) leggibile: ");
     QVERIFY2(table.error().startsWith(prefix + reason), qPrintable(table.error()));
+}
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+} // namespace
+
+// One value per row in the sheet's last column: a table holds the values, not the empty
+// columns before them, so a small file stays small in memory.
+void TestSupplierFile::aSparseWorkbookCostsWhatItHolds()
+{
+    constexpr int rows = 30000;
+    QByteArray sheet;
+    for (int r = 1; r <= rows; ++r)
+        sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
+            + "</v></c></row>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rado.xlsx"));
+    QVERIFY(writeZip(path, oneSheetWorkbook(sheet)));
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+
+    const qint64 before = residentBytes();
+    const Result<Table> table = readFile(path);
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(table.ok(), qPrintable(table.error()));
+    QCOMPARE(table->rows.size(), rows);
+    QCOMPARE(table->rows.constLast().cells.size(), 1);
+    QCOMPARE(table->rows.constLast().cells.constFirst().column, maxColumns - 1);
+    QCOMPARE(table->rows.constLast().text(maxColumns - 1), QString::number(rows));
+    QCOMPARE(table->usedColumns(), QList<int>{maxColumns - 1});
+    QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+// A part that would unpack past the limit is refused from what the archive says of it.
+void TestSupplierFile::aLargeSheetIsRefusedUnread()
+{
+    QByteArray sheet = worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    sheet.insert(sheet.indexOf("<sheetData>"), QByteArray(maxSheetBytes, ' '));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("enorme.xlsx"));
+    QList<QPair<QString, QByteArray>> parts = oneSheetWorkbook({});
+    for (auto &[name, bytes] : parts) {
+        if (name.endsWith(QLatin1String("sheet1.xml")))
+            bytes = sheet;
+    }
+    QVERIFY(writeZip(path, parts));
+    sheet.clear();
+    parts.clear();
+    const Result<Table> table = readFile(path);
+    QVERIFY(!table.ok());
+    QVERIFY2(table.error().contains(QStringLiteral("la parte xl/worksheets/sheet1.xml supera i 256 MiB una volta decompressa")),
+             qPrintable(table.error()));
+}
+
+void TestSupplierFile::limitsOfATextFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QByteArray wide = "Codice;Prezzo\n";
+    wide += QByteArray("x;").repeated(maxColumns) + "x\n";
+    QTest::newRow("a row past the last column") << wide << "la riga 2 ha più di 16384 colonne";
+    QTest::newRow("more rows than a sheet") << QByteArray("a;1\n").repeated(maxRows + 1) << "ha più di 1048576 righe";
+    // A sheet's own width holds: as many columns as it has are read.
+    QByteArray widest = QByteArray("x;").repeated(maxColumns - 1) + "x\n";
+    QTest::newRow("exactly the last column") << widest << QString();
+}
+
+void TestSupplierFile::limitsOfATextFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const Result<Table> table = readText(bytes);
+    if (reason.isEmpty()) {
+        QVERIFY2(table.ok(), qPrintable(table.error()));
+        QCOMPARE(table->rows.constFirst().width(), maxColumns);
+        return;
+    }
+    QVERIFY(!table.ok());
+    QVERIFY2(table.error().contains(reason), qPrintable(table.error()));
+}
+
+void TestSupplierFile::aTextFileOverTheSizeLimitIsNotRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("enorme.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A hole in the file: it takes no disk, and nothing of it may be read.
+    QVERIFY(file.resize(maxTextFileBytes + 1));
+    file.close();
+    const Result<Table> table = readFile(path);
+    QVERIFY(!table.ok());
+    QCOMPARE(table.error(), QStringLiteral("Il file \"enorme.csv\" supera i 1024 MiB e non viene letto."));
+}
+
+// What an export wrote with an apostrophe, so that a spreadsheet would not run it, reads
+// back as it was typed; an apostrophe before anything else is the text's own.
+void TestSupplierFile::formulaTextsKeepTheirApostropheOnlyInTheFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("equals") << "=HYPERLINK(\"http://x\")" << "'=HYPERLINK(\"http://x\")";
+    QTest::newRow("plus") << "+39 02 1234" << "'+39 02 1234";
+    QTest::newRow("minus") << "-10% sconto" << "'-10% sconto";
+    QTest::newRow("at") << "@SOMMA(A1)" << "'@SOMMA(A1)";
+    QTest::newRow("tab") << "\t=1" << "'\t=1";
+    QTest::newRow("carriage return") << "\r=1" << "'\r=1";
+    QTest::newRow("plain text") << "Vite" << "Vite";
+    QTest::newRow("an apostrophe of its own") << "'70 vintage" << "'70 vintage";
+    QTest::newRow("an apostrophe before a formula") << "'=1" << "''=1";
+}
+
+void TestSupplierFile::formulaTextsKeepTheirApostropheOnlyInTheFile()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(defusedCsvText(text), written);
+    // A quoted line break reads as "\n" whatever wrote it, so a carriage return does not
+    // come back as one.
+    if (text.contains(u'\r'))
+        return;
+    QString quoted = written;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    const Result<Table> table = readText(("Codice;Descrizione\r\nA1;\"" + quoted + "\"\r\n").toUtf8());
+    QVERIFY2(table.ok(), qPrintable(table.error()));
+    QCOMPARE(table->rows.at(1).text(1), text);
 }
 
 void TestSupplierFile::mapping_data()
