@@ -5,9 +5,12 @@
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xlsxwriter.h>
 
 #include <mutex>
 #include <thread>
@@ -444,6 +447,74 @@ private Q_SLOTS:
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 300);
         QCOMPARE(count.value(1).toInt(), 300);
+    }
+
+    // A workbook read as its author meant it: numbers typed as text by the column's mark, number
+    // cells as stored, a percentage as the rate it shows, and codes as the sheet shows them.
+    void aWorkbookIsReadAsItsAuthorMeantIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fornitore.xlsx"));
+        lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+        QVERIFY(workbook);
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_format *fiveDigits = workbook_add_format(workbook);
+        format_set_num_format(fiveDigits, "00000");
+        lxw_format *percent = workbook_add_format(workbook);
+        format_set_num_format_index(percent, 9);
+        const char *heading[] = {"Codice", "Descrizione", "Costo", "IVA"};
+        for (lxw_col_t c = 0; c < 4; ++c)
+            worksheet_write_string(sheet, 0, c, heading[c], nullptr);
+        worksheet_write_number(sheet, 1, 0, 123, fiveDigits);
+        worksheet_write_number(sheet, 1, 1, 2024, nullptr);
+        worksheet_write_string(sheet, 1, 2, "12,50", nullptr);
+        worksheet_write_number(sheet, 1, 3, 0.22, percent);
+        worksheet_write_number(sheet, 2, 0, 42, nullptr);
+        worksheet_write_string(sheet, 2, 1, "Vite", nullptr);
+        worksheet_write_string(sheet, 2, 2, "1.234,50", nullptr);
+        worksheet_write_number(sheet, 2, 3, 22, nullptr);
+        worksheet_write_string(sheet, 3, 0, "K3", nullptr);
+        worksheet_write_string(sheet, 3, 1, "Dado", nullptr);
+        worksheet_write_number(sheet, 3, 2, 0.125, nullptr);
+        worksheet_write_number(sheet, 3, 3, 10, nullptr);
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+
+        const Result<supplier::Table> table = supplier::readFile(path);
+        QVERIFY2(table, qPrintable(table.error()));
+        const supplier::Mapping columns{0, 1, -1, 2, 3, true, false, false, QChar()};
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, *table, columns);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        QCOMPARE(plan->count(Outcome::New), 3);
+        QCOMPARE(plan->costDecimal.mark, QChar(u','));
+        QCOMPARE(int(plan->costDecimal.source), int(supplier::DecimalSource::Column));
+        const QList<supplier::PlannedRow> &rows = plan->rows;
+        QCOMPARE(rows.at(0).code, QStringLiteral("00123"));
+        QCOMPARE(rows.at(0).description, QStringLiteral("2024"));
+        QCOMPARE(rows.at(0).newCost, money(12.5));
+        QCOMPARE(rows.at(0).vat, money(22));
+        QCOMPARE(rows.at(1).code, QStringLiteral("42"));
+        QCOMPARE(rows.at(1).newCost, money(1234.5));
+        QCOMPARE(rows.at(2).newCost, money(0.125));
+        QCOMPARE(rows.at(2).vat, money(10));
+
+        // Alone in its column, "1,250" tells nothing: a workbook's typed text takes the comma.
+        lxw_workbook *alone = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet *only = workbook_add_worksheet(alone, nullptr);
+        worksheet_write_string(only, 0, 0, "K9", nullptr);
+        worksheet_write_string(only, 0, 1, "1,250", nullptr);
+        worksheet_write_number(only, 0, 2, 22, nullptr);
+        worksheet_write_string(only, 1, 0, "K10", nullptr);
+        worksheet_write_number(only, 1, 1, 7.5, nullptr);
+        worksheet_write_number(only, 1, 2, 22, nullptr);
+        QCOMPARE(workbook_close(alone), LXW_NO_ERROR);
+        const Result<supplier::Table> second = supplier::readFile(path);
+        QVERIFY2(second, qPrintable(second.error()));
+        const Result<supplier::Plan> assumed =
+            supplier::plan(db(), 10, *second, supplier::Mapping{0, -1, -1, 1, 2, false, false, false, QChar()});
+        QVERIFY2(assumed, qPrintable(assumed.error()));
+        QCOMPARE(int(assumed->costDecimal.source), int(supplier::DecimalSource::Assumed));
+        QCOMPARE(assumed->rows.at(0).newCost, money(1.25));
+        QCOMPARE(assumed->rows.at(1).newCost, money(7.5));
     }
 
     void aPlanNeedsALevelACodeAndACost()
