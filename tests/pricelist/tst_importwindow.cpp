@@ -234,6 +234,57 @@ private Q_SLOTS:
         QVERIFY(button(*window, "cmdImporta")->isEnabled());
     }
 
+    // The mark each number column was read with is shown; when the file does not tell, the
+    // window says what it assumed, and a choice overrides it, and is remembered.
+    void theDecimalMarkIsShownAndCanBeChosen()
+    {
+        const QString path = writeFile(QStringLiteral("mille.csv"), "codice;descrizione;um;costo;iva\r\n"
+                                                                    "P-1;Pinza;PZ;1.234;22\r\n");
+        auto window = open(path);
+        auto *marks = window->findChild<QLabel *>(QStringLiteral("lblDecimali"));
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("grdAnteprima"));
+        button(*window, "cmdAnteprima")->click();
+        QCOMPARE(marks->text(), QStringLiteral("Costo: virgola (nessun numero della colonna lo indica; si assume per un "
+                                               "file separato da «;»)\nAliquota IVA: virgola (nessun numero della "
+                                               "colonna lo indica; si assume per un file separato da «;»)"));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("1234"));
+
+        box(*window, "cboDecimale")->setCurrentIndex(box(*window, "cboDecimale")->findText(QStringLiteral("punto")));
+        QVERIFY(marks->text().isEmpty());
+        button(*window, "cmdAnteprima")->click();
+        QVERIFY2(marks->text().startsWith(QStringLiteral("Costo: punto, come scelto\n")), qPrintable(marks->text()));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("1,234"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        button(*window, "cmdImporta")->click();
+        QCOMPARE(itemCost(QStringLiteral("P-1")), QStringLiteral("1,234"));
+
+        auto again = open(path);
+        QCOMPARE(box(*again, "cboDecimale")->currentText(), QStringLiteral("punto"));
+    }
+
+    // Another user changes an item between the preview and the import: nothing is written,
+    // the reason is shown, and the preview shows the list as it now is.
+    void aPreviewOutdatedByAnotherUserIsMadeAgain()
+    {
+        auto window = open(writeFile(QStringLiteral("fornitore.csv"), supplierRows));
+        button(*window, "cmdAnteprima")->click();
+        {
+            QSqlDatabase other = m_database->open(QStringLiteral("altro utente"));
+            QVERIFY(fixture::exec(other, QStringLiteral("UPDATE \"tblVociListini\" SET \"curCosto\" = 1050000 "
+                                                        "WHERE \"IDVoceListino\" = 30")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("altro utente"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        button(*window, "cmdImporta")->click();
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_services.messages->shown.last().text, supplier::changedSincePreviewText());
+        QCOMPARE(itemCost(QStringLiteral("COD-30")), QStringLiteral("105"));
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 1);
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("grdAnteprima"));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("105 → 110"));
+        QVERIFY(button(*window, "cmdImporta")->isEnabled());
+    }
+
     void theLastMappingIsRememberedByFileName()
     {
         const QString path = writeFile(QStringLiteral("fornitore.csv"), supplierRows);
