@@ -3,7 +3,7 @@
 // bulk insert of the same 100,000 rows in one transaction: a prepared statement per row on
 // SQLite, arrays through unnest on PostgreSQL. Run it by
 // hand to measure (build/bench/bench_supplierimport); the ratio is printed at the end (goal:
-// at most 3).
+// at most 3), and peak_MiB tells the most the process held (goal: under 300 MiB).
 
 #include "BenchSupport.h"
 
@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -90,23 +92,25 @@ void BM_Import(benchmark::State &state, const QString &engine)
         return;
     }
     file.close();
-    const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false};
+    const supplier::Mapping mapping{0, 1, 2, 3, 4, true, false, false, QChar()};
     for (auto _ : state) {
         if (!resetUntimed(state, db))
             return;
+        // As --import runs: the file read, then planned and written in one transaction.
         const Result<supplier::Table> table = supplier::readFile(path);
-        const Result<supplier::Plan> plan = table ? supplier::plan(db, 1, *table, mapping)
+        const Result<supplier::Plan> plan = table ? supplier::apply(db, 1, *table, mapping)
                                                   : Result<supplier::Plan>::failure(table.error());
         if (!plan || plan->count(supplier::Outcome::Refused) != 0) {
             state.SkipWithError(plan ? "rows refused" : qPrintable(plan.error()));
             return;
         }
-        if (const Status s = supplier::apply(db, *plan); !s) {
-            state.SkipWithError(qPrintable(s.error()));
-            return;
-        }
     }
     state.counters["rows"] = double(rows());
+    // The most this process has held at once, the fixture and the database's own cache
+    // included: the import of the whole file must stay well under 300 MiB.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 constexpr char columns[] = "\"IDVoceListino\", \"IDLivello\", \"strCodice\", \"curCosto\", \"curAliquotaIVA\", "
