@@ -395,7 +395,7 @@ private Q_SLOTS:
                                                      "Aliquota IVA: virgola (nessun numero della colonna lo indica; "
                                                      "si assume per un file separato da «;»)\n"
                                                      "Nuove: 1\nModificate: 1\nInvariate: 0\nRifiutate: 0\n"
-                                                     "Riga 2 (codice V1): costo da 1 a 1,5, prezzo da - a 1,5\n")),
+                                                     "Riga 2 (codice V1): costo da 1 a 1,5, prezzo da 0 a 1,83\n")),
                  qPrintable(trial.out));
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\"")), 1);
 
