@@ -98,19 +98,21 @@ int importSupplierFile(const Request &request)
         for (const supplier::Outcome outcome :
              {supplier::Outcome::New, supplier::Outcome::Changed, supplier::Outcome::Unchanged, supplier::Outcome::Refused})
             out << outcomeName(outcome) << ": " << plan->count(outcome) << '\n';
+        const auto amount = [](const std::optional<Money> &value) {
+            return value ? plainMoneyText(*value) : QStringLiteral("-");
+        };
         for (const supplier::PlannedRow &row : plan->rows) {
-            if (row.outcome == supplier::Outcome::Changed && request.dryRun) {
-                const auto amount = [](const std::optional<Money> &value) {
-                    return value ? plainMoneyText(*value) : QStringLiteral("-");
-                };
+            if (row.outcome == supplier::Outcome::Changed && request.dryRun)
                 out << uiText({"IMPORTAZIONE LISTINI", "Variazione"})
                            .arg(row.line)
                            .arg(row.code, amount(row.oldCost), amount(row.newCost), amount(row.oldPrice),
                                 amount(row.newPrice))
                     << '\n';
-            } else if (row.outcome == supplier::Outcome::Refused) {
-                out << QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, row.reason) << '\n';
-            }
+            if (row.outcome == supplier::Outcome::Refused || !row.warning.isEmpty())
+                out << QStringLiteral("Riga %1 (codice %2): %3")
+                           .arg(row.line)
+                           .arg(row.code, row.outcome == supplier::Outcome::Refused ? row.reason : row.warning)
+                    << '\n';
         }
         const int refused = plan->count(supplier::Outcome::Refused);
         const int accepted = int(plan->rows.size()) - refused;

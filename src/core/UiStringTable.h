@@ -229,6 +229,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"IMPORTAZIONE LISTINI", "File Windows", "un file in Windows-1252"},
     {"IMPORTAZIONE LISTINI", "Cambiato", "Il listino è stato modificato da un altro utente dopo l'anteprima: nulla è stato scritto. Controllare la nuova anteprima e importare di nuovo."},
     {"IMPORTAZIONE LISTINI", "Variazione", "Riga %1 (codice %2): costo da %3 a %4, prezzo da %5 a %6"},
+    {"IMPORTAZIONE LISTINI", "Unita Accorciata", "l'unità di misura «%1» diventa «%2»"},
+    {"IMPORTAZIONE LISTINI", "Saltate", "%1 righe saranno saltate: %2 invariate e %3 rifiutate."},
 });
 
 } // namespace brenzola

@@ -68,6 +68,38 @@ QString textOf(const Row &row, int column)
     return column >= 0 ? row.text(column).trimmed() : QString();
 }
 
+// The abbreviations Italian price lists use for the units suppliers write out, by the word
+// without accents in lower case; a unit not here is cut to its first three letters.
+QString unitAbbreviation(const QString &unit)
+{
+    static const QHash<QString, QString> known = [] {
+        const std::pair<const char *, std::initializer_list<const char *>> words[] = {
+            {"CF", {"confezione", "confezioni", "conf", "conf."}},
+            {"PA", {"paio", "paia"}},
+            {"RT", {"rotolo", "rotoli"}},
+            {"PZ", {"pezzo", "pezzi"}},
+            {"LT", {"litro", "litri"}},
+            {"MT", {"metro", "metri"}},
+            {"KG", {"chilogrammo", "chilogrammi", "chilo", "chili"}},
+            {"SC", {"scatola", "scatole"}},
+            {"BS", {"busta", "buste"}},
+            {"CT", {"cartone", "cartoni"}},
+        };
+        QHash<QString, QString> table;
+        for (const auto &[abbreviation, spellings] : words) {
+            for (const char *spelling : spellings)
+                table.insert(QString::fromLatin1(spelling), QString::fromLatin1(abbreviation));
+        }
+        return table;
+    }();
+    QString plain;
+    for (const QChar c : unit.trimmed().normalized(QString::NormalizationForm_D).toLower()) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    }
+    return known.value(plain);
+}
+
 // An amount as its cell holds it: a workbook's number as stored, a text by the column's mark.
 struct Amount {
     QString text;
@@ -464,8 +496,14 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             continue;
         }
         if (writesUnit && row.unit.size() > unitWidth) {
-            refuse(QStringLiteral("l'unità di misura supera i %1 caratteri").arg(unitWidth));
-            continue;
+            // A supplier writes the unit out; the list keeps three letters.
+            const QString shortened = unitAbbreviation(row.unit);
+            if (shortened.isEmpty()) {
+                row.warning = uiText({"IMPORTAZIONE LISTINI", "Unita Accorciata"}).arg(row.unit, row.unit.left(unitWidth));
+                row.unit = row.unit.left(unitWidth);
+            } else {
+                row.unit = shortened;
+            }
         }
 
         if (matched) {

@@ -45,6 +45,7 @@ struct PlannedRow {
     int line = 0;                  // where the row is in the file, as the table says, from 1
     Outcome outcome = Outcome::Refused;
     QString reason;                // why a row is refused
+    QString warning;               // what a row that goes in does not keep as the file has it
     QString code;
     QString description;
     QString unit;

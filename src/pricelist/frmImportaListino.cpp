@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -134,6 +135,13 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     m_grdAnteprima->horizontalHeader()->setStretchLastSection(true);
     m_pbrImporta->setRange(0, 1);
     m_pbrImporta->setValue(0);
+    // Shown only while an import runs: an empty bar beside the buttons says nothing.
+    m_pbrImporta->setVisible(false);
+    // Ten rows of the outcome in view without scrolling.
+    m_grdAnteprima->setMinimumHeight(m_grdAnteprima->horizontalHeader()->sizeHint().height()
+                                     + 10 * m_grdAnteprima->verticalHeader()->defaultSectionSize()
+                                     + 2 * m_grdAnteprima->frameWidth()
+                                     + m_grdAnteprima->horizontalScrollBar()->sizeHint().height());
 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_lblFile, 1);
@@ -352,7 +360,7 @@ void frmImportaListino::showPlan(supplier::Plan planned)
                                  row.description,
                                  changeText(row.oldCost, row.newCost),
                                  changeText(row.oldPrice, row.newPrice),
-                                 row.reason};
+                                 row.reason.isEmpty() ? row.warning : row.reason};
         for (int c = 0; c < int(std::size(cells)); ++c)
             m_grdAnteprima->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
@@ -366,15 +374,21 @@ void frmImportaListino::import()
         return;
     const int added = m_plan->count(supplier::Outcome::New);
     const int changed = m_plan->count(supplier::Outcome::Changed);
-    if (!services::messages().confirm(caption(),
-                                      QStringLiteral("Importare nel livello «%1» %2 voci nuove e %3 voci modificate?")
-                                          .arg(m_levelName)
-                                          .arg(added)
-                                          .arg(changed)))
+    const int unchanged = m_plan->count(supplier::Outcome::Unchanged);
+    const int refused = m_plan->count(supplier::Outcome::Refused);
+    QString question = QStringLiteral("Importare nel livello «%1» %2 voci nuove e %3 voci modificate?")
+                           .arg(m_levelName)
+                           .arg(added)
+                           .arg(changed);
+    if (unchanged + refused > 0)
+        question += u' ' + uiText({"IMPORTAZIONE LISTINI", "Saltate"}).arg(unchanged + refused).arg(unchanged).arg(refused);
+    if (!services::messages().confirm(caption(), question))
         return;
 
     m_importing = true;
     m_cancelled = false;
+    m_pbrImporta->setValue(0);
+    m_pbrImporta->setVisible(true);
     refreshButtons();
     // apply() runs on this thread; turning the event loop from its progress keeps the window
     // painted and lets "Annulla" reach the flag it checks between rows.
@@ -387,7 +401,7 @@ void frmImportaListino::import()
         },
         &m_cancelled);
     m_importing = false;
-    m_pbrImporta->setValue(0);
+    m_pbrImporta->setVisible(false);
 
     if (!applied) {
         if (applied.error() == supplier::cancelledText()) {
@@ -404,8 +418,11 @@ void frmImportaListino::import()
         return;
     }
     remember(QFileInfo(m_path).fileName(), mapping());
-    // The plan is spent: a second import would be planned against what is now stored.
-    forgetPlan();
+    // The table keeps what became of each row; the plan itself is spent, as a second import
+    // would be planned against what is now stored.
+    showPlan(applied.value());
+    m_plan.reset();
+    refreshButtons();
     if (m_pane && m_listId != 0)
         m_pane->ReloadListino(m_listId);
     services::messages().information(
