@@ -207,6 +207,7 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ERRORI", "Formato", "Il formato inserito nel campo non è valido!"},
     {"ERRORI", "Login", "Username o Password errata!"},
     {"ERRORI", "Non Eseguito", "L'operazione richiesta non è stata eseguita!"},
+    {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
 });
 
 } // namespace brenzola

@@ -4,6 +4,7 @@
 #include "pricing/PriceCalculation.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 
@@ -250,6 +251,53 @@ private Q_SLOTS:
         QCOMPARE(storedCurrencies(db()), QStringList{"Lira|19362700|2001-05-01"});
         QCOMPARE(m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"))->toPlainText(),
                  QStringLiteral("fissato"));
+    }
+
+    // A rate another user changed, or a currency another user deleted, since the window
+    // read it is neither overwritten nor deleted: the window says so and keeps what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");
+        const QString change = QStringLiteral("UPDATE \"tblValute\" SET \"curCambio\" = 20000000");
+        const QString remove = QStringLiteral("DELETE FROM \"tblValute\"");
+        QTest::newRow("save") << "mnuSalva" << "" << QStringList{"Lira|19000000|2002-01-02"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"Lira|20000000|2001-05-01"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"Lira|20000000|2001-05-01"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700, QDate(2001, 5, 1)));
+        open();
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            field("txtCambio")->selectAll();
+            QTest::keyClicks(field("txtCambio"), QStringLiteral("1900"));
+            field("txtData")->selectAll();
+            QTest::keyClicks(field("txtData"), QStringLiteral("02/01/2002"));
+        }
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        click(tool.toLatin1().constData());
+
+        QCOMPARE(storedCurrencies(db()), stored);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty())
+            return;
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (saving) {
+            QCOMPARE(field("txtCambio")->text(), QStringLiteral("1900"));
+            QCOMPARE(field("txtData")->text(), QStringLiteral("02/01/2002"));
+        }
     }
 
     void theRightsCombineWithTheSettingsRight_data()
