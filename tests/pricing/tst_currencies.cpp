@@ -184,18 +184,22 @@ private Q_SLOTS:
         QTest::newRow("31 February") << "Lira" << "1936,27" << "31/02/2001" << "Data" << format << "" << "";
         QTest::newRow("1900 was not a leap year") << "Lira" << "1" << "29/02/1900" << "Data" << format << "" << "";
         QTest::newRow("pasted commas") << "Lira" << "paste:1,2,3" << "" << "Cambio" << format << "" << "";
+        // A rate is only worth the day it was taken on.
+        QTest::newRow("no date") << "Lira" << "1936,27" << "" << "Data" << format << "" << "";
         QTest::newRow("exact rate") << "Lira" << "1936,27" << "01/05/2001" << "" << "" << "Lira|19362700|2001-05-01"
                                     << "1936,27000";
-        QTest::newRow("rate of 0") << "Gratis" << "0" << "" << "" << "" << "Gratis|0|NULL" << "0,00000";
-        QTest::newRow("keypad point") << "Dollaro" << "0.9234" << "" << "" << "" << "Dollaro|9234|NULL" << "0,92340";
-        QTest::newRow("comma without decimals") << "Yen" << "12," << "" << "" << "" << "Yen|120000|NULL" << "12,00000";
-        QTest::newRow("fifth decimal rounds to even") << "Rublo" << "0,00005" << "" << "" << "" << "Rublo|0|NULL"
-                                                      << "0,00000";
+        QTest::newRow("rate of 0") << "Gratis" << "0" << "02/01/2002" << "" << "" << "Gratis|0|2002-01-02" << "0,00000";
+        QTest::newRow("keypad point") << "Dollaro" << "0.9234" << "02/01/2002" << "" << "" << "Dollaro|9234|2002-01-02"
+                                      << "0,92340";
+        QTest::newRow("comma without decimals") << "Yen" << "12," << "02/01/2002" << "" << "" << "Yen|120000|2002-01-02"
+                                                << "12,00000";
+        QTest::newRow("fifth decimal rounds to even") << "Rublo" << "0,00005" << "02/01/2002" << "" << ""
+                                                      << "Rublo|0|2002-01-02" << "0,00000";
         QTest::newRow("leap day, single digits") << "Marco" << "1" << "29/2/2000" << "" << ""
                                                  << "Marco|10000|2000-02-29" << "1,00000";
         // Ten whole digits leave no room for decimals in the field: the rate is still whole.
-        QTest::newRow("ten digits") << "Lira" << "9999999999" << "" << "" << "" << "Lira|99999999990000|NULL"
-                                    << "9999999999";
+        QTest::newRow("ten digits") << "Lira" << "9999999999" << "02/01/2002" << "" << ""
+                                    << "Lira|99999999990000|2002-01-02" << "9999999999";
     }
 
     void theSaveChecks()
@@ -343,6 +347,7 @@ private Q_SLOTS:
         click("mnuNuovo");
         QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Dollaro"));
         QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
+        QTest::keyClicks(field("txtData"), QStringLiteral("01/05/2001"));
         signIn(rights);
         click("mnuSalva");
         if (m_window->editMode() == RecordEditor::Browsing)
@@ -438,7 +443,7 @@ private Q_SLOTS:
     // and a list whose second currency is deleted falls back to the old lira rate.
     void ratesAreReadWhenPricing()
     {
-        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700, QDate(2001, 5, 1)));
         const qint64 lira = currencyId(db(), QStringLiteral("Lira"));
         QSqlQuery setUp(db());
         setUp.prepare(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"IDValuta2\") "
