@@ -5,6 +5,7 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "ui/ReadingOrder.h"
+#include "ui/RowCheck.h"
 
 #include <QSqlQuery>
 
@@ -90,15 +91,19 @@ Result<qint64> saveMessage(QSqlDatabase db, const Message &message, const QList<
     qint64 id = 0;
     if (message.id) {
         id = *message.id;
+        QVariantList bound = fields + QVariantList{id};
+        const QString unchanged = rowcheck::unchanged(db, message.asRead, bound);
         auto updated = sql::query(db,
-                                  QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6 = ?")
-                                      .arg(q("tblMail"), q("strDa"), q("strOggetto"), q("strCorpo"), q("strAllegato"), q("IDMail")),
-                                  fields + QVariantList{id});
+                                  QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6 = ? AND %7")
+                                      .arg(q("tblMail"), q("strDa"), q("strOggetto"), q("strCorpo"), q("strAllegato"), q("IDMail"),
+                                           unchanged),
+                                  bound);
         if (!updated)
             return updated.status();
-        // Recipient rows of a message someone else deleted meanwhile would belong to nothing.
-        if (updated.value().numRowsAffected() == 0)
-            return Result<qint64>::failure(QStringLiteral("Il messaggio n. %1 non esiste più: è stato eliminato nel frattempo.").arg(id));
+        // The recipients go with their message: when the message is not as read, neither
+        // is written.
+        if (updated.value().numRowsAffected() != 1)
+            return rowcheck::changedElsewhere();
     } else {
         const Result<int> free = GetFreeID(transaction, QStringLiteral("tblMail"), QStringLiteral("IDMail"));
         if (!free)
@@ -133,14 +138,22 @@ Result<qint64> saveMessage(QSqlDatabase db, const Message &message, const QList<
     return id;
 }
 
-Status deleteMessage(QSqlDatabase db, qint64 mailId)
+Status deleteMessage(QSqlDatabase db, const QSqlRecord &asRead)
 {
+    const QVariant mailId = asRead.value(schema::name("IDMail"));
+    if (mailId.isNull())
+        return Status::failure(QStringLiteral("Nessun record da eliminare."));
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    QVariantList bound{mailId};
+    const QString unchanged = rowcheck::unchanged(db, asRead, bound);
+    auto removed = sql::query(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3").arg(q("tblMail"), q("IDMail"), unchanged), bound);
+    if (!removed)
+        return removed.status();
+    if (removed.value().numRowsAffected() != 1)
+        return rowcheck::changedElsewhere();
     if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q("tblMailTo"), q("IDMail")), {mailId}); !s)
-        return s;
-    if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q("tblMail"), q("IDMail")), {mailId}); !s)
         return s;
     return transaction.commit();
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -39,6 +40,9 @@ Result<QList<StoredRecipient>> recipients(QSqlDatabase db, qint64 mailId);
 
 struct Message {
     std::optional<qint64> id;   // none: a new message, which gets the first free identifier
+    // The stored row as the editor read it: a changed message is written only while its row
+    // still holds these values.
+    QSqlRecord asRead;
     QString from;
     QString subject;
     QString body;
@@ -47,10 +51,13 @@ struct Message {
 
 // Stores the message and replaces every recipient row of it with one main-recipient row per
 // contact of `to` that still exists, all in one transaction. Gives the message's identifier.
+// A message another user changed or deleted since it was read is not written
+// (rowcheck::changedElsewhere()), nor are its recipients.
 Result<qint64> saveMessage(QSqlDatabase db, const Message &message, const QList<qint64> &to);
 
-// Deletes the message with every recipient row of it, whatever the kind, in one transaction.
-Status deleteMessage(QSqlDatabase db, qint64 mailId);
+// Deletes the message of the row as read, with every recipient row of it whatever the kind,
+// in one transaction; a message changed or deleted meanwhile stays as the other user left it.
+Status deleteMessage(QSqlDatabase db, const QSqlRecord &asRead);
 
 // The stored message as it is sent: the sender's name from the message, the address given
 // (the settings' one), and the main recipients whose contacts still exist and have an

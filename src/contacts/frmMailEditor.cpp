@@ -231,6 +231,7 @@ Status frmMailEditor::save()
         message.id = source().currentId();
         if (!message.id)
             return Status::failure(QStringLiteral("Nessun record da salvare."));
+        message.asRead = source().row(source().current());
     }
     message.from = m_da->text();
     message.subject = m_oggetto->text();
@@ -244,10 +245,9 @@ Status frmMailEditor::save()
 
 Status frmMailEditor::remove()
 {
-    const std::optional<qint64> id = source().currentId();
-    if (!id)
+    if (source().current() < 0)
         return Status::failure(QStringLiteral("Nessun record da eliminare."));
-    return mail::deleteMessage(source().database(), *id);
+    return mail::deleteMessage(source().database(), source().row(source().current()));
 }
 
 void frmMailEditor::runMemberTool(const QString &key)

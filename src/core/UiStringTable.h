@@ -231,6 +231,7 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"IMPORTAZIONE LISTINI", "Variazione", "Riga %1 (codice %2): costo da %3 a %4, prezzo da %5 a %6"},
     {"IMPORTAZIONE LISTINI", "Unita Accorciata", "l'unità di misura «%1» diventa «%2»"},
     {"IMPORTAZIONE LISTINI", "Saltate", "%1 righe saranno saltate: %2 invariate e %3 rifiutate."},
+    {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
 });
 
 } // namespace brenzola

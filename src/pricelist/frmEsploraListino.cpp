@@ -68,6 +68,8 @@ frmEsploraListino::frmEsploraListino(frmStrutturaListini *pane, QWidget *parent)
         walkUp();
         refreshTools();
     });
+    // The preview has no action of its own; the click still refreshes the tools.
+    connect(m_mnuAnteprimaDiStampa, &QAction::triggered, this, &frmEsploraListino::refreshTools);
     connect(m_mnuChiudi, &QAction::triggered, this, &frmEsploraListino::closeWindow);
     connect(m_lvwLivello, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (item)
@@ -154,15 +156,14 @@ void frmEsploraListino::walkInto(const QString &key)
 
 // The tools that act on the place shown are on exactly while a row is selected. Following
 // the selection (not only the clicks) keeps them from being switched off for good by a
-// click made while nothing was selected. Livello Superiore is off, too, where there is
-// nothing above (a list, or a node gone from the tree); the print preview tool has no
-// action of its own and stays off.
+// click made while nothing was selected. Livello Superiore is on, besides, wherever there
+// is a level above, so that a level with nothing in it to select is no dead end.
 void frmEsploraListino::refreshTools()
 {
     const bool selected = !m_lvwLivello->selectedItems().isEmpty();
-    m_mnuAnteprimaDiStampa->setEnabled(false);
+    m_mnuAnteprimaDiStampa->setEnabled(selected);
     m_mnuStampa->setEnabled(selected);
-    m_mnuLivelloSuperiore->setEnabled(selected && m_pane && !m_pane->parentKey(m_currentKey).isEmpty());
+    m_mnuLivelloSuperiore->setEnabled(selected || (m_pane && !m_pane->parentKey(m_currentKey).isEmpty()));
 }
 
 void frmEsploraListino::closeWindow()

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
+#include "ui/RowCheck.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -166,27 +167,36 @@ Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::st
     return qint64(freeId.value());
 }
 
-Status update(QSqlDatabase db, std::string_view table, std::string_view idColumn, qint64 id, const QSqlRecord &row)
+Status update(QSqlDatabase db, std::string_view table, std::string_view idColumn, const QSqlRecord &asRead,
+              const QSqlRecord &row)
 {
+    const QString idName = schema::name(idColumn);
+    const QVariant id = asRead.value(idName);
+    if (id.isNull())
+        return Status::failure(QStringLiteral("Nessun record da salvare."));
     QStringList assignments;
     QVariantList values;
     for (int i = 0; i < row.count(); ++i) {
-        if (!row.isGenerated(i) || row.fieldName(i) == schema::name(idColumn))
+        if (!row.isGenerated(i) || row.fieldName(i) == idName)
             continue;
         assignments.append(u'"' + row.fieldName(i) + QStringLiteral("\" = ?"));
         values.append(row.value(i));
     }
-    if (assignments.isEmpty())
-        return {};
+    values.append(id);
+    const QString where = QStringLiteral("%1 = ? AND %2").arg(schema::quoted(idColumn), rowcheck::unchanged(db, asRead, values));
+    // With nothing to write the row must still be there as read: the caller goes on as if
+    // it had saved.
+    const QString sql = assignments.isEmpty()
+        ? QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(schema::quoted(table), where)
+        : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(schema::quoted(table), assignments.join(QStringLiteral(", ")), where);
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(schema::quoted(table), assignments.join(QStringLiteral(", ")), schema::quoted(idColumn)));
+    query.prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
-    query.addBindValue(id);
     if (!query.exec())
         return Status::failure(failure(query));
-    return {};
+    const bool found = assignments.isEmpty() ? query.next() : query.numRowsAffected() == 1;
+    return found ? Status() : rowcheck::changedElsewhere();
 }
 
 namespace {

@@ -47,8 +47,12 @@ bool isNull(const QSqlRecord &row, const QString &column);
 // Inserts the row under the smallest free identifier, taken in the same transaction.
 Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row);
 
-// Writes the fields set since loading into the row with identifier id.
-Status update(QSqlDatabase db, std::string_view table, std::string_view idColumn, qint64 id, const QSqlRecord &row);
+// Writes the fields of `row` set since loading into the row `asRead` names by its identifier,
+// only while the table holds every field of `asRead` unchanged; a row another user changed
+// or deleted meanwhile gets nothing (rowcheck::changedElsewhere()). A field left out of
+// `asRead` may change under the dialog without stopping it.
+Status update(QSqlDatabase db, std::string_view table, std::string_view idColumn, const QSqlRecord &asRead,
+              const QSqlRecord &row);
 
 // The list a level belongs to, and the level an item hangs from, when the row exists.
 std::optional<qint64> listOfLevel(QSqlDatabase db, qint64 levelId);

@@ -11,6 +11,7 @@
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
 #include "ui/Pictures.h"
+#include "ui/RowCheck.h"
 #include "ui/Services.h"
 #include "ui/WidgetKeyFilter.h"
 #include "ui/WidgetPictures.h"
@@ -330,10 +331,13 @@ bool PropertyDialog::confirmSave()
                                         uiText({"MESSAGGI", "Conferma"}));
 }
 
-void PropertyDialog::reportFailure(const QString &error)
+void PropertyDialog::reportFailure(const Status &failure)
 {
+    // A row changed by another user is said plainly: it is no fault of the program.
     services::messages().error(QStringLiteral("Brenzola [%1]").arg(StripAmpersand(uiText({"PULSANTI", "Salva"}))),
-                               uiText({"ERRORI", "Non Eseguito"}) + u'\n' + error);
+                               rowcheck::isChangedElsewhere(failure)
+                                   ? failure.error()
+                                   : uiText({"ERRORI", "Non Eseguito"}) + u'\n' + failure.error());
 }
 
 Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
@@ -345,6 +349,10 @@ Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart st
     {
         Transaction transaction(m_db);
         status = transaction.isActive() ? Status() : Status::failure(transaction.error());
+        // The own row first: when another user changed it, nothing below is touched either,
+        // and the user is not kept waiting for a repricing that is rolled back.
+        if (status)
+            status = saveOwnRow();
         if (status) {
             status = UpdateSubLevels(transaction, start, percentageOrZero(markup), percentageOrZero(discount), rate,
                                      [progress](int done, int total) {
@@ -355,8 +363,6 @@ Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart st
                                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                      });
         }
-        if (status)
-            status = saveOwnRow();
         if (status)
             status = transaction.commit();
     }

@@ -82,11 +82,11 @@ protected:
     // "Campo Omesso" under "Brenzola [caption]" when the text is empty or blank.
     static bool reportIfEmpty(const QString &text, const QString &caption);
     static bool confirmSave();
-    static void reportFailure(const QString &error);
+    static void reportFailure(const Status &failure);
 
     // Repricing below a list or a level, with the pane's progress bar moving and the busy
-    // pointer meanwhile. It hands the percentages down below the start and then saves the
-    // dialog's own row (saveOwnRow), both in one transaction: all of it is written or none.
+    // pointer meanwhile. It saves the dialog's own row (saveOwnRow) and then hands the
+    // percentages down below the start, both in one transaction: all of it is written or none.
     Status repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
                         const QString &discount, Money rate, const std::function<Status()> &saveOwnRow);
 

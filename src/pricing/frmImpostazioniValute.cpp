@@ -64,7 +64,7 @@ QString dateText(const QVariant &value)
     return listDateText(storedDate(value));
 }
 
-// An empty date is a rate whose day nobody noted: stored as NULL, not as an error.
+// The save check lets only a whole date through.
 QVariant dateValue(const QString &text)
 {
     const QDate date = readListDate(text).value_or(QDate());
@@ -165,7 +165,8 @@ bool frmImpostazioniValute::validate()
     // The filter judges a paste character by character, so "1,2,3" can still arrive whole.
     if (!parseMoney(m_txtCambio->text()))
         return refuse({"FINESTRA IMPOSTAZIONI VALUTE", "Cambio"});
-    if (!readListDate(m_txtData->text()))
+    // A rate is worth as much as the day it was taken on: an empty date is no date.
+    if (const std::optional<QDate> date = readListDate(m_txtData->text()); !date || !date->isValid())
         return refuse({"FINESTRA IMPOSTAZIONI VALUTE", "Data"});
     return true;
 }

@@ -173,6 +173,9 @@ void frmProprietaListino::Init(frmStrutturaListini *caller, const QString &key, 
         const auto loaded = rows::loadRow(m_db, listTable, listIdColumn, m_listId);
         if (loaded && loaded.value()) {
             m_row = *loaded.value();
+            m_asRead = m_row;
+            // A tree opening or closing the list is no change to what this dialog shows.
+            m_asRead.remove(m_asRead.indexOf(QStringLiteral("bolAperto")));
             rowFound = true;
             showRow(m_row);
             for (int i = 0; i < int(itemColumns.size()); ++i)
@@ -301,7 +304,7 @@ void frmProprietaListino::save()
         rows::set(row, QStringLiteral("bolAperto"), true);
         const Result<qint64> id = rows::insertWithFreeId(m_db, listTable, listIdColumn, row);
         if (!id) {
-            reportFailure(id.error());
+            reportFailure(id.status());
             return;
         }
         if (m_pane)
@@ -315,7 +318,7 @@ void frmProprietaListino::save()
     const bool handDown = m_txtIDValutaBase->text() != m_openedBaseCurrency
         || m_txtIDValuta2->text() != m_openedSecondCurrency || readMoney(m_txtRicarico->text()) != m_openedMarkup
         || readMoney(m_txtSconto->text()) != m_openedDiscount;
-    const auto saveRow = [&] { return rows::update(m_db, listTable, listIdColumn, m_listId, row); };
+    const auto saveRow = [&] { return rows::update(m_db, listTable, listIdColumn, m_asRead, row); };
     // The rate is that of the second currency chosen now, not yet saved.
     const Status saved = handDown ? repriceBelow(m_pane, {RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
                                                  m_txtSconto->text(),
@@ -324,7 +327,7 @@ void frmProprietaListino::save()
                                                  saveRow)
                                   : saveRow();
     if (!saved) {
-        reportFailure(saved.error());
+        reportFailure(saved);
         return;
     }
     if (m_pane)

@@ -44,6 +44,8 @@ private:
     QString m_key;
     qint64 m_listId = 0;
     QSqlRecord m_row;
+    // The stored row as loaded: a save writes only while the table still holds it so.
+    QSqlRecord m_asRead;
 
     // What a kind-2 save compares against to decide whether the list must be repriced.
     QString m_openedBaseCurrency;

@@ -80,6 +80,7 @@ void frmProprietaLivello::Init(frmStrutturaListini *caller, int kind)
         const auto loaded = rows::loadRow(m_db, levelTable, levelIdColumn, m_levelId);
         if (loaded && loaded.value()) {
             m_row = *loaded.value();
+            m_asRead = m_row;
             rowFound = true;
             if (listId == 0)
                 listId = rows::id(m_row, QStringLiteral("IDListino"));
@@ -137,7 +138,7 @@ void frmProprietaLivello::save()
         // A new level has nothing below it to hand anything down to.
         const Result<qint64> id = rows::insertWithFreeId(m_db, levelTable, levelIdColumn, row);
         if (!id) {
-            reportFailure(id.error());
+            reportFailure(id.status());
             return;
         }
         if (m_pane)
@@ -150,9 +151,9 @@ void frmProprietaLivello::save()
     // saved with it, all or nothing.
     const Status saved = repriceBelow(m_pane, {RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
                                       m_txtSconto->text(), m_rate,
-                                      [&] { return rows::update(m_db, levelTable, levelIdColumn, m_levelId, row); });
+                                      [&] { return rows::update(m_db, levelTable, levelIdColumn, m_asRead, row); });
     if (!saved) {
-        reportFailure(saved.error());
+        reportFailure(saved);
         return;
     }
     if (m_pane)

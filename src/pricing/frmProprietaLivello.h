@@ -33,6 +33,8 @@ private:
     qint64 m_levelId = 0;
     Money m_rate = Money::fromUnits(Money::unitsPerWhole);
     QSqlRecord m_row;
+    // The stored row as loaded: a save writes only while the table still holds it so.
+    QSqlRecord m_asRead;
 
     QLabel *m_lblDescrizione;
     QLabel *m_lblRicarico;

@@ -185,6 +185,7 @@ void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const 
         const auto loaded = rows::loadRow(m_db, itemTable, itemId, m_itemId);
         if (loaded && loaded.value()) {
             m_row = *loaded.value();
+            m_asRead = m_row;
             rowFound = true;
             levelId = rows::id(m_row, QStringLiteral("IDLivello"));
         }
@@ -370,14 +371,14 @@ void frmProprietaVoceListino::save()
         rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(level ? level->id : 0)));
         const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row);
         if (!id) {
-            reportFailure(id.error());
+            reportFailure(id.status());
             return;
         }
         if (m_pane)
             m_pane->addNode(m_levelKey, NodeKind::Item, id.value(), description);
     } else {
-        if (const Status updated = rows::update(m_db, itemTable, itemId, m_itemId, row); !updated) {
-            reportFailure(updated.error());
+        if (const Status updated = rows::update(m_db, itemTable, itemId, m_asRead, row); !updated) {
+            reportFailure(updated);
             return;
         }
         if (m_pane)

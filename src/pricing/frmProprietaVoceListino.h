@@ -51,6 +51,8 @@ private:
     qint64 m_itemId = 0;    // kind 2
     Money m_rate = rates::itemDialogDefault;
     QSqlRecord m_row;
+    // The stored row as loaded: a save writes only while the table still holds it so.
+    QSqlRecord m_asRead;
 
     QLabel *m_lblCodice;
     QLabel *m_lblUnitaDiMisura;

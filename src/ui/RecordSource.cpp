@@ -5,6 +5,7 @@
 #include "core/Transaction.h"
 #include "ui/LetterGroups.h"
 #include "ui/ReadingOrder.h"
+#include "ui/RowCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,25 +149,35 @@ Result<qint64> RecordSource::insert(const QList<ColumnValue> &values, const Guar
 
 Status RecordSource::update(const QList<ColumnValue> &values, const Guard &guard)
 {
+    if (m_current < 0)
+        return Status::failure(QStringLiteral("Nessun record da salvare."));
+    const QSqlRecord &asRead = m_rows.at(m_current);
     QStringList assignments;
     QVariantList bound;
     for (const ColumnValue &v : values) {
         assignments.append(q(v.column) + QStringLiteral(" = ?"));
         bound.append(v.value);
     }
-    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(q(m_query.table), assignments.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(q(m_query.table), assignments.join(QStringLiteral(", ")));
     if (!m_query.idColumn.empty()) {
-        const std::optional<qint64> id = currentId();
-        if (!id)
-            return Status::failure(QStringLiteral("Nessun record da salvare."));
-        sql += QStringLiteral(" WHERE %1 = ?").arg(q(m_query.idColumn));
-        bound.append(*id);
+        sql += QStringLiteral("%1 = ? AND ").arg(q(m_query.idColumn));
+        bound.append(*currentId());
+        sql += rowcheck::unchanged(m_db, asRead, bound);
+    } else {
+        // A table without identifier (the firm's one row): exactly one row is written, the
+        // first that still holds what was read, even were the table to hold it twice.
+        const QString address = rowcheck::rowAddress(m_db);
+        sql += QStringLiteral("%1 = (SELECT %1 FROM %2 WHERE %3 LIMIT 1)")
+                   .arg(address, q(m_query.table), rowcheck::unchanged(m_db, asRead, bound));
     }
     Transaction transaction(m_db);
     if (Status s = begin(transaction, m_db, guard); !s)
         return s;
-    if (Status s = sql::execute(m_db, sql, bound); !s)
-        return s;
+    auto written = sql::query(m_db, sql, bound);
+    if (!written)
+        return written.status();
+    if (written.value().numRowsAffected() != 1)
+        return rowcheck::changedElsewhere();
     return transaction.commit();
 }
 
@@ -175,12 +186,17 @@ Status RecordSource::removeCurrent(const Guard &guard)
     const std::optional<qint64> id = currentId();
     if (!id)
         return Status::failure(QStringLiteral("Nessun record da eliminare."));
+    QVariantList bound{*id};
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND ").arg(q(m_query.table), q(m_query.idColumn))
+        + rowcheck::unchanged(m_db, m_rows.at(m_current), bound);
     Transaction transaction(m_db);
     if (Status s = begin(transaction, m_db, guard); !s)
         return s;
-    if (Status s = sql::execute(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_query.table), q(m_query.idColumn)), {*id});
-        !s)
-        return s;
+    auto removed = sql::query(m_db, sql, bound);
+    if (!removed)
+        return removed.status();
+    if (removed.value().numRowsAffected() != 1)
+        return rowcheck::changedElsewhere();
     return transaction.commit();
 }
 

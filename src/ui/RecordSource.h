@@ -64,6 +64,9 @@ public:
     // The writes of one row, each in its own transaction; the rows are not read again. A
     // guard runs first inside that transaction and stops the write with its failure: a check
     // that must see the table as the write will (a name still free, a row still deletable).
+    // A change or a delete writes the current row only while the table still holds it as it
+    // was read, every column alike; otherwise nothing is written and the failure is
+    // rowcheck::changedElsewhere().
     using Guard = std::function<Status(QSqlDatabase &db)>;
     Result<qint64> insert(const QList<ColumnValue> &values, const Guard &guard = {});
     Status update(const QList<ColumnValue> &values, const Guard &guard = {});

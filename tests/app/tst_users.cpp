@@ -3,6 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 
@@ -419,6 +420,49 @@ private Q_SLOTS:
             QCOMPARE(field("txtUsername")->text(), QStringLiteral("mario"));
             QVERIFY(!m_window->tool(QStringLiteral("mnuElimina"))->isEnabled());
         }
+    }
+
+    // A user another administrator changed or deleted since the window read it is neither
+    // overwritten nor deleted: the window says so and keeps what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");
+        const QString change = QStringLiteral("UPDATE \"tblUtenti\" SET \"strDenominazione\" = 'Luigi Verdi'");
+        const QString remove = QStringLiteral("DELETE FROM \"tblUtenti\"");
+        QTest::newRow("save") << "mnuSalva" << "" << QStringList{"luigi/Luigi Rossi"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"luigi/Luigi Verdi"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"luigi/Luigi Verdi"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QVERIFY(addUser(db(), QStringLiteral("luigi")));
+        open();
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            retype("txtDenominazione", QStringLiteral("Luigi Rossi"));
+        }
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->tool(tool)->trigger();
+
+        QCOMPARE(table(db()), stored);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty())
+            return;
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (saving)
+            QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Luigi Rossi"));
     }
 
     // A save the database refuses shows its message; the window keeps the mode and the text.

@@ -2,6 +2,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 
 #include <QAction>
 #include <QLabel>
@@ -82,6 +83,50 @@ private Q_SLOTS:
         QCOMPARE(stored(db(), "strCap").toString(), QStringLiteral("00184"));
         QCOMPARE(stored(db(), "strPartitaIVA").toString(), QStringLiteral("IT01234567890"));
         QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Ferramenta Rossi"));
+    }
+
+    // The save writes the firm's row only, and only as the window read it: another user's
+    // change or delete stays, with the message, the mode and what was typed. Were the table
+    // to hold a second row, even one just like the firm's, that row is left alone.
+    void theSaveWritesOnlyTheRowAsRead_data()
+    {
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");     // name|telephone of every row, sorted
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("save") << "" << QStringList{"Ferramenta Rossi|"} << false;
+        QTest::newRow("save over a change") << "UPDATE \"tblAnagraficaDitta\" SET \"strTelefono\" = '06 1234'"
+                                            << QStringList{"|06 1234"} << true;
+        QTest::newRow("save over a delete") << "DELETE FROM \"tblAnagraficaDitta\"" << QStringList{} << true;
+        QTest::newRow("a second row just the same")
+            << "INSERT INTO \"tblAnagraficaDitta\" (\"strDenominazione\") VALUES ('')"
+            << QStringList{"Ferramenta Rossi|", "|"} << false;
+    }
+
+    void theSaveWritesOnlyTheRowAsRead()
+    {
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, refused);
+        open();
+        tool("mnuModifica")->trigger();
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Ferramenta Rossi"));
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        tool("mnuSalva")->trigger();
+
+        QSqlQuery all(db());
+        QVERIFY(all.exec(QStringLiteral("SELECT \"strDenominazione\", \"strTelefono\" FROM \"tblAnagraficaDitta\"")));
+        QStringList found;
+        while (all.next())
+            found.append(all.value(0).toString() + u'|' + all.value(1).toString());
+        found.sort();
+        QCOMPARE(found, stored);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), refused);
+        QCOMPARE(m_window->editMode(), int(refused ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (refused)
+            QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("Ferramenta Rossi"));
     }
 
     void cancellingDropsTheChange()

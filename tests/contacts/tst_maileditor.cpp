@@ -3,6 +3,7 @@
 #include "contacts/frmSelezioneDestinatari.h"
 #include "core/Settings.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "support/SmtpTestServer.h"
 #include "support/SqlFixture.h"
 
@@ -430,6 +431,71 @@ private Q_SLOTS:
         QCOMPARE(mailIds(db()), QList<qint64>{2});
         QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Secondo"));
         QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Bruno")));
+    }
+
+    // A message another user changed or deleted since the window read it is neither
+    // overwritten nor deleted, and its recipients stay as that user left them; the window
+    // says so and keeps what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("other");          // the other user's statements
+        QTest::addColumn<QStringList>("stored");         // subject|body of the messages
+        QTest::addColumn<QStringList>("recipients");     // of message 1, "kind contact"
+        const QStringList change{QStringLiteral("UPDATE \"tblMail\" SET \"strOggetto\" = 'Cambiato'"),
+                                 QStringLiteral("INSERT INTO \"tblMailTo\" (\"IDMail\", \"IDRubrica\", \"strTipo\") "
+                                                "SELECT 1, \"IDRubrica\", 'CC' FROM \"tblRubrica\" WHERE \"strDenominazione\" = 'Bruno'")};
+        const QStringList remove{QStringLiteral("DELETE FROM \"tblMailTo\""), QStringLiteral("DELETE FROM \"tblMail\"")};
+        QTest::newRow("save") << "mnuSalva" << QStringList{} << QStringList{"Primo|Nuovo testo"} << QStringList{"TO anna"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"Cambiato|"}
+                                            << QStringList{"CC bruno", "TO anna"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{} << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"Cambiato|"}
+                                              << QStringList{"CC bruno", "TO anna"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{} << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, other);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, recipients);
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 bruno = addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        open();
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            body()->setPlainText(QStringLiteral("Nuovo testo"));
+        }
+        test::OtherUser otherUser(*m_database);
+        for (const QString &statement : other)
+            QVERIFY(otherUser.exec(statement));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->tool(tool)->trigger();
+
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT \"strOggetto\", \"strCorpo\" FROM \"tblMail\"")));
+        QStringList found;
+        while (rows.next())
+            found.append(rows.value(0).toString() + u'|' + rows.value(1).toString());
+        QCOMPARE(found, stored);
+        QStringList expected;
+        for (const QString &recipient : recipients)
+            expected.append(recipient.section(u' ', 0, 0) + u' ' + QString::number(recipient.endsWith(QLatin1String("anna")) ? anna : bruno));
+        expected.sort();
+        QCOMPARE(recipientRows(db(), 1), expected);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty())
+            return;
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (saving) {
+            QCOMPARE(body()->toPlainText(), QStringLiteral("Nuovo testo"));
+            QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
+        }
     }
 
     // The stored recipients read joined by "; "; the picker's list adds ";" after each.

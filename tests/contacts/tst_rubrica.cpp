@@ -2,6 +2,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "ui/LetterGroups.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
@@ -293,6 +294,64 @@ private Q_SLOTS:
         QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
         QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("5 Rifiutato"));
         QVERIFY(rename.exec(QStringLiteral("ALTER TABLE \"tblRubricaAltrove\" RENAME TO \"tblRubrica\"")));
+    }
+
+    // Another user changes or deletes the contact between this window's read and its write:
+    // nothing is written over it, the window says so and keeps its mode and what was typed.
+    // Without the other user the same steps write; the columns left empty (NULL) match too.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");     // name|telephone|fax afterwards
+        const QString change = QStringLiteral("UPDATE \"tblRubrica\" SET \"strTelefono\" = '02 9876'");
+        const QString remove = QStringLiteral("DELETE FROM \"tblRubrica\"");
+        QTest::newRow("save") << "mnuSalva" << "" << QStringList{"1 Mio|06 1234|06 555"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"1 Uno|02 9876|"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{};
+        QTest::newRow("delete") << "mnuElimina" << "" << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"1 Uno|02 9876|"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QVERIFY(addContact(db(), QStringLiteral("1 Uno"), QStringLiteral("06 1234")));
+        open();
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            field("txtDenominazione")->selectAll();
+            QTest::keyClicks(field("txtDenominazione"), QStringLiteral("1 Mio"));
+            QTest::keyClicks(field("txtFax"), QStringLiteral("06 555"));
+        }
+        test::OtherUser otherUser(*m_database);
+        QVERIFY(otherUser.isOpen());
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->tool(tool)->trigger();
+
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT \"strDenominazione\", \"strTelefono\", \"strFax\" FROM \"tblRubrica\"")));
+        QStringList found;
+        while (rows.next())
+            found.append(QStringList{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()}.join(u'|'));
+        QCOMPARE(found, stored);
+        if (other.isEmpty()) {
+            QVERIFY(!test::toldChangedElsewhere(m_services.messages->shown));
+            QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+            return;
+        }
+        QVERIFY(test::toldChangedElsewhere(m_services.messages->shown));
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Rubrica Contatti]"));
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        QCOMPARE(field("txtDenominazione")->text(), saving ? QStringLiteral("1 Mio") : QStringLiteral("1 Uno"));
+        if (saving)
+            QCOMPARE(field("txtFax")->text(), QStringLiteral("06 555"));
     }
 
     // Text that looks like SQL is only text: typed into every field, it is stored and shown

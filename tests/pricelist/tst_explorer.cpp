@@ -62,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(fixture::addLevel(db(), 11, 1, 0, QStringLiteral("bulloni")));
         QVERIFY(fixture::addLevel(db(), 12, 1, 10, QStringLiteral("Zincati")));
         QVERIFY(fixture::addLevel(db(), 13, 1, 10, QStringLiteral("Acciaio")));
+        QVERIFY(fixture::addLevel(db(), 14, 1, 11, QStringLiteral("Vuoto")));
         QVERIFY(fixture::addItem(db(), 100, 10, QStringLiteral("Élite 20 mm"), "1", "22", "30", "10"));
         QVERIFY(fixture::addItem(db(), 101, 10, QStringLiteral("Chiodo 30 mm"), "1", "22", "25", "0"));
         QVERIFY(fixture::addItem(db(), 102, 12, QStringLiteral("Chiodo zincato"), "1", "22"));
@@ -127,21 +128,52 @@ private Q_SLOTS:
         QAction *print = window.tool(QStringLiteral("mnuStampa"));
         QAction *preview = window.tool(QStringLiteral("mnuAnteprimaDiStampa"));
         QCOMPARE(up->toolTip(), QStringLiteral("Livello Superiore"));
-        // On exactly while a row is selected; the preview tool has nothing to do and stays off.
-        QVERIFY(!up->isEnabled() && !print->isEnabled() && !preview->isEnabled());
+        // The printing tools are on exactly while a row is selected; the way up is open
+        // from a level whatever is selected.
+        QVERIFY(up->isEnabled() && !print->isEnabled() && !preview->isEnabled());
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Acciaio")));
-        QVERIFY(up->isEnabled() && print->isEnabled() && !preview->isEnabled());
+        QVERIFY(up->isEnabled() && print->isEnabled() && preview->isEnabled());
+        // The preview has no action of its own: the place and the selection stay.
+        preview->trigger();
+        QCOMPARE(window.currentKey(), QStringLiteral("LV00000010"));
+        QVERIFY(print->isEnabled() && preview->isEnabled());
 
         up->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LS00000001"));
         QCOMPARE(shown(window).size(), 2);
-        QVERIFY(!up->isEnabled());
+        QVERIFY(!up->isEnabled() && !print->isEnabled() && !preview->isEnabled());
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("bulloni")));
-        // Nothing above a list: the tool is off even with a row selected.
-        QVERIFY(!up->isEnabled() && print->isEnabled());
+        QVERIFY(up->isEnabled() && print->isEnabled());
+        // Nothing above a list: the click changes nothing.
         up->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LS00000001"));
         QCOMPARE(shown(window).size(), 2);
+    }
+
+    // A level with nothing in it has no row to select; the way back up is open all the same.
+    void anEmptyLevelIsNoDeadEnd()
+    {
+        frmEsploraListino window(m_pane.get());
+        window.Init(QStringLiteral("LS00000001"));
+        window.show();
+        emit window.lvwLivello()->itemDoubleClicked(row(window, QStringLiteral("bulloni")), 0);
+        QCOMPARE(shown(window), QStringList{"Vuoto|Livello|0|0"});
+        emit window.lvwLivello()->itemDoubleClicked(row(window, QStringLiteral("Vuoto")), 0);
+        QCOMPARE(window.currentKey(), QStringLiteral("LV00000014"));
+        QCOMPARE(shown(window), QStringList{});
+
+        QAction *up = window.tool(QStringLiteral("mnuLivelloSuperiore"));
+        QVERIFY(up->isEnabled());
+        QVERIFY(!window.tool(QStringLiteral("mnuStampa"))->isEnabled());
+        QVERIFY(!window.tool(QStringLiteral("mnuAnteprimaDiStampa"))->isEnabled());
+        up->trigger();
+        QCOMPARE(window.currentKey(), QStringLiteral("LV00000011"));
+        QCOMPARE(shown(window), QStringList{"Vuoto|Livello|0|0"});
+        QVERIFY(up->isEnabled());
+        up->trigger();
+        QCOMPARE(window.currentKey(), QStringLiteral("LS00000001"));
+        QCOMPARE(shown(window), (QStringList{"bulloni|Livello|0|0", "Chiodi|Livello|12,5|2"}));
+        QVERIFY(!up->isEnabled());
     }
 
     // With its node gone from the tree, the place above is unknown: the window stays as it is.
@@ -151,10 +183,13 @@ private Q_SLOTS:
         window.Init(QStringLiteral("LV00000012"));
         m_pane->removeNode(QStringLiteral("LS00000001"));
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Chiodo zincato")));
-        QVERIFY(!window.tool(QStringLiteral("mnuLivelloSuperiore"))->isEnabled());
-        window.tool(QStringLiteral("mnuLivelloSuperiore"))->trigger();
+        QAction *up = window.tool(QStringLiteral("mnuLivelloSuperiore"));
+        up->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LV00000012"));
         QCOMPARE(shown(window), QStringList{"Chiodo zincato|Voce Listino|0|0"});
+        // Without a selection nothing keeps the tool on: there is no level above to go to.
+        window.lvwLivello()->clearSelection();
+        QVERIFY(!up->isEnabled());
     }
 
     // Stampa prints the place shown: a level, its own items only.

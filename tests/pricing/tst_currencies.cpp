@@ -4,6 +4,7 @@
 #include "pricing/PriceCalculation.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 
@@ -183,18 +184,22 @@ private Q_SLOTS:
         QTest::newRow("31 February") << "Lira" << "1936,27" << "31/02/2001" << "Data" << format << "" << "";
         QTest::newRow("1900 was not a leap year") << "Lira" << "1" << "29/02/1900" << "Data" << format << "" << "";
         QTest::newRow("pasted commas") << "Lira" << "paste:1,2,3" << "" << "Cambio" << format << "" << "";
+        // A rate is only worth the day it was taken on.
+        QTest::newRow("no date") << "Lira" << "1936,27" << "" << "Data" << format << "" << "";
         QTest::newRow("exact rate") << "Lira" << "1936,27" << "01/05/2001" << "" << "" << "Lira|19362700|2001-05-01"
                                     << "1936,27000";
-        QTest::newRow("rate of 0") << "Gratis" << "0" << "" << "" << "" << "Gratis|0|NULL" << "0,00000";
-        QTest::newRow("keypad point") << "Dollaro" << "0.9234" << "" << "" << "" << "Dollaro|9234|NULL" << "0,92340";
-        QTest::newRow("comma without decimals") << "Yen" << "12," << "" << "" << "" << "Yen|120000|NULL" << "12,00000";
-        QTest::newRow("fifth decimal rounds to even") << "Rublo" << "0,00005" << "" << "" << "" << "Rublo|0|NULL"
-                                                      << "0,00000";
+        QTest::newRow("rate of 0") << "Gratis" << "0" << "02/01/2002" << "" << "" << "Gratis|0|2002-01-02" << "0,00000";
+        QTest::newRow("keypad point") << "Dollaro" << "0.9234" << "02/01/2002" << "" << "" << "Dollaro|9234|2002-01-02"
+                                      << "0,92340";
+        QTest::newRow("comma without decimals") << "Yen" << "12," << "02/01/2002" << "" << "" << "Yen|120000|2002-01-02"
+                                                << "12,00000";
+        QTest::newRow("fifth decimal rounds to even") << "Rublo" << "0,00005" << "02/01/2002" << "" << ""
+                                                      << "Rublo|0|2002-01-02" << "0,00000";
         QTest::newRow("leap day, single digits") << "Marco" << "1" << "29/2/2000" << "" << ""
                                                  << "Marco|10000|2000-02-29" << "1,00000";
         // Ten whole digits leave no room for decimals in the field: the rate is still whole.
-        QTest::newRow("ten digits") << "Lira" << "9999999999" << "" << "" << "" << "Lira|99999999990000|NULL"
-                                    << "9999999999";
+        QTest::newRow("ten digits") << "Lira" << "9999999999" << "02/01/2002" << "" << ""
+                                    << "Lira|99999999990000|2002-01-02" << "9999999999";
     }
 
     void theSaveChecks()
@@ -252,6 +257,53 @@ private Q_SLOTS:
                  QStringLiteral("fissato"));
     }
 
+    // A rate another user changed, or a currency another user deleted, since the window
+    // read it is neither overwritten nor deleted: the window says so and keeps what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");
+        const QString change = QStringLiteral("UPDATE \"tblValute\" SET \"curCambio\" = 20000000");
+        const QString remove = QStringLiteral("DELETE FROM \"tblValute\"");
+        QTest::newRow("save") << "mnuSalva" << "" << QStringList{"Lira|19000000|2002-01-02"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"Lira|20000000|2001-05-01"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"Lira|20000000|2001-05-01"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700, QDate(2001, 5, 1)));
+        open();
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            field("txtCambio")->selectAll();
+            QTest::keyClicks(field("txtCambio"), QStringLiteral("1900"));
+            field("txtData")->selectAll();
+            QTest::keyClicks(field("txtData"), QStringLiteral("02/01/2002"));
+        }
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        click(tool.toLatin1().constData());
+
+        QCOMPARE(storedCurrencies(db()), stored);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty())
+            return;
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (saving) {
+            QCOMPARE(field("txtCambio")->text(), QStringLiteral("1900"));
+            QCOMPARE(field("txtData")->text(), QStringLiteral("02/01/2002"));
+        }
+    }
+
     void theRightsCombineWithTheSettingsRight_data()
     {
         QTest::addColumn<bool>("scrittura");
@@ -295,6 +347,7 @@ private Q_SLOTS:
         click("mnuNuovo");
         QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Dollaro"));
         QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
+        QTest::keyClicks(field("txtData"), QStringLiteral("01/05/2001"));
         signIn(rights);
         click("mnuSalva");
         if (m_window->editMode() == RecordEditor::Browsing)
@@ -390,7 +443,7 @@ private Q_SLOTS:
     // and a list whose second currency is deleted falls back to the old lira rate.
     void ratesAreReadWhenPricing()
     {
-        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700, QDate(2001, 5, 1)));
         const qint64 lira = currencyId(db(), QStringLiteral("Lira"));
         QSqlQuery setUp(db());
         setUp.prepare(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"IDValuta2\") "

@@ -1,5 +1,6 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "pricing/frmProprietaVoceListino.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 #include "ui/PictureOperations.h"
@@ -316,6 +317,45 @@ private Q_SLOTS:
         QCOMPARE(fixture::itemAmount(db(), 7, "curPrezzoValuta2"), QStringLiteral("9,43"));
         QCOMPARE(fixture::count(db(), "tblVociListini"), 1);
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x45")));
+    }
+
+    // An item another user changed or deleted while the dialog was open gets nothing: the
+    // dialog says so and stays open with what was typed. Without the other user the same
+    // save writes, the stored picture compared as it was read.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("other");     // the other user's statement; empty: none
+        QTest::addColumn<QString>("stored");    // description|cost of the item; empty: none
+        QTest::newRow("save") << "" << "Vite 4x45|100";
+        QTest::newRow("change") << "UPDATE \"tblVociListini\" SET \"curCosto\" = 1500000" << "Vite 4x40|150";
+        QTest::newRow("delete") << "DELETE FROM \"tblVociListini\"" << "";
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        selectItemWithStoredPicture();
+        auto dialog = open(2);
+        fixture::type(edit(*dialog, "txtVocDescrizione"), QStringLiteral("Vite 4x45"));
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(edit(*dialog, "txtVocDescrizione"));
+
+        const QString description = fixture::value(db(), QStringLiteral("SELECT \"strDescrizione\" FROM \"tblVociListini\"")).toString();
+        QCOMPARE(description.isEmpty() ? QString() : description + u'|' + fixture::itemAmount(db(), 7, "curCosto"), stored);
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"oleImmagine\" FROM \"tblVociListini\"")).toByteArray(),
+                 stored.isEmpty() ? QByteArray() : storedPicture);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty()) {
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            return;
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit(*dialog, "txtVocDescrizione")->text(), QStringLiteral("Vite 4x45"));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
     }
 
     // The Tab key is released in the field it moves to: entering the markup amount makes it

@@ -1,5 +1,6 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "pricing/frmProprietaLivello.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 
@@ -165,6 +166,52 @@ private Q_SLOTS:
         QCOMPARE(fixture::levelAmount(db(), 20, "curRicarico"), QStringLiteral("5"));
         for (qint64 level : {21, 22})
             QCOMPARE(fixture::levelAmount(db(), level, "curRicarico"), QStringLiteral("0"));
+        QCOMPARE(fixture::itemAmount(db(), 30, "curRicaricoPercentuale"), QStringLiteral("50"));
+        QCOMPARE(fixture::itemAmount(db(), 31, "curRicaricoPercentuale"), QStringLiteral("0"));
+    }
+
+    // A level another user changed, moved or deleted while the dialog was open gets nothing,
+    // and nothing below it is repriced: the dialog says so and stays open with what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("other");     // the other user's statement
+        QTest::addColumn<QString>("stored");    // description|upper level|markup of the level; empty: none
+        QTest::newRow("change") << "UPDATE \"tblLivelli\" SET \"strAnnotazioni\" = 'Scaffale 9' WHERE \"IDLivello\" = 20"
+                                << "Utensili|0|5";
+        QTest::newRow("move") << "UPDATE \"tblLivelli\" SET \"IDLivelloSuperiore\" = 23 WHERE \"IDLivello\" = 20"
+                              << "Utensili|23|5";
+        QTest::newRow("delete") << "DELETE FROM \"tblLivelli\" WHERE \"IDLivello\" = 20" << "";
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        auto dialog = open(QStringLiteral("Utensili"));
+        fixture::type(edit(*dialog, "txtDescrizione"), QStringLiteral("Utensili a mano"));
+        fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("30"));
+        test::OtherUser otherUser(*m_database);
+        QVERIFY(otherUser.exec(other));
+        save(*dialog);
+
+        QVERIFY(test::toldChangedElsewhere(m_services.messages->shown));
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit(*dialog, "txtDescrizione")->text(), QStringLiteral("Utensili a mano"));
+        QCOMPARE(edit(*dialog, "txtRicarico")->text(), QStringLiteral("30"));
+        const auto levelColumn = [this](const char *column) {
+            return fixture::value(db(), QStringLiteral("SELECT \"%1\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 20")
+                                            .arg(QString::fromLatin1(column)));
+        };
+        const QVariant description = levelColumn("strDescrizione");
+        const QString found = description.isValid()
+            ? QStringList{description.toString(), levelColumn("IDLivelloSuperiore").toString(),
+                          fixture::levelAmount(db(), 20, "curRicarico")}
+                  .join(u'|')
+            : QString();
+        QCOMPARE(found, stored);
+        for (qint64 below : {21, 22})
+            QCOMPARE(fixture::levelAmount(db(), below, "curRicarico"), QStringLiteral("0"));
         QCOMPARE(fixture::itemAmount(db(), 30, "curRicaricoPercentuale"), QStringLiteral("50"));
         QCOMPARE(fixture::itemAmount(db(), 31, "curRicaricoPercentuale"), QStringLiteral("0"));
     }

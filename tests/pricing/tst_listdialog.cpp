@@ -3,6 +3,7 @@
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaVoceListino.h"
 #include "pricing/frmSelezioneValuta.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 
@@ -281,6 +282,51 @@ private Q_SLOTS:
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate 2025")));
         QCOMPARE(fixture::itemAmount(db(), 51, "curRicaricoPercentuale"), QStringLiteral("45"));
         QCOMPARE(fixture::itemAmount(db(), 51, "curPrezzoValutaBase"), QStringLiteral("0"));
+    }
+
+    // A list another user changed or deleted while the dialog was open gets nothing, and
+    // nothing below it is repriced: the dialog says so and stays open with what was typed.
+    // A tree opening or closing the list meanwhile is no change to its properties.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("other");          // the other user's statement
+        QTest::addColumn<QString>("stored");         // title|header of the list; empty: none
+        QTest::addColumn<QString>("itemMarkup");     // of the item below
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("change") << "UPDATE \"tblListini\" SET \"strIntestazione\" = 'Altra'"
+                                << "Listino Estate|Altra" << "45" << true;
+        QTest::newRow("delete") << "DELETE FROM \"tblListini\"" << "" << "45" << true;
+        QTest::newRow("closed in a tree") << "UPDATE \"tblListini\" SET \"bolAperto\" = NOT \"bolAperto\""
+                                          << "Listino Inverno|Intestazione di Listino Estate" << "25" << false;
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        QFETCH(QString, itemMarkup);
+        QFETCH(bool, refused);
+        auto dialog = open(2);
+        fixture::type(edit(*dialog, "txtLisTitolo"), QStringLiteral("Listino Inverno"));
+        fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("25"));
+        test::OtherUser otherUser(*m_database);
+        QVERIFY(otherUser.exec(other));
+        save(*dialog);
+
+        const QString found = fixture::value(db(), QStringLiteral("SELECT \"strTitolo\" || '|' || \"strIntestazione\" "
+                                                                  "FROM \"tblListini\"")).toString();
+        QCOMPARE(found, stored);
+        QCOMPARE(fixture::itemAmount(db(), 51, "curRicaricoPercentuale"), itemMarkup);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), refused);
+        if (!refused) {
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            return;
+        }
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit(*dialog, "txtLisTitolo")->text(), QStringLiteral("Listino Inverno"));
+        QCOMPARE(edit(*dialog, "txtRicarico")->text(), QStringLiteral("25"));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate")));
     }
 
     // What the list names and switches off is what the item dialog then shows.

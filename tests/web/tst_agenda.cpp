@@ -1,6 +1,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "support/ArchiveHarness.h"
+#include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 #include "web/frmAgendaInternet.h"
@@ -98,6 +99,59 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList{"1 Esempio"});
         QCOMPARE(field("txtSitoWeb")->text(), QStringLiteral("www.esempio.it"));
         QCOMPARE(notes->toPlainText(), QString(255, u'n'));
+    }
+
+    // An entry another user changed or deleted since the window read it is neither
+    // overwritten nor deleted; the window says so and keeps what was typed.
+    void anotherUsersWorkIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("other");          // the other user's statement; empty: none
+        QTest::addColumn<QStringList>("stored");     // title|category|notes afterwards
+        const QString change = QStringLiteral("UPDATE \"tblAgendaInternet\" SET \"strNote\" = 'chiuso'");
+        const QString remove = QStringLiteral("DELETE FROM \"tblAgendaInternet\"");
+        QTest::newRow("save") << "mnuSalva" << "" << QStringList{"1 Comune|uffici|orari"};
+        QTest::newRow("save over a change") << "mnuSalva" << change << QStringList{"1 Comune||chiuso"};
+        QTest::newRow("save over a delete") << "mnuSalva" << remove << QStringList{};
+        QTest::newRow("delete over a change") << "mnuElimina" << change << QStringList{"1 Comune||chiuso"};
+        QTest::newRow("delete over a delete") << "mnuElimina" << remove << QStringList{};
+    }
+
+    void anotherUsersWorkIsNeverOverwritten()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, other);
+        QFETCH(QStringList, stored);
+        QSqlQuery insert(db());
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO \"tblAgendaInternet\" (\"strTitolo\") VALUES ('1 Comune')")));
+        open();
+        auto *notes = m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"));
+        const bool saving = tool == QLatin1String("mnuSalva");
+        if (saving) {
+            click("mnuModifica");
+            QTest::keyClicks(field("txtCategoria"), QStringLiteral("uffici"));
+            QTest::keyClicks(notes, QStringLiteral("orari"));
+        }
+        test::OtherUser otherUser(*m_database);
+        if (!other.isEmpty())
+            QVERIFY(otherUser.exec(other));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        m_window->tool(tool)->trigger();
+
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT \"strTitolo\", \"strCategoria\", \"strNote\" FROM \"tblAgendaInternet\"")));
+        QStringList found;
+        while (rows.next())
+            found.append(QStringList{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()}.join(u'|'));
+        QCOMPARE(found, stored);
+        QCOMPARE(test::toldChangedElsewhere(m_services.messages->shown), !other.isEmpty());
+        if (other.isEmpty())
+            return;
+        QCOMPARE(m_window->editMode(), int(saving ? RecordEditor::Changing : RecordEditor::Browsing));
+        if (saving) {
+            QCOMPARE(field("txtCategoria")->text(), QStringLiteral("uffici"));
+            QCOMPARE(notes->toPlainText(), QStringLiteral("orari"));
+        }
     }
 
     void theSiteOpensWithItsScheme_data()
