@@ -73,23 +73,17 @@ QString textOf(const Row &row, int column)
 QString unitAbbreviation(const QString &unit)
 {
     static const QHash<QString, QString> known = [] {
-        const std::pair<const char *, std::initializer_list<const char *>> words[] = {
-            {"CF", {"confezione", "confezioni", "conf", "conf."}},
-            {"PA", {"paio", "paia"}},
-            {"RT", {"rotolo", "rotoli"}},
-            {"PZ", {"pezzo", "pezzi"}},
-            {"LT", {"litro", "litri"}},
-            {"MT", {"metro", "metri"}},
-            {"KG", {"chilogrammo", "chilogrammi", "chilo", "chili"}},
-            {"SC", {"scatola", "scatole"}},
-            {"BS", {"busta", "buste"}},
-            {"CT", {"cartone", "cartoni"}},
+        const std::pair<const char *, const char *> words[] = {
+            {"confezione", "CF"}, {"confezioni", "CF"}, {"conf", "CF"},        {"conf.", "CF"},
+            {"paio", "PA"},       {"paia", "PA"},       {"rotolo", "RT"},      {"rotoli", "RT"},
+            {"pezzo", "PZ"},      {"pezzi", "PZ"},      {"litro", "LT"},       {"litri", "LT"},
+            {"metro", "MT"},      {"metri", "MT"},      {"chilogrammo", "KG"}, {"chilogrammi", "KG"},
+            {"chilo", "KG"},      {"chili", "KG"},      {"scatola", "SC"},     {"scatole", "SC"},
+            {"busta", "BS"},      {"buste", "BS"},      {"cartone", "CT"},     {"cartoni", "CT"},
         };
         QHash<QString, QString> table;
-        for (const auto &[abbreviation, spellings] : words) {
-            for (const char *spelling : spellings)
-                table.insert(QString::fromLatin1(spelling), QString::fromLatin1(abbreviation));
-        }
+        for (const auto &[spelling, abbreviation] : words)
+            table.insert(QString::fromLatin1(spelling), QString::fromLatin1(abbreviation));
         return table;
     }();
     QString plain;

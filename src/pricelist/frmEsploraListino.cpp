@@ -59,17 +59,18 @@ frmEsploraListino::frmEsploraListino(frmStrutturaListini *pane, QWidget *parent)
     layout->addWidget(m_atbChild);
     layout->addWidget(m_lvwLivello, 1);
 
-    connect(m_mnuStampa, &QAction::triggered, this, [this] {
-        if (m_pane)
-            m_pane->PrintCurrentItem(m_currentKey);
-        refreshTools();
-    });
+    // Printing starts from the preview, so both tools show the same preview of the place shown.
+    for (QAction *print : {m_mnuStampa, m_mnuAnteprimaDiStampa}) {
+        connect(print, &QAction::triggered, this, [this] {
+            if (m_pane)
+                m_pane->PrintCurrentItem(m_currentKey);
+            refreshTools();
+        });
+    }
     connect(m_mnuLivelloSuperiore, &QAction::triggered, this, [this] {
         walkUp();
         refreshTools();
     });
-    // The preview has no action of its own; the click still refreshes the tools.
-    connect(m_mnuAnteprimaDiStampa, &QAction::triggered, this, &frmEsploraListino::refreshTools);
     connect(m_mnuChiudi, &QAction::triggered, this, &frmEsploraListino::closeWindow);
     connect(m_lvwLivello, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (item)

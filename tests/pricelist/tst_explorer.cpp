@@ -133,7 +133,8 @@ private Q_SLOTS:
         QVERIFY(up->isEnabled() && !print->isEnabled() && !preview->isEnabled());
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Acciaio")));
         QVERIFY(up->isEnabled() && print->isEnabled() && preview->isEnabled());
-        // The preview has no action of its own: the place and the selection stay.
+        // The preview leaves the place and the selection as they were.
+        reports::setPreviewHook([](QPrintPreviewDialog &, report::ReportDocument &) {});
         preview->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LV00000010"));
         QVERIFY(print->isEnabled() && preview->isEnabled());
@@ -192,9 +193,17 @@ private Q_SLOTS:
         QVERIFY(!up->isEnabled());
     }
 
-    // Stampa prints the place shown: a level, its own items only.
+    // Stampa and Anteprima di stampa show the place shown: a level, its own items only.
+    void printShowsTheCurrentLevel_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("Stampa") << QStringLiteral("mnuStampa");
+        QTest::newRow("Anteprima di stampa") << QStringLiteral("mnuAnteprimaDiStampa");
+    }
+
     void printShowsTheCurrentLevel()
     {
+        QFETCH(QString, tool);
         QString printed;
         reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
             printed = report.document().toPlainText();
@@ -202,7 +211,7 @@ private Q_SLOTS:
         frmEsploraListino window(m_pane.get());
         window.Init(QStringLiteral("LV00000012"));
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Chiodo zincato")));
-        window.tool(QStringLiteral("mnuStampa"))->trigger();
+        window.tool(tool)->trigger();
         QVERIFY2(printed.contains(QStringLiteral("Chiodo zincato")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("Chiodo 30 mm")));
     }

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 
@@ -192,7 +193,8 @@ private Q_SLOTS:
         button(*window, "cmdImporta")->click();
         QCOMPARE(m_services.messages->shown.size(), 1);
         QCOMPARE(m_services.messages->shown.last().text,
-                 QStringLiteral("Importare nel livello «Utensili» 1 voci nuove e 1 voci modificate?"));
+                 QStringLiteral("Importare nel livello «Utensili» 1 voci nuove e 1 voci modificate? "
+                                "1 righe saranno saltate: 0 invariate e 1 rifiutate."));
         QCOMPARE(itemCost(QStringLiteral("COD-30")), QStringLiteral("100"));
         QCOMPARE(fixture::count(db(), "tblVociListini"), 1);
     }
@@ -212,6 +214,13 @@ private Q_SLOTS:
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Pinza")));
         QCOMPARE(m_pane->selectedKey(), QStringLiteral("LV00000020"));
         QVERIFY(!button(*window, "cmdImporta")->isEnabled());
+        // What became of each row stays in view, ten rows of it at least.
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("grdAnteprima"));
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Nuova"));
+        QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("Rifiutata"));
+        QVERIFY(grid->minimumHeight() >= 10 * grid->verticalHeader()->defaultSectionSize());
+        QVERIFY(!window->findChild<QProgressBar *>(QStringLiteral("pbrImporta"))->isVisible());
     }
 
     void annullaDuringTheImportWritesNothing()
@@ -219,14 +228,20 @@ private Q_SLOTS:
         auto window = open(writeFile(QStringLiteral("fornitore.csv"), supplierRows));
         button(*window, "cmdAnteprima")->click();
         bool annullaWasEnabled = false;
+        bool barWasShown = false;
+        auto *bar = window->findChild<QProgressBar *>(QStringLiteral("pbrImporta"));
+        QVERIFY(!bar->isVisible());
         // Pressed as soon as the event loop turns again, which is while the import runs.
         QTimer::singleShot(0, window.get(), [&] {
             annullaWasEnabled = window->isImporting() && button(*window, "cmdAnnulla")->isEnabled();
+            barWasShown = bar->isVisible();
             QTest::mouseClick(button(*window, "cmdAnnulla"), Qt::LeftButton);
         });
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         button(*window, "cmdImporta")->click();
         QVERIFY(annullaWasEnabled);
+        QVERIFY(barWasShown);
+        QVERIFY(!bar->isVisible());
         QCOMPARE(m_services.messages->shown.last().text, supplier::cancelledText());
         QCOMPARE(itemCost(QStringLiteral("COD-30")), QStringLiteral("100"));
         QCOMPARE(fixture::count(db(), "tblVociListini"), 1);

@@ -162,10 +162,10 @@ private Q_SLOTS:
         const auto before = itemsOfList(db(), 1);
         const Result<supplier::Plan> plan = supplier::plan(db(), 10, csvRows(supplierFile()), mapping);
         QVERIFY2(plan, qPrintable(plan.error()));
-        QCOMPARE(plan->count(Outcome::New), 1);
+        QCOMPARE(plan->count(Outcome::New), 2);
         QCOMPARE(plan->count(Outcome::Changed), 1);
         QCOMPARE(plan->count(Outcome::Unchanged), 1);
-        QCOMPARE(plan->count(Outcome::Refused), 6);
+        QCOMPARE(plan->count(Outcome::Refused), 5);
 
         QMap<int, QString> refused;
         for (const supplier::PlannedRow &row : plan->rows) {
@@ -176,8 +176,7 @@ private Q_SLOTS:
                                               {6, "il costo \"abc\" non è un numero"},
                                               {7, "codice ripetuto nel file"},
                                               {8, "codice ripetuto nel file"},
-                                              {9, "manca l'aliquota IVA per la nuova voce"},
-                                              {10, "l'unità di misura supera i 3 caratteri"}}));
+                                              {9, "manca l'aliquota IVA per la nuova voce"}}));
         QCOMPARE(plan->rows.size(), 9);
 
         const supplier::PlannedRow &changed = plan->rows.at(0);
@@ -202,11 +201,12 @@ private Q_SLOTS:
         QList<std::pair<int, int>> steps;
         QVERIFY(supplier::apply(db(), 10, csvRows(supplierFile()), mapping, &*plan,
                                 [&](int done, int total) { steps.append({done, total}); }));
-        QCOMPARE(steps.constFirst(), (std::pair<int, int>{0, 2}));
-        QCOMPARE(steps.constLast(), (std::pair<int, int>{2, 2}));
+        QCOMPARE(steps.constFirst(), (std::pair<int, int>{0, 3}));
+        QCOMPARE(steps.constLast(), (std::pair<int, int>{3, 3}));
 
         const auto after = itemsOfList(db(), 1);
-        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.value(QStringLiteral("G1")).unit, QStringLiteral("CF"));
         QCOMPARE(after.value(QStringLiteral("A1")), priced(before.value(QStringLiteral("A1")), 110, 22, 20, 5));
         QCOMPARE(after.value(QStringLiteral("A1")).description, QStringLiteral("Vite"));
         QCOMPARE(after.value(QStringLiteral("B1")), before.value(QStringLiteral("B1")));
@@ -515,6 +515,43 @@ private Q_SLOTS:
         QCOMPARE(int(assumed->costDecimal.source), int(supplier::DecimalSource::Assumed));
         QCOMPARE(assumed->rows.at(0).newCost, money(1.25));
         QCOMPARE(assumed->rows.at(1).newCost, money(7.5));
+    }
+
+    // The list keeps three letters of a unit: the usual abbreviation of a unit written out,
+    // else the first three letters, with a warning; a short unit stays as the file writes it.
+    void longUnitsAreAbbreviated_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("warned");
+        const std::pair<const char *, const char *> usual[] = {
+            {"confezione", "CF"}, {"Conf", "CF"},   {"paio", "PA"},    {"Paia", "PA"},       {"ROTOLO", "RT"},
+            {"pezzi", "PZ"},      {"litro", "LT"},  {"metri", "MT"},   {"chilogrammo", "KG"}, {"chili", "KG"},
+            {"scatola", "SC"},    {"busta", "BS"},  {"cartone", "CT"},
+        };
+        for (const auto &[unit, stored] : usual)
+            QTest::newRow(unit) << QString::fromLatin1(unit) << QString::fromLatin1(stored) << false;
+        QTest::newRow("another word") << "bottiglia" << "bot" << true;
+        QTest::newRow("short as it is") << "pz" << "pz" << false;
+    }
+
+    void longUnitsAreAbbreviated()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, stored);
+        QFETCH(bool, warned);
+        const supplier::Table file =
+            csvRows(QStringLiteral("codice;descrizione;um;costo;iva\nU1;Nastro;%1;3;22").arg(unit));
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, file, mapping);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        const supplier::PlannedRow &row = plan->rows.constFirst();
+        QCOMPARE(row.outcome, Outcome::New);
+        QCOMPARE(row.unit, stored);
+        QCOMPARE(row.warning.isEmpty(), !warned);
+        if (warned)
+            QCOMPARE(row.warning, QStringLiteral("l'unità di misura «%1» diventa «%2»").arg(unit, stored));
+        QVERIFY(supplier::apply(db(), 10, file, mapping, &*plan));
+        QCOMPARE(itemsOfList(db(), 1).value(QStringLiteral("U1")).unit, stored);
     }
 
     void aPlanNeedsALevelACodeAndACost()
