@@ -89,6 +89,21 @@ private:
 Money round4(double value);
 std::optional<Money> tryRound4(double value);
 
+// To the nearest cent, a half cent away from zero (1,045 → 1,05; -1,045 → -1,05): how new
+// costs are stored, as a supplier invoices them.
+constexpr Money roundToCent(Money value)
+{
+    constexpr qint64 cent = Money::unitsPerWhole / 100;
+    const qint64 units = value.units();
+    const qint64 rest = units % cent;
+    const qint64 down = units - rest;
+    if (rest >= cent / 2)
+        return Money::fromUnits(down + cent);
+    if (rest <= -cent / 2)
+        return Money::fromUnits(down - cent);
+    return Money::fromUnits(down);
+}
+
 // The locale every number of the interface is read and written in, whatever the machine's
 // own locale is: decimal comma, "." for thousands.
 QLocale italianLocale();

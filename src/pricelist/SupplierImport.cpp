@@ -443,7 +443,8 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
         const Amount vat = amountOf(fields, mapping.vat, result.vatDecimal.mark);
         const QString &costText = cost.text;
         const QString &vatText = vat.text;
-        row.newCost = cost.value;
+        // Costs are stored to the cent, as a supplier invoices them.
+        row.newCost = cost.value ? std::optional(roundToCent(*cost.value)) : std::nullopt;
         const std::optional<Money> fileVat = vat.value;
         const bool vatGiven = !vat.text.isEmpty() || vat.value;
         const auto refuse = [&](const QString &reason) {

@@ -77,11 +77,12 @@ std::optional<Money> moneyColumn(const QVariant &value)
 }
 
 // The new cost: the change is a percentage of the cost, applied the way every percentage of
-// an amount is (double precision, then to the nearest ten-thousandth), and added exactly.
+// an amount is (double precision, then to the nearest ten-thousandth), added exactly, and the
+// sum stored to the cent as a supplier invoices it.
 std::optional<Money> changedCost(Money cost, Money percent)
 {
     try {
-        return cost + round4(cost.toDouble() * percent.toDouble() / 100.0);
+        return roundToCent(cost + round4(cost.toDouble() * percent.toDouble() / 100.0));
     } catch (const std::overflow_error &) {
         return std::nullopt;
     }

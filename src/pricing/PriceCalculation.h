@@ -63,10 +63,9 @@ std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional
                                         Money discountPercent, Money rate);
 
 namespace rates {
-// The divisor used by the item dialog when the list or its second currency is missing.
-inline constexpr Money itemDialogDefault = Money::fromUnits(19362700); // 1936,27
-// The divisor used by list and level repricing in the same case.
-inline constexpr Money repricingDefault = Money::fromUnits(10000);     // 1
+// The divisor the item dialog and every repricing use when the list or its second currency
+// is missing: the second price is then the base price, whichever of them works it out.
+inline constexpr Money repricingDefault = Money::fromUnits(10000); // 1
 
 // curCambio of the list's stored second currency, or whenMissing.
 Money listSecondCurrencyRate(QSqlDatabase db, qint64 listId, Money whenMissing);

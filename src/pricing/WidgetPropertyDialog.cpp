@@ -274,6 +274,14 @@ void PropertyDialog::showRow(const QSqlRecord &row)
     m_showingRow = false;
 }
 
+void PropertyDialog::showDerived(const std::function<void()> &work)
+{
+    const bool before = m_showingRow;
+    m_showingRow = true;
+    work();
+    m_showingRow = before;
+}
+
 void PropertyDialog::writeChangedFields(QSqlRecord &row) const
 {
     for (const BoundField &bound : m_bound) {

@@ -73,6 +73,9 @@ protected:
     // Writes each bound field changed since showRow into the row. A date field is checked
     // by the dialog before it gets here; one that is still not a date is left out.
     void writeChangedFields(QSqlRecord &row) const;
+    // Runs work that rewrites bound fields from what was loaded rather than from the user:
+    // what it rewrites does not count as changed, so saving at once writes nothing.
+    void showDerived(const std::function<void()> &work);
 
     // Sets the texts every property dialog shares and draws the frame: call at the end of Init.
     void finishInit(const QString &title, const QString &section, int iconGif);

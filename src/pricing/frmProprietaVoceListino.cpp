@@ -221,9 +221,20 @@ void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const 
         showPicture(m_imgImmagine, stored);
     }
 
-    // The stored amounts are never shown as such: they follow from the cost and the
-    // percentages as loaded.
-    recalculate(DrivingField::Costo);
+    m_loaded = m_kind == 2 && rowFound;
+    if (m_loaded) {
+        const std::array<QLineEdit *, 6> inputs = priceFields();
+        const char *const columns[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale", "curRicaricoImporto",
+                                       "curScontoPercentuale", "curScontoImporto"};
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const QString column = columnName(columns[i]);
+            m_loadedTexts[i] = inputs[i]->text();
+            m_storedTexts[i] = rows::isNull(m_row, column) ? QString() : plainMoneyText(rows::money(m_row, column));
+        }
+    }
+    // The results follow from the cost and the percentages as stored. Working them out is no
+    // change of the user's: an item opened and saved as it is stays as it was.
+    showDerived([this] { recalculate(DrivingField::Costo); });
 
     finishInit(uiText({"FINESTRA VOCI LISTINO", "Titolo"}) + QStringLiteral(" [") + nodeText + u']',
                m_kind == 1 ? uiText({"FINESTRA VOCI LISTINO", "Nuovo"}) : uiText({"FINESTRA VOCI LISTINO", "Modifica"}),
@@ -237,7 +248,7 @@ void frmProprietaVoceListino::applyListColumns(qint64 listId)
 {
     const auto list = rows::loadRow(m_db, "tblListini", "IDListino", listId);
     if (!list || !list.value()) {
-        m_rate = rates::itemDialogDefault;
+        m_rate = rates::repricingDefault;
         return;
     }
     const QSqlRecord &row = *list.value();
@@ -265,23 +276,35 @@ void frmProprietaVoceListino::applyListColumns(qint64 listId)
                 setShown(widget, rows::flag(row, flagColumn));
         }
     }
-    m_rate = rates::listSecondCurrencyRate(m_db, listId, rates::itemDialogDefault);
+    m_rate = rates::listSecondCurrencyRate(m_db, listId, rates::repricingDefault);
+}
+
+std::array<QLineEdit *, 6> frmProprietaVoceListino::priceFields() const
+{
+    return {m_txtCosto, m_txtAliquotaIVA, m_txtRicaricoPercentuale, m_txtRicaricoImporto, m_txtScontoPercentuale,
+            m_txtScontoImporto};
 }
 
 void frmProprietaVoceListino::recalculate(DrivingField driving)
 {
-    const ItemPriceTexts texts{m_txtCosto->text(),           m_txtAliquotaIVA->text(),
-                               m_txtRicaricoPercentuale->text(), m_txtRicaricoImporto->text(),
-                               m_txtScontoPercentuale->text(),   m_txtScontoImporto->text()};
-    const RecalculatedPrices result = RecalculatePrices(texts, driving, m_rate);
-    // Only what differs is written back, so the field being typed in keeps its cursor.
+    const std::array<QLineEdit *, 6> inputs = priceFields();
+    std::array<QString, 6> given;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const QString text = inputs[i]->text();
+        given[i] = m_loaded && text == m_loadedTexts[i] ? m_storedTexts[i] : text;
+    }
+    const RecalculatedPrices result =
+        RecalculatePrices({given[0], given[1], given[2], given[3], given[4], given[5]}, driving, m_rate);
+    const std::array<QString, 6> worked = {result.inputs.costo,           result.inputs.aliquotaIVA,
+                                           result.inputs.ricaricoPercentuale, result.inputs.ricaricoImporto,
+                                           result.inputs.scontoPercentuale,   result.inputs.scontoImporto};
+    // An input is rewritten only where the arithmetic changed what it was given, so an
+    // untouched one keeps its format and the field being typed in keeps its cursor.
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (worked[i] != given[i] && inputs[i]->text() != worked[i])
+            inputs[i]->setText(worked[i]);
+    }
     const std::pair<QLineEdit *, QString> shown[] = {
-        {m_txtCosto, result.inputs.costo},
-        {m_txtAliquotaIVA, result.inputs.aliquotaIVA},
-        {m_txtRicaricoPercentuale, result.inputs.ricaricoPercentuale},
-        {m_txtRicaricoImporto, result.inputs.ricaricoImporto},
-        {m_txtScontoPercentuale, result.inputs.scontoPercentuale},
-        {m_txtScontoImporto, result.inputs.scontoImporto},
         {m_txtPrezzoConIVA, result.prezzoConIVA},
         {m_txtPrezzoConRicarico, result.prezzoConRicarico},
         {m_txtPrezzoValutaBase, result.prezzoValutaBase},

@@ -37,6 +37,7 @@ protected:
 private:
     void applyListColumns(qint64 listId);
     void recalculate(DrivingField driving);
+    std::array<QLineEdit *, 6> priceFields() const;
     // The six fields a user types prices into, each with the part it drives.
     std::array<std::pair<QLineEdit *, DrivingField>, 6> priceInputs() const;
     void choosePicture();
@@ -49,7 +50,13 @@ private:
     QString m_key;
     QString m_levelKey;     // kind 1: the level the new item goes under
     qint64 m_itemId = 0;    // kind 2
-    Money m_rate = rates::itemDialogDefault;
+    Money m_rate = rates::repricingDefault;
+    // The six price inputs as loaded: the text each showed, and the stored amount in full.
+    // An input the user has not touched takes part in a recalculation with the amount
+    // stored, not the one its format rounds (a cost of 1296,2250 shows as 1296,23).
+    std::array<QString, 6> m_loadedTexts;
+    std::array<QString, 6> m_storedTexts;
+    bool m_loaded = false;
     QSqlRecord m_row;
     // The stored row as loaded: a save writes only while the table still holds it so.
     QSqlRecord m_asRead;

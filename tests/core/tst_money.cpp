@@ -32,6 +32,9 @@ private slots:
     void round4RejectsWhatMoneyCannotHold_data();
     void round4RejectsWhatMoneyCannotHold();
 
+    void roundToCent_data();
+    void roundToCent();
+
     void arithmeticIsExact();
     void arithmeticOverflowThrows();
 
@@ -55,6 +58,26 @@ void TestMoney::initTestCase()
     // Every reading and text form below must come out Italian on a machine set to English,
     // where "1.234,5" would not be a number and 15.6 would be written "15.6".
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestMoney::roundToCent_data()
+{
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<qint64>("rounded");
+    QTest::newRow("already whole cents") << qint64(12300) << qint64(12300);
+    QTest::newRow("below the half") << qint64(12349) << qint64(12300);
+    QTest::newRow("the half goes up") << qint64(10450) << qint64(10500);
+    QTest::newRow("above the half") << qint64(12351) << qint64(12400);
+    QTest::newRow("negative half, away from zero") << qint64(-10450) << qint64(-10500);
+    QTest::newRow("negative below the half") << qint64(-10449) << qint64(-10400);
+    QTest::newRow("zero") << qint64(0) << qint64(0);
+}
+
+void TestMoney::roundToCent()
+{
+    QFETCH(qint64, units);
+    QFETCH(qint64, rounded);
+    QCOMPARE(brenzola::roundToCent(Money::fromUnits(units)).units(), rounded);
 }
 
 void TestMoney::round4_data()

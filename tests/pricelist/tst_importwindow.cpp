@@ -268,10 +268,10 @@ private Q_SLOTS:
         QVERIFY(marks->text().isEmpty());
         button(*window, "cmdAnteprima")->click();
         QVERIFY2(marks->text().startsWith(QStringLiteral("Costo: punto, come scelto\n")), qPrintable(marks->text()));
-        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("1,234"));
+        QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("1,23"));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         button(*window, "cmdImporta")->click();
-        QCOMPARE(itemCost(QStringLiteral("P-1")), QStringLiteral("1,234"));
+        QCOMPARE(itemCost(QStringLiteral("P-1")), QStringLiteral("1,23"));
 
         auto again = open(path);
         QCOMPARE(box(*again, "cboDecimale")->currentText(), QStringLiteral("punto"));

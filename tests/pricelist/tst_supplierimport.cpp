@@ -375,9 +375,9 @@ private Q_SLOTS:
         QTest::newRow("Windows-1252 tab file, nothing tells: comma")
             << QByteArray("c\tp\ti\nK1\t1.234\t22\nK2\tAcciai\xe8\t22\n") << QChar() << "1234 -" << QChar(u',') << assumed;
         QTest::newRow("',' file in UTF-8, nothing tells: point")
-            << QByteArray("c,p,i\nK1,1.234,22\nK2,\"2,500\",22\n") << QChar() << "1,234 2500" << QChar(u'.') << assumed;
+            << QByteArray("c,p,i\nK1,1.234,22\nK2,\"2,500\",22\n") << QChar() << "1,23 2500" << QChar(u'.') << assumed;
         QTest::newRow("chosen point in a ';' file")
-            << QByteArray("c;p;i\nK1;1.234;22\nK2;1.234,5;22\n") << QChar(u'.') << "1,234 -" << QChar(u'.') << chosen;
+            << QByteArray("c;p;i\nK1;1.234;22\nK2;1.234,5;22\n") << QChar(u'.') << "1,23 -" << QChar(u'.') << chosen;
         QTest::newRow("a number against its column's mark is refused")
             << QByteArray("c;p;i\nK1;12,50;22\nK2;1,234.50;22\nK3;1.234.567;22\n") << QChar() << "12,5 - 1234567"
             << QChar(u',') << column;
@@ -494,7 +494,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).vat, money(22));
         QCOMPARE(rows.at(1).code, QStringLiteral("42"));
         QCOMPARE(rows.at(1).newCost, money(1234.5));
-        QCOMPARE(rows.at(2).newCost, money(0.125));
+        QCOMPARE(rows.at(2).newCost, money(0.13));
         QCOMPARE(rows.at(2).vat, money(10));
 
         // Alone in its column, "1,250" tells nothing: a workbook's typed text takes the comma.

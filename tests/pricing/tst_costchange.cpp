@@ -132,14 +132,17 @@ private Q_SLOTS:
 
     void cleanup() { m_t.reset(); }
 
-    // The new costs are worked out by hand; the prices are what RepriceItem gives for the
-    // new cost with the item's own VAT, markup and discount at the list's rate.
+    // The new costs are worked out by hand and stored to the cent, a half cent up; the prices
+    // are what RepriceItem gives for the new cost with the item's own VAT, markup and discount
+    // at the list's rate.
     void changeALevelAndItsSubLevels_data()
     {
         QTest::addColumn<QString>("percent");
         QTest::addColumn<QStringList>("newCosts"); // items 100, 101, 102, 103
-        QTest::newRow("+4,5 %") << "4,5" << QStringList{"104,5", "12901,2356", "0,3762", "0"};
-        QTest::newRow("-10 %") << "-10" << QStringList{"90", "11111,112", "0,324", "0"};
+        QTest::newRow("+4,5 %") << "4,5" << QStringList{"104,5", "12901,24", "0,38", "0"};
+        QTest::newRow("-10 %") << "-10" << QStringList{"90", "11111,11", "0,32", "0"};
+        // 0,36 - 12,5 % = 0,315: the half cent goes up.
+        QTest::newRow("-12,5 %") << "-12,5" << QStringList{"87,5", "10802,47", "0,32", "0"};
     }
 
     void changeALevelAndItsSubLevels()
@@ -260,7 +263,7 @@ private Q_SLOTS:
                                             : QStringLiteral("DROP TRIGGER \"trgRifiuta\"")));
         const Status again = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5"));
         QVERIFY2(again.ok(), qPrintable(again.error()));
-        QCOMPARE(itemRow(db(), 102).first(), money("0,3762"));
+        QCOMPARE(itemRow(db(), 102).first(), money("0,38"));
     }
 
     // More items than one batch holds: every one is written, and the progress moves forward

@@ -458,14 +458,14 @@ private Q_SLOTS:
         field("txtCambio")->selectAll();
         QTest::keyClicks(field("txtCambio"), QStringLiteral("2000"));
         click("mnuSalva");
-        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::itemDialogDefault), Money::fromInteger(2000));
+        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault), Money::fromInteger(2000));
         QVERIFY(setUp.exec(QStringLiteral("SELECT \"curPrezzoValuta2\" FROM \"tblVociListini\"")));
         QVERIFY(setUp.next());
         QCOMPARE(setUp.value(0).toLongLong(), 516);
 
         click("mnuElimina");
         QCOMPARE(storedCurrencies(db()), QStringList());
-        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::itemDialogDefault), Money::fromUnits(19362700));
+        QCOMPARE(rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault), rates::repricingDefault);
     }
 };
 

@@ -49,6 +49,40 @@ class TestItemDialog : public QObject {
 
     QSqlDatabase db() const { return m_database->db(); }
 
+    // An item as a repricing of the list leaves it: every amount worked out and stored.
+    bool addPricedItem(qint64 id, const QString &name, const char *cost, const char *vat, const char *markup,
+                       const char *discount)
+    {
+        const std::optional<RepricedItem> p =
+            RepriceItem(readMoney(QString::fromLatin1(cost)), readMoney(QString::fromLatin1(vat)),
+                        readMoney(QString::fromLatin1(markup)), readMoney(QString::fromLatin1(discount)),
+                        rates::repricingDefault);
+        return p
+            && fixture::exec(db(),
+                             QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", "
+                                            "\"strCodice\", \"strDescrizione\", \"curCosto\", \"curAliquotaIVA\", "
+                                            "\"curRicaricoPercentuale\", \"curRicaricoImporto\", \"curScontoPercentuale\", "
+                                            "\"curScontoImporto\", \"curPrezzoValutaBase\", \"curPrezzoValuta2\") "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {id, levelId, QStringLiteral("COD-%1").arg(id), name, p->curCosto.units(),
+                              p->curAliquotaIVA.units(), p->curRicaricoPercentuale.units(),
+                              p->curRicaricoImporto.units(), p->curScontoPercentuale.units(),
+                              p->curScontoImporto.units(), p->curPrezzoValutaBase.units(), p->curPrezzoValuta2.units()});
+    }
+
+    // The item's description and every amount, as stored.
+    QStringList storedRow(qint64 id) const
+    {
+        QStringList row{fixture::value(db(), QStringLiteral("SELECT \"strDescrizione\" FROM \"tblVociListini\" "
+                                                            "WHERE \"IDVoceListino\" = ?"),
+                                       {id})
+                            .toString()};
+        for (const char *column : {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale", "curRicaricoImporto",
+                                   "curScontoPercentuale", "curScontoImporto", "curPrezzoValutaBase", "curPrezzoValuta2"})
+            row.append(fixture::itemAmount(db(), id, column));
+        return row;
+    }
+
     // Opens the dialog as the pane does, shown and ready for typing.
     std::unique_ptr<frmProprietaVoceListino> open(int kind, const QString &key = QString())
     {
@@ -129,7 +163,7 @@ private Q_SLOTS:
                                                     "txtVocRicaricoPercentuale", "30", "txtVocScontoPercentuale", "10"}
                                      << QStringList{"txtPrezzoConIVA", "120", "txtVocRicaricoImporto", "36",
                                                     "txtPrezzoConRicarico", "156", "txtVocScontoImporto", "15,6",
-                                                    "txtVocPrezzoValutaBase", "140,4", "txtVocPrezzoValuta2", "0,07"};
+                                                    "txtVocPrezzoValutaBase", "140,4", "txtVocPrezzoValuta2", "140,40"};
         QTest::newRow("markup amount typed") << QStringList{"txtVocCosto", "100", "txtVocAliquotaIVA", "20",
                                                             "txtVocRicaricoImporto", "60", "txtVocScontoPercentuale", "10"}
                                              << QStringList{"txtVocRicaricoPercentuale", "50", "txtPrezzoConRicarico", "180",
@@ -260,8 +294,9 @@ private Q_SLOTS:
                                     fixture::itemAmount(db(), 1, "curScontoImporto"),
                                     fixture::itemAmount(db(), 1, "curPrezzoValutaBase"),
                                     fixture::itemAmount(db(), 1, "curPrezzoValuta2")};
-        // The second price is stored as shown, with two decimals.
-        QCOMPARE(stored, (QStringList{"100", "20", "30", "36", "10", "15,6", "140,4", "0,07"}));
+        // The second price is stored as shown, with two decimals; without a second currency the
+        // list's rate is 1, as every repricing takes it.
+        QCOMPARE(stored, (QStringList{"100", "20", "30", "36", "10", "15,6", "140,4", "140,4"}));
 
         QTreeWidgetItem *added = fixture::node(*m_pane, QStringLiteral("Vite a legno"));
         QVERIFY(added);
@@ -289,11 +324,13 @@ private Q_SLOTS:
         QCOMPARE(added->parent(), fixture::node(*m_pane, QStringLiteral("Bulloni")));
     }
 
-    // Loading shows each stored number in its field's form, then recomputes the amounts from
-    // what is shown; a field left alone keeps its stored value when the item is saved.
+    // Loading shows each stored number in its field's form; the amounts follow from the
+    // numbers as stored, not as their forms round them; a field left alone keeps its stored
+    // value when the item is saved.
     void anExistingItemLoadsInItsFormsAndKeepsWhatWasNotTouched()
     {
-        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "12345,67", "20", "33,3333", "7,5"));
+        QVERIFY(addPricedItem(7, QStringLiteral("Vite 4x40"), "12345,67", "20", "33,3333", "7,5"));
+        const QStringList before = storedRow(7);
         m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
 
@@ -303,20 +340,62 @@ private Q_SLOTS:
         QCOMPARE(text(*dialog, "txtVocAliquotaIVA"), QStringLiteral(" 20,00"));
         QCOMPARE(text(*dialog, "txtVocRicaricoPercentuale"), QStringLiteral("33,3"));
         QCOMPARE(text(*dialog, "txtVocScontoPercentuale"), QStringLiteral("7,5"));
-        // The amounts follow from 33,3 %, not from the stored 33,3333 %.
-        QCOMPARE(text(*dialog, "txtVocRicaricoImporto"), QStringLiteral("4933,3297"));
-        QCOMPARE(text(*dialog, "txtVocPrezzoValutaBase"), QStringLiteral("18267,0237"));
-        QCOMPARE(text(*dialog, "txtVocPrezzoValuta2"), QStringLiteral("9,43"));
+        // The amounts follow from the stored 33,3333 %, not from the 33,3 shown.
+        QCOMPARE(text(*dialog, "txtPrezzoConRicarico"), QStringLiteral("19753,0671"));
+        // The stored amount agrees with them, so its field keeps its form.
+        QCOMPARE(text(*dialog, "txtVocRicaricoImporto"), QStringLiteral("4938,26"));
 
         fixture::type(edit(*dialog, "txtVocDescrizione"), QStringLiteral("Vite 4x45"));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         fixture::shiftEnter(edit(*dialog, "txtVocDescrizione"));
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(fixture::itemAmount(db(), 7, "curRicaricoPercentuale"), QStringLiteral("33,3333"));
-        QCOMPARE(fixture::itemAmount(db(), 7, "curRicaricoImporto"), QStringLiteral("4933,3297"));
-        QCOMPARE(fixture::itemAmount(db(), 7, "curPrezzoValuta2"), QStringLiteral("9,43"));
+        QStringList after = before;
+        after[0] = QStringLiteral("Vite 4x45");
+        QCOMPARE(storedRow(7), after);
         QCOMPARE(fixture::count(db(), "tblVociListini"), 1);
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x45")));
+    }
+
+    // An item opened and saved as it is stays exactly as it was, whatever the forms of its
+    // fields round: a cost of 1296,2250 shows as 1296,23 but keeps its price of 1581,3945.
+    void anItemSavedUnchangedStaysAsItWas_data()
+    {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("vat");
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QString>("discount");
+        QTest::newRow("a cost with four decimals") << "1296,225" << "22" << "0" << "0";
+        QTest::newRow("percentages with four decimals") << "99,9999" << "22" << "33,3333" << "12,3456";
+        QTest::newRow("no percentages at all") << "0,0001" << "0" << "0" << "0";
+    }
+
+    void anItemSavedUnchangedStaysAsItWas()
+    {
+        QFETCH(QString, cost);
+        QFETCH(QString, vat);
+        QFETCH(QString, markup);
+        QFETCH(QString, discount);
+        QVERIFY(addPricedItem(7, QStringLiteral("Vite"), qPrintable(cost), qPrintable(vat), qPrintable(markup),
+                              qPrintable(discount)));
+        const QStringList before = storedRow(7);
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
+        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite")));
+        auto dialog = open(2);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(edit(*dialog, "txtVocCodice"));
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(storedRow(7), before);
+
+        // A percentage typed afterwards works from the cost as stored, which stays.
+        auto again = open(2);
+        fixture::type(edit(*again, "txtVocRicaricoPercentuale"), QStringLiteral("10"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(edit(*again, "txtVocCodice"));
+        QCOMPARE(again->result(), int(QDialog::Accepted));
+        const std::optional<RepricedItem> expected =
+            RepriceItem(readMoney(cost), readMoney(vat), Money::fromInteger(10), readMoney(discount), rates::repricingDefault);
+        QCOMPARE(fixture::itemAmount(db(), 7, "curCosto"), plainMoneyText(readMoney(cost)));
+        QCOMPARE(fixture::itemAmount(db(), 7, "curPrezzoValutaBase"), plainMoneyText(expected->curPrezzoValutaBase));
     }
 
     // An item another user changed or deleted while the dialog was open gets nothing: the
@@ -478,7 +557,7 @@ private Q_SLOTS:
 
     void aHiddenMarkupStillCountsAndIsSavedUnchanged()
     {
-        QVERIFY(fixture::addItem(db(), 7, levelId, QStringLiteral("Vite 4x40"), "100", "20", "30", "10"));
+        QVERIFY(addPricedItem(7, QStringLiteral("Vite 4x40"), "100", "20", "30", "10"));
         QVERIFY(fixture::setListColumn(db(), listId, "bolRicarico", false));
         m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
