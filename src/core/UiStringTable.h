@@ -207,6 +207,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ERRORI", "Formato", "Il formato inserito nel campo non è valido!"},
     {"ERRORI", "Login", "Username o Password errata!"},
     {"ERRORI", "Non Eseguito", "L'operazione richiesta non è stata eseguita!"},
+    {"CATALOGO E POSTA", "Collegamento", "Impossibile sostituire il collegamento %1: %2."},
+    {"CATALOGO E POSTA", "Elenco File", "Impossibile scrivere l'elenco dei file del catalogo %1: %2."},
 });
 
 } // namespace brenzola
