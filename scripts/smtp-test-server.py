@@ -2,19 +2,24 @@
 
     smtp-test-server.py MAILBOX PORTFILE USER PASSWORD CERTIFICATE KEY
 
-Serves four ports on 127.0.0.1, each chosen by the system:
-    plain       no encryption, no login
+Serves six ports on 127.0.0.1, each chosen by the system:
+    plain       no encryption, no login; EHLO offers 8BITMIME
+    plain-7bit  as plain, but a 7-bit server: EHLO does not offer 8BITMIME, and BODY=8BITMIME
+                or data with a byte above 127 is refused, as a strict relay would
+    helo-only   a 7-bit server that refuses EHLO, like the oldest servers
     starttls    STARTTLS required, then a login (PLAIN or LOGIN)
     login-only  as starttls, but offering only AUTH LOGIN, like older servers
     tls         encrypted from the first byte (implicit TLS), then a login
 
 Every accepted message is written into MAILBOX as N.eml (the data as received, dot-stuffing
 undone) beside N.json (the envelope, the session and the message as Python's mail parser reads
-it), so that a test reads what a real receiver would. A recipient whose address begins with
-"rifiuta@" is refused with 550. PORTFILE receives one "name port" line per port once all of
-them listen; the server then runs until killed.
+it: its text body decoded, and each attachment decoded by its transfer encoding), so that a
+test reads what a real receiver would. A recipient whose address begins with "rifiuta@" is
+refused with 550. PORTFILE receives one "name port" line per port once all of them listen; the
+server then runs until killed.
 """
 import asyncio
+import base64
 import email
 import email.policy
 import itertools
@@ -34,7 +39,7 @@ IDENT = "ESMTP di prova"
 def describe(content):
     """The message as a mail reader sees it: decoded headers, addresses, text and defects."""
     message = email.message_from_bytes(content, policy=email.policy.default)
-    defects = [type(d).__name__ for d in message.defects]
+    defects = [type(d).__name__ for part in message.walk() for d in part.defects]
     headers = {}
     for name, value in message.items():
         defects += [type(d).__name__ for d in getattr(value, "defects", ())]
@@ -46,13 +51,22 @@ def describe(content):
             return []
         return [[a.display_name, a.addr_spec] for a in header.addresses]
 
-    payload = message.get_payload(decode=True) or b""
-    charset = message.get_content_charset() or "utf-8"
+    text = message.get_body(preferencelist=("plain",)) or message
+    payload = text.get_payload(decode=True) or b""
+    charset = text.get_content_charset() or "utf-8"
+    attachments = [{
+        "filename": part.get_filename(),
+        "content_type": part.get_content_type(),
+        "encoding": part.get("Content-Transfer-Encoding", ""),
+        "data": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
+    } for part in message.iter_attachments()]
     return {
         "headers": headers,
         "from": addresses("From"),
         "to": addresses("To"),
         "body": payload.decode(charset, errors="replace"),
+        "text_headers": {name: str(value) for name, value in text.items()},
+        "attachments": attachments,
         "defects": defects,
     }
 
@@ -80,6 +94,7 @@ class Mailbox:
             "auth": getattr(session, "mechanism", None),
             "user": session.auth_data.decode() if isinstance(session.auth_data, bytes) else None,
             "mail_from": envelope.mail_from,
+            "mail_options": envelope.mail_options,
             "rcpt_tos": envelope.rcpt_tos,
         }
         record.update(describe(envelope.original_content))
@@ -93,6 +108,33 @@ class Mailbox:
 
 
 Mailbox.counter = itertools.count(1)
+
+
+class SevenBitMailbox(Mailbox):
+    """A server that takes only 7-bit text, and says so by not offering 8BITMIME."""
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        return [line for line in responses if line[4:].upper() != "8BITMIME"]
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if "BODY=8BITMIME" in (option.upper() for option in mail_options):
+            return "555 5.5.4 BODY=8BITMIME non offerto"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if any(byte > 127 for byte in envelope.original_content):
+            return "554 5.6.0 Testo a 8 bit non accettato"
+        return await super().handle_DATA(server, session, envelope)
+
+
+class HeloOnlyMailbox(SevenBitMailbox):
+    """A 7-bit server from before EHLO: it knows HELO only."""
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        return ["502 5.5.2 Comando non riconosciuto"]
 
 
 def make_authenticator(user, password):
@@ -112,12 +154,14 @@ async def serve(mailbox, port_file, user, password, certificate, key):
     context.load_cert_chain(certificate, key)
     authenticator = make_authenticator(user, password)
 
-    def factory(name, **options):
-        return lambda: SMTP(Mailbox(mailbox, name), hostname=HOSTNAME, ident=IDENT, loop=loop, **options)
+    def factory(name, handler=Mailbox, **options):
+        return lambda: SMTP(handler(mailbox, name), hostname=HOSTNAME, ident=IDENT, loop=loop, **options)
 
     login = dict(auth_required=True, authenticator=authenticator)
     ports = [
         ("plain", factory("plain"), None),
+        ("plain-7bit", factory("plain-7bit", SevenBitMailbox), None),
+        ("helo-only", factory("helo-only", HeloOnlyMailbox), None),
         ("starttls", factory("starttls", tls_context=context, require_starttls=True, **login), None),
         ("login-only", factory("login-only", tls_context=context, require_starttls=True,
                                auth_exclude_mechanism=["PLAIN"], **login), None),

@@ -231,53 +231,154 @@ QList<QByteArray> quotedPrintable(const QByteArray &line)
     return lines;
 }
 
+// How lines of text travel. 7bit: as they are, short ASCII lines. 8bit: as they are, only to a
+// server that announced 8BITMIME. Quoted-printable: everything else, and always a line longer
+// than SMTP allows, since 8BITMIME does not lift that limit.
+enum class Transfer { SevenBit, EightBit, QuotedPrintable };
+
+QByteArray transferName(Transfer transfer)
+{
+    switch (transfer) {
+    case Transfer::EightBit:
+        return "8bit";
+    case Transfer::QuotedPrintable:
+        return "quoted-printable";
+    case Transfer::SevenBit:
+        break;
+    }
+    return "7bit";
+}
+
+Transfer transferFor(const QList<QByteArray> &lines, bool eightBitAccepted)
+{
+    bool eightBit = false;
+    for (const QByteArray &line : lines) {
+        if (line.size() > LongestLine)
+            return Transfer::QuotedPrintable;
+        eightBit = eightBit || !isAscii(line);
+    }
+    if (!eightBit)
+        return Transfer::SevenBit;
+    return eightBitAccepted ? Transfer::EightBit : Transfer::QuotedPrintable;
+}
+
+QList<QByteArray> utf8Lines(const QStringList &lines)
+{
+    QList<QByteArray> bytes;
+    bytes.reserve(lines.size());
+    for (const QString &line : lines)
+        bytes.append(line.toUtf8());
+    return bytes;
+}
+
+// Lines as they go on the wire, each ended by CR LF; a line that begins with "." gets a second
+// one, or a lone "." would end the data.
+void appendLines(QByteArray &data, const QList<QByteArray> &lines, Transfer transfer)
+{
+    for (const QByteArray &line : lines) {
+        for (const QByteArray &wireLine : transfer == Transfer::QuotedPrintable ? quotedPrintable(line) : QList<QByteArray>{line}) {
+            if (wireLine.startsWith('.'))
+                data += '.';
+            data += wireLine + "\r\n";
+        }
+    }
+}
+
+QByteArray textHeaders(Transfer transfer)
+{
+    return "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: " + transferName(transfer) + "\r\n";
+}
+
+// A MIME parameter: quoted when the value is plain ASCII, in RFC 2231's UTF-8 form otherwise.
+QByteArray parameter(const QByteArray &name, const QString &value)
+{
+    const QByteArray bytes = oneLine(value).toUtf8();
+    if (isAscii(bytes)) {
+        QByteArray quoted = bytes;
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        return name + "=\"" + quoted + '"';
+    }
+    return name + "*=UTF-8''" + bytes.toPercentEncoding();
+}
+
+// The attachment block as a MIME part of its own, 7-bit, its lines as uuencode wrote them and
+// its file name in the part's headers. The block's first line holds the name in ASCII: it is
+// 7-bit text, and a uudecode that knows nothing of MIME still takes the name from there.
+QByteArray attachmentPart(const QByteArray &attachment)
+{
+    QList<QByteArray> block = attachment.split('\n');
+    if (block.constLast().isEmpty())
+        block.removeLast();
+    const QByteArray begin = "begin 664 ";
+    const QString name = QString::fromUtf8(block.constFirst().mid(begin.size()));
+    QString asciiName = name;
+    for (QChar &c : asciiName) {
+        if (c.unicode() > 126)
+            c = u'_';
+    }
+    block.first() = begin + asciiName.toLatin1();
+
+    QByteArray part = "Content-Type: application/octet-stream;\r\n " + parameter("name", name) + "\r\n";
+    part += "Content-Disposition: attachment;\r\n " + parameter("filename", name) + "\r\n";
+    part += "Content-Transfer-Encoding: x-uuencode\r\n\r\n";
+    appendLines(part, block, Transfer::SevenBit);
+    return part;
+}
+
 struct Composed {
-    QByteArray data;     // headers, body and the closing ".", as they go on the wire
-    QStringList log;     // the lines the log shows for the message
+    QByteArray data;        // headers, body and the closing ".", as they go on the wire
+    QStringList log;        // the lines the log shows for the message
+    bool eightBit = false;  // the data holds 8-bit text: MAIL FROM must say BODY=8BITMIME
 };
 
-Composed compose(const Outgoing &message, const QByteArray &attachment)
+// The message as the server is to receive it. Plain ASCII text goes as it always has, the
+// attachment block after the body, where a reader finds it whether or not it knows MIME. Text
+// that must be encoded goes as MIME; with an attachment, the body and the block become parts
+// of their own, so that encoding the body never touches the block: its lines arrive exactly
+// as uuencode wrote them, and a reader that knows "x-uuencode" offers the file by its name.
+Composed compose(const Outgoing &message, const QByteArray &attachment, bool eightBitAccepted)
 {
+    Composed composed;
     // The body, an empty line, and the attachment block with its own CR LF, cut into lines.
-    const QString attachmentBlock = QString::fromUtf8(attachment) + QStringLiteral("\r\n");
-    const QStringList lines = textLines(message.body + QStringLiteral("\r\n\r\n") + attachmentBlock);
-
-    QList<QByteArray> encodedLines;
-    bool eightBit = false;
-    bool tooLong = false;
-    for (const QString &line : lines) {
-        encodedLines.append(line.toUtf8());
-        eightBit = eightBit || !isAscii(encodedLines.last());
-        tooLong = tooLong || encodedLines.last().size() > LongestLine;
-    }
+    composed.log = textLines(message.body + QStringLiteral("\r\n\r\n") + QString::fromUtf8(attachment) + QStringLiteral("\r\n"));
+    const QList<QByteArray> wholeText = utf8Lines(composed.log);
+    const Transfer whole = transferFor(wholeText, eightBitAccepted);
 
     const qsizetype at = message.senderAddress.indexOf(u'@');
     const QString domain = at >= 0 ? message.senderAddress.mid(at + 1) : QHostInfo::localHostName();
 
-    Composed composed;
     QByteArray &data = composed.data;
     data += headerLine("From", mailboxTokens(message.senderName, message.senderAddress));
     data += addressList(message.to);
     data += headerLine("Subject", textTokens(message.subject));
     data += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     data += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain.toUtf8() + ">\r\n";
-    if (eightBit || tooLong) {
-        data += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
-        data += tooLong ? "Content-Transfer-Encoding: quoted-printable\r\n" : "Content-Transfer-Encoding: 8bit\r\n";
-    }
-    data += "\r\n";
-    for (const QByteArray &line : std::as_const(encodedLines)) {
-        for (const QByteArray &wireLine : tooLong ? quotedPrintable(line) : QList<QByteArray>{line}) {
-            // A line that begins with "." gets a second one, or a lone "." would end the data.
-            if (wireLine.startsWith('.'))
-                data += '.';
-            data += wireLine + "\r\n";
-        }
+    if (whole == Transfer::SevenBit) {
+        data += "\r\n";
+        appendLines(data, wholeText, whole);
+    } else if (attachment.isEmpty()) {
+        data += "MIME-Version: 1.0\r\n" + textHeaders(whole) + "\r\n";
+        appendLines(data, wholeText, whole);
+        composed.eightBit = whole == Transfer::EightBit;
+    } else {
+        const QList<QByteArray> body = utf8Lines(textLines(message.body));
+        const Transfer bodyTransfer = transferFor(body, eightBitAccepted);
+        // "=_" cannot occur in quoted-printable text, and the rest is unique to this message.
+        const QByteArray boundary = "=_Brenzola_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        data += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n";
+        // The whole says the widest encoding of its parts.
+        if (bodyTransfer == Transfer::EightBit)
+            data += "Content-Transfer-Encoding: 8bit\r\n";
+        data += "\r\n";
+        data += "--" + boundary + "\r\n" + textHeaders(bodyTransfer) + "\r\n";
+        appendLines(data, body, bodyTransfer);
+        data += "--" + boundary + "\r\n" + attachmentPart(attachment);
+        data += "--" + boundary + "--\r\n";
+        composed.eightBit = bodyTransfer == Transfer::EightBit;
     }
     data += ".\r\n";
 
-    composed.log.append(QStringLiteral("Subject:") + message.subject);
-    composed.log += lines;
+    composed.log.prepend(QStringLiteral("Subject:") + message.subject);
     composed.log.append(QStringLiteral("."));
     return composed;
 }
@@ -369,17 +470,18 @@ void SmtpSession::begin(quint64 generation)
     m_host = endpoint->host;
     m_port = endpoint->port;
     m_heloName = heloName(m_message.senderAddress);
-    m_extended = m_server.security != Security::None || !m_server.user.isEmpty();
 
-    QByteArray attachment;
+    m_attachment.clear();
     if (!m_message.attachmentPath.isEmpty()) {
-        attachment = UUEncode(m_message.attachmentPath);
-        if (attachment.isEmpty())
+        m_attachment = UUEncode(m_message.attachmentPath);
+        if (m_attachment.isEmpty())
             emit logLine(QStringLiteral("Allegato non trovato: ") + m_message.attachmentPath);
     }
-    Composed composed = compose(m_message, attachment);
-    m_data = std::move(composed.data);
-    m_dataLog = std::move(composed.log);
+    // Encryption and login need EHLO. So does 8-bit text, to learn whether the server takes
+    // it as it is (8BITMIME); without that, the text goes quoted-printable.
+    m_needsExtensions = m_server.security != Security::None || !m_server.user.isEmpty();
+    m_extended = m_needsExtensions || !isAscii(m_message.body.toUtf8()) || !isAscii(m_attachment);
+    m_offersEightBit = false;
 
     m_socket = new QSslSocket(this);
     if (!m_server.extraCertificates.isEmpty()) {
@@ -456,8 +558,14 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
         }
         break;
     case Stage::Hello:
-        if (expect('2'))
+        // A server that does not know EHLO refuses it outright; when only 8-bit text asked for
+        // it, HELO does as well, and the text goes quoted-printable.
+        if (m_extended && !m_needsExtensions && reply.startsWith('5')) {
+            m_extended = false;
+            send("HELO " + m_heloName, QString::fromUtf8("HELO " + m_heloName));
+        } else if (expect('2')) {
             afterHello(lines);
+        }
         break;
     case Stage::StartTls:
         if (expect('2')) {
@@ -531,10 +639,14 @@ void SmtpSession::afterHello(const QList<QByteArray> &lines)
 {
     m_authMechanisms.clear();
     m_offersStartTls = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
+    m_offersEightBit = false;
+    // The lines after the first of an EHLO reply name the extensions the server offers.
+    for (qsizetype i = 1; m_extended && i < lines.size(); ++i) {
         const QByteArray keyword = lines[i].mid(4).trimmed().toUpper();
         if (keyword == "STARTTLS") {
             m_offersStartTls = true;
+        } else if (keyword == "8BITMIME") {
+            m_offersEightBit = true;
         } else if (keyword.startsWith("AUTH ") || keyword.startsWith("AUTH=")) {
             for (const QByteArray &mechanism : keyword.mid(5).split(' '))
                 m_authMechanisms.insert(mechanism);
@@ -575,9 +687,15 @@ void SmtpSession::authenticate()
 
 void SmtpSession::sendMailFrom()
 {
+    // Only now is it known how the server takes 8-bit text.
+    Composed composed = compose(m_message, m_attachment, m_extended && m_offersEightBit);
+    m_data = std::move(composed.data);
+    m_dataLog = std::move(composed.log);
+    const QByteArray body = composed.eightBit ? " BODY=8BITMIME" : "";
     m_stage = Stage::MailFrom;
-    send("MAIL FROM:<" + m_message.senderAddress.toUtf8() + '>',
-         QStringLiteral("MAIL FROM:") + m_message.senderName + QStringLiteral(" <") + m_message.senderAddress + u'>');
+    send("MAIL FROM:<" + m_message.senderAddress.toUtf8() + '>' + body,
+         QStringLiteral("MAIL FROM:") + m_message.senderName + QStringLiteral(" <") + m_message.senderAddress + u'>'
+             + QString::fromLatin1(body));
 }
 
 void SmtpSession::sendRecipient()

@@ -97,7 +97,8 @@ private:
     bool m_running = false;
     quint64 m_generation = 0;
     Stage m_stage = Stage::Idle;
-    bool m_extended = false;   // EHLO rather than HELO
+    bool m_extended = false;          // EHLO rather than HELO
+    bool m_needsExtensions = false;   // encryption or a login: EHLO or nothing
     QByteArray m_received;     // bytes of replies not yet complete
     QList<QByteArray> m_replyLines;
 
@@ -106,11 +107,13 @@ private:
     QString m_host;
     quint16 m_port = 0;
     QByteArray m_heloName;
+    QByteArray m_attachment;    // the uuencoded attachment, empty without one
     QByteArray m_data;          // the message as it goes on the wire, final "." included
     QStringList m_dataLog;      // the message as the log shows it
     qsizetype m_nextRecipient = 0;
     QSet<QByteArray> m_authMechanisms;
     bool m_offersStartTls = false;
+    bool m_offersEightBit = false;   // 8BITMIME: 8-bit text may travel as it is
     QString m_certificateRefusal;   // why the certificate check failed, for the error that follows
 };
 

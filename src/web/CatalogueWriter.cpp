@@ -1,6 +1,7 @@
 #include "web/CatalogueWriter.h"
 
 #include "core/Cp1252.h"
+#include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -64,29 +68,146 @@ bool isPicture(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// Copies a picture into the folder under `baseName` + its suffix; the copy's bare name.
-Result<QString> copyPicture(const QString &source, const QDir &folder, const QString &baseName)
+// The shapes of the names the catalogue gives its files: the index page, the background,
+// the logo, and "EL" with eight digits for an item's page and picture, each picture with its
+// own suffix. A name in the list of the catalogue's files that has none of these shapes was
+// not written there by a catalogue, and is not deleted on its word.
+bool hasCatalogueShape(const QString &name)
 {
-    const QString name = baseName + extensionOf(source);
-    const QString target = folder.filePath(name);
-    if (QFile::exists(target) && !QFile::remove(target))
-        return Result<QString>::failure(QStringLiteral("Impossibile sostituire l'immagine %1.").arg(QDir::toNativeSeparators(target)));
-    if (!QFile::copy(source, target)) {
-        return Result<QString>::failure(QStringLiteral("Impossibile copiare l'immagine %1 in %2.")
-                                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
-    }
-    return name;
+    static const QRegularExpression shape(QStringLiteral("\\A(?:EL[0-9]{8}|back|index)(?:\\.[^./\\x00-\\x1f]+)?\\z"));
+    return shape.match(name).hasMatch();
 }
 
-Status writePage(const QString &path, const QString &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pageBytes(text)) < 0 || !file.flush()) {
-        return Status::failure(QStringLiteral("Impossibile scrivere la pagina %1: %2.")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
+// The files the catalogue wrote into its folder, listed in a hidden file of the folder, so
+// that the next run removes exactly those it does not write again: whatever else the user
+// keeps there (a note, a picture, a sub-folder) stays, and a list named like a folder that
+// was never a catalogue cannot empty it. A run that stops half-way lists what it wrote beside
+// what the previous run had, so nothing of either is forgotten.
+class OwnFiles {
+public:
+    explicit OwnFiles(const QDir &folder)
+        : m_folder(folder)
+    {
+        // A list that is a link, or not ours, names nothing: when in doubt a file stays.
+        const QString path = m_folder.filePath(ownFilesName);
+        if (QFileInfo(path).isSymLink())
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.value(0) != ownFilesMark)
+            return;
+        for (const QString &name : lines.mid(1)) {
+            if (hasCatalogueShape(name))
+                m_before.insert(name);
+        }
     }
-    return {};
-}
+
+    ~OwnFiles()
+    {
+        if (!m_finished)
+            save(m_before + m_written);
+    }
+
+    OwnFiles(const OwnFiles &) = delete;
+    OwnFiles &operator=(const OwnFiles &) = delete;
+
+    // Copies a picture into the folder as `name`, replacing a file of that name.
+    Status copyPicture(const QString &source, const QString &name)
+    {
+        const Result<QString> target = claim(name);
+        if (!target)
+            return target.status();
+        if (QFile::exists(*target) && !QFile::remove(*target))
+            return Status::failure(QStringLiteral("Impossibile sostituire l'immagine %1.").arg(QDir::toNativeSeparators(*target)));
+        if (!QFile::copy(source, *target)) {
+            return Status::failure(QStringLiteral("Impossibile copiare l'immagine %1 in %2.")
+                                       .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(*target)));
+        }
+        return {};
+    }
+
+    Status writePage(const QString &name, const QString &text)
+    {
+        const Result<QString> target = claim(name);
+        if (!target)
+            return target.status();
+        QFile file(*target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pageBytes(text)) < 0 || !file.flush()) {
+            return Status::failure(QStringLiteral("Impossibile scrivere la pagina %1: %2.")
+                                       .arg(QDir::toNativeSeparators(*target), file.errorString()));
+        }
+        return {};
+    }
+
+    // Deletes the files of the previous run that this one did not write again, and lists
+    // this run's files for the next.
+    Status finish()
+    {
+        m_finished = true;
+        QSet<QString> kept = m_written;
+        QString refused;
+        for (const QString &name : m_before - m_written) {
+            const QString path = m_folder.filePath(name);
+            const QFileInfo info(path);
+            // A link or a folder in the place of an old file was put there by someone else.
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            if (!QFile::remove(path)) {
+                kept.insert(name);
+                if (refused.isEmpty())
+                    refused = name;
+            }
+        }
+        const Status saved = save(kept);
+        if (!refused.isEmpty()) {
+            return Status::failure(QStringLiteral("Impossibile svuotare la cartella %1: %2 non si lascia eliminare.")
+                                       .arg(QDir::toNativeSeparators(m_folder.path()), refused));
+        }
+        return saved;
+    }
+
+private:
+    // The path to write the file `name` to, listed as the catalogue's from now on. A link of
+    // that name is removed first, so that writing never reaches through it to a file outside.
+    Result<QString> claim(const QString &name)
+    {
+        const QString path = m_folder.filePath(name);
+        m_written.insert(name);
+        QFile link(path);
+        if (QFileInfo(path).isSymLink() && !link.remove()) {
+            return Result<QString>::failure(
+                uiText({"CATALOGO E POSTA", "Collegamento"}).arg(QDir::toNativeSeparators(path), link.errorString()));
+        }
+        return path;
+    }
+
+    Status save(const QSet<QString> &names) const
+    {
+        const QString path = m_folder.filePath(ownFilesName);
+        if (QFileInfo(path).isSymLink() || (names.isEmpty() && QFileInfo::exists(path)))
+            QFile::remove(path);
+        if (names.isEmpty())
+            return {};
+        QStringList sorted(names.begin(), names.end());
+        sorted.sort();
+        sorted.prepend(ownFilesMark);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write((sorted.join(u'\n') + u'\n').toUtf8()) < 0 || !file.commit()) {
+            return Status::failure(
+                uiText({"CATALOGO E POSTA", "Elenco File"}).arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
+        return {};
+    }
+
+    static constexpr QLatin1StringView ownFilesMark{"BRENZOLA CATALOGO 1"};
+
+    QDir m_folder;
+    QSet<QString> m_before;    // listed by the previous run
+    QSet<QString> m_written;   // written by this one
+    bool m_finished = false;
+};
 
 struct Level {
     qint64 id = 0;
@@ -182,13 +303,7 @@ Result<Written> write(QSqlDatabase db, const Options &options)
     if (!QDir().mkpath(path))
         return Result<Written>::failure(QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(path)));
     const QDir folder(path);
-    // Only the ordinary files go: sub-folders and hidden files stay as they are.
-    for (const QString &name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
-        if (!QFile::remove(folder.filePath(name))) {
-            return Result<Written>::failure(QStringLiteral("Impossibile svuotare la cartella %1: %2 non si lascia eliminare.")
-                                                .arg(QDir::toNativeSeparators(path), name));
-        }
-    }
+    OwnFiles own(folder);
 
     // The levels as a person reads their descriptions, nesting aside; the items of each by code.
     auto levelRows = sql::query(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
@@ -199,8 +314,11 @@ Result<Written> write(QSqlDatabase db, const Options &options)
     QList<Level> levels;
     while (levelRows.value().next())
         levels.append({levelRows.value().value(0).toLongLong(), levelRows.value().value(1).toString()});
-    if (levels.isEmpty())
+    if (levels.isEmpty()) {
+        if (Status s = own.finish(); !s)
+            return s;
         return written;
+    }
     const ReadingOrder order;
     std::sort(levels.begin(), levels.end(),
               [&order](const Level &a, const Level &b) { return order(a.description, a.id, b.description, b.id); });
@@ -226,10 +344,9 @@ Result<Written> write(QSqlDatabase db, const Options &options)
 
     QString background;
     if (isPicture(options.backgroundPicture)) {
-        const Result<QString> copied = copyPicture(options.backgroundPicture, folder, QStringLiteral("back"));
-        if (!copied)
-            return copied.status();
-        background = copied.value();
+        background = QStringLiteral("back") + extensionOf(options.backgroundPicture);
+        if (Status s = own.copyPicture(options.backgroundPicture, background); !s)
+            return s;
     }
     const QString bg = ColorToHtml(options.background);
     const QString fg = ColorToHtml(options.text);
@@ -245,10 +362,10 @@ Result<Written> write(QSqlDatabase db, const Options &options)
             + QLatin1String("<tr>") + crlf;
         if (options.withLogo) {
             if (isPicture(logo)) {
-                const Result<QString> copied = copyPicture(logo, folder, QStringLiteral("index"));
-                if (!copied)
-                    return copied.status();
-                index += QLatin1String("<td width=\"20%\"><p align=\"center\"><img src=\"") + copied.value()
+                const QString name = QStringLiteral("index") + extensionOf(logo);
+                if (Status s = own.copyPicture(logo, name); !s)
+                    return s;
+                index += QLatin1String("<td width=\"20%\"><p align=\"center\"><img src=\"") + name
                     + QLatin1String("\"></td>") + crlf;
             } else {
                 index += QLatin1String("<td></td>") + crlf;
@@ -276,10 +393,10 @@ Result<Written> write(QSqlDatabase db, const Options &options)
                 + level.description + QLatin1String("] ") + item.description + QLatin1String("</font></td>") + crlf;
             page += QLatin1String("</tr>") + crlf + QLatin1String("<tr>") + crlf;
             if (isPicture(item.picture)) {
-                const Result<QString> copied = copyPicture(item.picture, folder, id8);
-                if (!copied)
-                    return copied.status();
-                page += QLatin1String("<td width=\"20%\" height=\"19\"><p align=\"center\"><img src=\"") + copied.value()
+                const QString name = id8 + extensionOf(item.picture);
+                if (Status s = own.copyPicture(item.picture, name); !s)
+                    return s;
+                page += QLatin1String("<td width=\"20%\" height=\"19\"><p align=\"center\"><img src=\"") + name
                     + QLatin1String("\"></td>") + crlf;
             } else {
                 page += QLatin1String("<td></td>") + crlf;
@@ -298,7 +415,7 @@ Result<Written> write(QSqlDatabase db, const Options &options)
             page += QLatin1String("<p align=\"center\"><font size=\"1\" face=\"Verdana\">") + footer
                 + QLatin1String("</font></p>") + crlf;
             appendTail(page);
-            if (Status s = writePage(folder.filePath(id8 + QLatin1String(".html")), page); !s)
+            if (Status s = own.writePage(id8 + QLatin1String(".html"), page); !s)
                 return s;
             ++written.pages;
             index += QLatin1String("<li><a href=\"") + id8 + QLatin1String(".html\">[") + item.code + QLatin1String("] ")
@@ -308,9 +425,11 @@ Result<Written> write(QSqlDatabase db, const Options &options)
     index += QLatin1String("<p>") + crlf + QLatin1String("<hr>") + crlf;
     index += QLatin1String("<p align=\"center\">") + footer + QLatin1String("</p>") + crlf;
     appendTail(index);
-    if (Status s = writePage(folder.filePath(QStringLiteral("index.html")), index); !s)
+    if (Status s = own.writePage(QStringLiteral("index.html"), index); !s)
         return s;
     ++written.pages;
+    if (Status s = own.finish(); !s)
+        return s;
     return written;
 }
 

@@ -32,10 +32,16 @@ struct Written {
     int pages = 0;              // pages written, the index page included
 };
 
+// The hidden file in a catalogue's folder that lists the files the catalogue wrote there.
+// The next run deletes those of them it does not write again, and nothing else: a file or
+// folder the user keeps beside the pages stays, and a link is never followed out of the folder.
+inline constexpr QLatin1StringView ownFilesName{".brenzola-catalogo"};
+
 // Writes the catalogue. A list that does not exist writes nothing; a list without levels
-// leaves its folder made and emptied. A folder that cannot be made or emptied, a picture that
-// cannot be copied or a page that cannot be written stops the writing with an error that
-// names the path; what was written before stays.
+// leaves its folder made and emptied of the catalogue's own files. A folder that cannot be
+// made, an old file that cannot be deleted, a picture that cannot be copied or a page that
+// cannot be written stops the writing with an error that names the path; what was written
+// before stays, and is listed for the next run to replace.
 Result<Written> write(QSqlDatabase db, const Options &options);
 
 // The catalogue folder's name for a list title: the title itself, unless it could lead out

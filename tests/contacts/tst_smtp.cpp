@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace brenzola;
 using brenzola::test::SmtpTestServer;
 using mail::Outgoing;
@@ -218,7 +220,7 @@ private slots:
 
     // The log keeps the lines as typed; the wire carries them as SMTP wants them: CR LF line
     // ends, a leading "." doubled (and undone by the server), and a line too long for SMTP
-    // folded by quoted-printable.
+    // folded by quoted-printable. ASCII text needs no EHLO.
     void bodyArrivesAsTyped_data()
     {
         QTest::addColumn<QString>("body");
@@ -236,10 +238,6 @@ private slots:
         QTest::newRow("every kind of line end")
             << "a\r\nb\rc\nd" << QStringList{"a", "b", "c", "d", "", "", ""}
             << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n\r\n\r\n") << "a\r\nb\r\nc\r\nd\r\n\r\n\r\n\r\n" << "";
-        QTest::newRow("accented letters")
-            << "Novità più economiche" << QStringList{"Novità più economiche", "", "", ""}
-            << QString("Novità più economiche\r\n\r\n\r\n\r\n").toUtf8() << "Novità più economiche\r\n\r\n\r\n\r\n"
-            << "8bit";
         const QString longLine = QString(1500, u'x') + QStringLiteral(" = fine");
         QTest::newRow("a line longer than SMTP allows")
             << longLine << QStringList{longLine, "", "", ""} << QByteArray() << longLine + "\r\n\r\n\r\n\r\n"
@@ -275,6 +273,72 @@ private slots:
         }
         for (const QByteArray &line : received->data.split('\n'))
             QVERIFY2(line.size() <= 1000, line.left(80).constData());
+        QCOMPARE(received->json["extended"].toBool(), false);
+    }
+
+    // Text with a byte above 127 goes 7-bit, quoted-printable, unless the server announced
+    // 8BITMIME after EHLO: then it goes as it is, and MAIL FROM says so. The 7-bit servers
+    // refuse any 8-bit byte, so a delivery there shows that none left.
+    void eightBitTextTravelsAsTheServerAllows_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QStringList>("greeting");   // the session's own lines before MAIL FROM
+
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        QTest::newRow("8BITMIME announced") << smtp.plain << "8bit" << QStringList{"EHLO vendite"};
+        QTest::newRow("8BITMIME not announced") << smtp.sevenBit << "quoted-printable" << QStringList{"EHLO vendite"};
+        QTest::newRow("EHLO refused") << smtp.heloOnly << "quoted-printable" << QStringList{"EHLO vendite", "HELO vendite"};
+    }
+
+    void eightBitTextTravelsAsTheServerAllows()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, encoding);
+        QFETCH(QStringList, greeting);
+
+        // Accents, a line far past 76 characters, a lone ".", a "=" and a blank at a line's
+        // end, and a line whose soft break puts a "." first on the next wire line.
+        const QStringList typed{QStringLiteral("Novità: prezzi più bassi del 5% = risparmio € "),
+                                QStringLiteral("àèìòù ").repeated(30).trimmed(), QStringLiteral("."),
+                                QStringLiteral("è") + QString(69, u'x') + QStringLiteral(".segue"), QStringLiteral("Fine")};
+        const QString subject = QStringLiteral("Otto bit ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.body = typed.join(u'\n');
+        const Outcome outcome = send(outgoing, server(address));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+
+        const bool eightBit = encoding == QLatin1String("8bit");
+        const QString mailFrom = QStringLiteral("MAIL FROM:Vendite Ditta <vendite@ditta.it>")
+            + (eightBit ? QStringLiteral(" BODY=8BITMIME") : QString());
+        const QStringList own = ownLines(outcome.log);
+        QCOMPARE(own.mid(0, own.indexOf(mailFrom)), greeting);
+        const qsizetype start = outcome.log.indexOf("Subject:" + subject) + 1;
+        QCOMPARE(outcome.log.mid(start, typed.size() + 4), typed + QStringList({"", "", "", "."}));
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        const QJsonObject &json = received->json;
+        QCOMPARE(jsonStrings(json["mail_options"]).contains(QStringLiteral("BODY=8BITMIME")), eightBit);
+        const QJsonObject headers = json["headers"].toObject();
+        QCOMPARE(jsonText(headers, "MIME-Version"), QStringLiteral("1.0"));
+        QCOMPARE(jsonText(headers, "Content-Type"), QStringLiteral("text/plain; charset=\"UTF-8\""));
+        QCOMPARE(jsonText(headers, "Content-Transfer-Encoding"), encoding);
+        const QString text = typed.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n\r\n");
+        QCOMPARE(jsonText(json, "body"), text);
+        QCOMPARE(jsonStrings(json["defects"]), QStringList());
+        if (eightBit) {
+            QCOMPARE(received->body(), text.toUtf8());
+            return;
+        }
+        QVERIFY(std::all_of(received->data.begin(), received->data.end(), [](char c) { return uchar(c) < 128; }));
+        const QList<QByteArray> wire = received->body().chopped(2).split('\n');
+        for (const QByteArray &line : wire)
+            QVERIFY2(line.chopped(1).size() <= 76, line.constData());
+        QVERIFY(wire.contains(QByteArray("=C3=A8") + QByteArray(69, 'x') + "=\r"));
+        QVERIFY(wire.contains(QByteArray(".segue\r")));
+        QVERIFY(wire.contains(QByteArray(".\r")));
+        QVERIFY(wire.contains(QByteArray("Novit=C3=A0: prezzi pi=C3=B9 bassi del 5% =3D risparmio =E2=82=AC=20\r")));
     }
 
     // Names and subjects come back from a mail reader as they were written: encoded where
@@ -327,20 +391,18 @@ private slots:
             QVERIFY2(line.size() <= 79, line.constData());
     }
 
-    // The attachment block follows the body and an empty line, and two empty lines close it.
+    // ASCII text keeps the attachment block where it always was: after the body and an empty
+    // line, with two empty lines closing it.
     void attachmentFollowsTheBody_data()
     {
         QTest::addColumn<QString>("fileName");   // empty: the path names no file
-        QTest::addColumn<bool>("mime");
-        QTest::newRow("attached") << "listino.txt" << false;
-        QTest::newRow("a name with accents") << "listino città.txt" << true;
-        QTest::newRow("missing") << "" << false;
+        QTest::newRow("attached") << "listino.txt";
+        QTest::newRow("missing") << "";
     }
 
     void attachmentFollowsTheBody()
     {
         QFETCH(QString, fileName);
-        QFETCH(bool, mime);
         QTemporaryDir folder;
         const QString path = folder.filePath(fileName.isEmpty() ? QStringLiteral("manca.txt") : fileName);
         if (!fileName.isEmpty()) {
@@ -366,7 +428,84 @@ private slots:
             QVERIFY(block.startsWith("begin 664 " + fileName.toUtf8() + "\r\n"));
             QCOMPARE(received->body(), "Vedi allegato\r\n\r\n" + block + "\r\n\r\n");
         }
-        QCOMPARE(received->json["headers"].toObject().contains(QStringLiteral("MIME-Version")), mime);
+        QVERIFY(!received->json["headers"].toObject().contains(QStringLiteral("MIME-Version")));
+    }
+
+    // When the text must be encoded, the body and the attachment block become two parts: the
+    // body in its encoding, the block 7-bit and unchanged, so that a mail reader gives back the
+    // file under its name and the block's lines are still those uuencode wrote.
+    void attachmentStaysReadableBesideEncodedText_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("bodyEncoding");
+        QTest::addColumn<QByteArray>("beginLine");
+
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        const QString accented = QStringLiteral("Ecco il listino più recente.\n.\nCordialità");
+        QTest::newRow("accented body, 7-bit server") << smtp.sevenBit << accented << "listino.bin" << "quoted-printable"
+                                                     << QByteArray("begin 664 listino.bin");
+        QTest::newRow("accented body, 8BITMIME") << smtp.plain << accented << "listino.bin" << "8bit"
+                                                 << QByteArray("begin 664 listino.bin");
+        QTest::newRow("accented file name") << smtp.sevenBit << "Vedi allegato" << "listino città \"1\".bin" << "7bit"
+                                            << QByteArray("begin 664 listino citt_ \"1\".bin");
+        QTest::newRow("a line too long") << smtp.plain << QString(1200, u'x') << "listino.bin" << "quoted-printable"
+                                         << QByteArray("begin 664 listino.bin");
+    }
+
+    void attachmentStaysReadableBesideEncodedText()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, body);
+        QFETCH(QString, fileName);
+        QFETCH(QString, bodyEncoding);
+        QFETCH(QByteArray, beginLine);
+
+        // Every byte value, so that the block holds "=" and whatever else an encoding of the
+        // text might touch.
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes.append(char(i));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(fileName);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const QString subject = QStringLiteral("Parti ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.body = body;
+        outgoing.attachmentPath = path;
+        const Outcome outcome = send(outgoing, server(address));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+        // The log shows the message as it always did, whatever the wire carries.
+        QByteArray block = mail::UUEncode(path);
+        QVERIFY(block.contains('='));
+        const qsizetype start = outcome.log.indexOf("Subject:" + subject) + 1;
+        const QStringList logged = outcome.log.mid(start, outcome.log.lastIndexOf(QStringLiteral(".")) - start);
+        QCOMPARE(logged.join(u'\n'), body + QStringLiteral("\n\n") + QString::fromUtf8(block) + u'\n');
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        const QJsonObject &json = received->json;
+        const QJsonObject headers = json["headers"].toObject();
+        QVERIFY(jsonText(headers, "Content-Type").startsWith(QStringLiteral("multipart/mixed;")));
+        QCOMPARE(jsonText(headers, "Content-Transfer-Encoding"), bodyEncoding == "8bit" ? bodyEncoding : QString());
+        QCOMPARE(jsonText(json["text_headers"].toObject(), "Content-Transfer-Encoding"), bodyEncoding);
+        QCOMPARE(jsonText(json, "body"), QString(body).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        QCOMPARE(jsonStrings(json["mail_options"]).contains(QStringLiteral("BODY=8BITMIME")), bodyEncoding == "8bit");
+        const QJsonArray attachments = json["attachments"].toArray();
+        QCOMPARE(attachments.size(), 1);
+        const QJsonObject attachment = attachments.first().toObject();
+        QCOMPARE(jsonText(attachment, "filename"), fileName);
+        QCOMPARE(jsonText(attachment, "encoding"), QStringLiteral("x-uuencode"));
+        QCOMPARE(QByteArray::fromBase64(jsonText(attachment, "data").toLatin1()), bytes);
+        QCOMPARE(jsonStrings(json["defects"]), QStringList());
+        // The block on the wire, line for line; only its name is written in ASCII there.
+        block = beginLine + block.mid(block.indexOf('\n'));
+        QVERIFY(received->data.contains("\r\n\r\n" + block.replace("\n", "\r\n") + "--"));
     }
 
     void refusedRecipientEndsTheSession()

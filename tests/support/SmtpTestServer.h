@@ -9,14 +9,18 @@
 
 #include <optional>
 
-// The SMTP server scripts/test.sh starts on loopback (BRENZOLA_TEST_SMTP_*): a plain port, two
-// STARTTLS ports with a login (one offering only AUTH LOGIN) and an implicit-TLS port with a
-// login, all behind a certificate of a throw-away authority. Every message it accepts lands in
-// the mailbox folder; tests find theirs by a word of its subject that no other test uses.
+// The SMTP server scripts/test.sh starts on loopback (BRENZOLA_TEST_SMTP_*): a plain port that
+// offers 8BITMIME, two plain 7-bit ports (one without 8BITMIME, one that knows only HELO) which
+// refuse 8-bit data, two STARTTLS ports with a login (one offering only AUTH LOGIN) and an
+// implicit-TLS port with a login, all behind a certificate of a throw-away authority. Every
+// message it accepts lands in the mailbox folder; tests find theirs by a word of its subject
+// that no other test uses.
 namespace brenzola::test {
 
 struct SmtpTestServer {
     QString plain;       // "127.0.0.1:port" each
+    QString sevenBit;
+    QString heloOnly;
     QString startTls;
     QString loginOnly;
     QString tls;
@@ -25,9 +29,11 @@ struct SmtpTestServer {
     QString authority;   // the authority's certificate (PEM)
     QString mailbox;
 
-    // A message as the server received it: its envelope and session as JSON (helo, mail_from,
-    // rcpt_tos, secure, auth, user; headers, from, to, body and defects as Python's mail parser
-    // reads the message) and the data as it arrived, dot-stuffing undone.
+    // A message as the server received it: its envelope and session as JSON (helo, extended,
+    // mail_from, mail_options, rcpt_tos, secure, auth, user; as Python's mail parser reads the
+    // message: headers, from, to, body (the text, decoded), text_headers (the headers of the
+    // part that holds it), attachments (filename, content_type, encoding, data: the decoded
+    // bytes in base64) and defects) and the data as it arrived, dot-stuffing undone.
     struct Received {
         QJsonObject json;
         QByteArray data;
@@ -36,18 +42,30 @@ struct SmtpTestServer {
 
     static QString missing()
     {
-        if (qEnvironmentVariableIsEmpty("BRENZOLA_TEST_SMTP_PLAIN"))
-            return QStringLiteral("no SMTP test server was started (BRENZOLA_TEST_SMTP_PLAIN is not set; "
-                                  "run the tests through scripts/test.sh)");
+        for (const char *name : {"BRENZOLA_TEST_SMTP_PLAIN", "BRENZOLA_TEST_SMTP_PLAIN_7BIT", "BRENZOLA_TEST_SMTP_HELO_ONLY"}) {
+            if (qEnvironmentVariableIsEmpty(name)) {
+                return QStringLiteral("no SMTP test server with every port was started (%1 is not set; "
+                                      "run the tests through scripts/test.sh)")
+                    .arg(QLatin1String(name));
+            }
+        }
         return QString();
     }
 
     static SmtpTestServer fromEnvironment()
     {
-        return {qEnvironmentVariable("BRENZOLA_TEST_SMTP_PLAIN"),    qEnvironmentVariable("BRENZOLA_TEST_SMTP_STARTTLS"),
-                qEnvironmentVariable("BRENZOLA_TEST_SMTP_LOGIN_ONLY"), qEnvironmentVariable("BRENZOLA_TEST_SMTP_TLS"),
-                qEnvironmentVariable("BRENZOLA_TEST_SMTP_USER"),     qEnvironmentVariable("BRENZOLA_TEST_SMTP_PASSWORD"),
-                qEnvironmentVariable("BRENZOLA_TEST_SMTP_CA"),       qEnvironmentVariable("BRENZOLA_TEST_SMTP_MAILBOX")};
+        SmtpTestServer server;
+        server.plain = qEnvironmentVariable("BRENZOLA_TEST_SMTP_PLAIN");
+        server.sevenBit = qEnvironmentVariable("BRENZOLA_TEST_SMTP_PLAIN_7BIT");
+        server.heloOnly = qEnvironmentVariable("BRENZOLA_TEST_SMTP_HELO_ONLY");
+        server.startTls = qEnvironmentVariable("BRENZOLA_TEST_SMTP_STARTTLS");
+        server.loginOnly = qEnvironmentVariable("BRENZOLA_TEST_SMTP_LOGIN_ONLY");
+        server.tls = qEnvironmentVariable("BRENZOLA_TEST_SMTP_TLS");
+        server.user = qEnvironmentVariable("BRENZOLA_TEST_SMTP_USER");
+        server.password = qEnvironmentVariable("BRENZOLA_TEST_SMTP_PASSWORD");
+        server.authority = qEnvironmentVariable("BRENZOLA_TEST_SMTP_CA");
+        server.mailbox = qEnvironmentVariable("BRENZOLA_TEST_SMTP_MAILBOX");
+        return server;
     }
 
     QList<QSslCertificate> authorityCertificates() const { return QSslCertificate::fromPath(authority); }

@@ -2,6 +2,7 @@
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 #include "web/CatalogueWriter.h"
+#include "web/FtpPublisher.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,14 @@ QStringList files(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+bool makeFile(const QString &path, const QByteArray &content = "dell'utente")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+const QString ownList = QString(catalogue::ownFilesName);
 
 QString makePicture(const QString &path)
 {
@@ -143,7 +152,7 @@ private Q_SLOTS:
         QVERIFY2(written, qPrintable(written.error()));
         QCOMPARE(written->pages, 2);
         QCOMPARE(written->folder, folder(QStringLiteral("Ferramenta")));
-        QCOMPARE(files(written->folder), (QStringList{"EL00000007.html", "index.html"}));
+        QCOMPARE(files(written->folder), (QStringList{ownList, "EL00000007.html", "index.html"}));
 
         const QByteArray head = "<html>\r\n<head>\r\n<meta name=\"GENERATOR\" content=\"Brenzola\">\r\n<title>Catalogo</title>\r\n"
                                 "</head>\r\n<body bgcolor=\"#12ABCD\" text=\"#FFFFFF\">\r\n<font face=\"Verdana\" size=1>\r\n";
@@ -238,7 +247,8 @@ private Q_SLOTS:
         o.backgroundPicture = background;
         const auto written = catalogue::write(db(), o);
         QVERIFY2(written, qPrintable(written.error()));
-        QCOMPARE(files(written->folder), (QStringList{"EL00000003.html", "EL00000003.jpeg", "EL00000004.html", "back", "index.html"}));
+        QCOMPARE(files(written->folder),
+                 (QStringList{ownList, "EL00000003.html", "EL00000003.jpeg", "EL00000004.html", "back", "index.html"}));
         QVERIFY(lines(written->folder + QStringLiteral("/EL00000003.html"))
                     .contains(QStringLiteral("<td width=\"20%\" height=\"19\"><p align=\"center\"><img src=\"EL00000003.jpeg\"></td>")));
         QCOMPARE(lines(written->folder + QStringLiteral("/EL00000004.html")).at(12), QStringLiteral("<td></td>"));
@@ -246,8 +256,105 @@ private Q_SLOTS:
             QCOMPARE(lines(written->folder + page).at(5), QStringLiteral("<body background=\"back\" bgcolor=\"#FFFFFF\" text=\"#000000\">"));
     }
 
-    // A second run leaves exactly its own files; sub-folders and hidden files stay.
-    void regeneratingReplacesTheFiles()
+    // A second run replaces the first run's files and nothing else: the page and picture of
+    // an item deleted in between and a background no longer chosen go; a note, a picture, a
+    // name that merely looks like the catalogue's, a hidden file and a sub-folder stay.
+    void regeneratingRemovesOnlyTheCataloguesOwnFiles()
+    {
+        QVERIFY(addList(db(), 1, QStringLiteral("Listino")));
+        QVERIFY(addLevel(db(), 1, 1, 0, QStringLiteral("A")));
+        QVERIFY(addItem(db(), 1, 1, QStringLiteral("1"), QStringLiteral("Uno"), 0, 0, {},
+                        makePicture(m_folder->filePath(QStringLiteral("uno.png")))));
+        QVERIFY(addItem(db(), 2, 1, QStringLiteral("2"), QStringLiteral("Due"), 0, 0, {},
+                        makePicture(m_folder->filePath(QStringLiteral("due.png")))));
+        catalogue::Options o = options();
+        o.backgroundPicture = makePicture(m_folder->filePath(QStringLiteral("sfondo.png")));
+        QVERIFY(catalogue::write(db(), o));
+        const QString path = folder(QStringLiteral("Listino"));
+        QCOMPARE(files(path), (QStringList{ownList, "EL00000001.html", "EL00000001.png", "EL00000002.html",
+                                           "EL00000002.png", "back.png", "index.html"}));
+
+        const QStringList users{".nascosto", "foto.jpg", "index.css", "note.txt"};
+        for (const QString &name : users)
+            QVERIFY(makeFile(path + u'/' + name));
+        QVERIFY(QDir(path).mkpath(QStringLiteral("immagini")));
+        QVERIFY(makeFile(path + QStringLiteral("/immagini/EL00000001.png")));
+        QVERIFY(exec(db(), QStringLiteral("DELETE FROM \"tblVociListini\" WHERE \"IDVoceListino\" = 1")));
+        QVERIFY(exec(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"strImmagine\" = ? WHERE \"IDVoceListino\" = 2"),
+                     {makePicture(m_folder->filePath(QStringLiteral("due.jpeg")))}));
+        const auto written = catalogue::write(db(), options());
+        QVERIFY2(written, qPrintable(written.error()));
+
+        QStringList expected = users + QStringList{ownList, "EL00000002.html", "EL00000002.jpeg", "index.html"};
+        expected.sort();
+        QCOMPARE(files(path), expected);
+        for (const QString &name : users)
+            QCOMPARE(read(path + u'/' + name), QByteArray("dell'utente"));
+        QCOMPARE(read(path + QStringLiteral("/immagini/EL00000001.png")), QByteArray("dell'utente"));
+        // Publishing sends the user's files beside the pages, never the catalogue's own list.
+        QVERIFY(!ftp::Publisher::localFiles(path).contains(ownList));
+        QVERIFY(ftp::Publisher::localFiles(path).contains(QStringLiteral("note.txt")));
+    }
+
+    // A list titled like a folder that was never a catalogue adds its pages to it; once the
+    // list has no levels, its pages go and the folder is as it was.
+    void aFolderThatWasNeverACatalogueKeepsItsFiles()
+    {
+        const QString path = folder(QStringLiteral("Sito"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/foto")));
+        const QStringList users{"EL00000099.html", "back.jpg", "foto.jpg", "note.txt"};
+        for (const QString &name : users)
+            QVERIFY(makeFile(path + u'/' + name));
+        QVERIFY(addList(db(), 1, QStringLiteral("Sito")));
+        QVERIFY(addLevel(db(), 1, 1, 0, QStringLiteral("A")));
+        QVERIFY(addItem(db(), 1, 1, QStringLiteral("1"), QStringLiteral("Uno")));
+        QVERIFY(catalogue::write(db(), options()));
+        QStringList expected = users + QStringList{ownList, "EL00000001.html", "index.html"};
+        expected.sort();
+        QCOMPARE(files(path), expected);
+
+        QVERIFY(exec(db(), QStringLiteral("DELETE FROM \"tblVociListini\"")));
+        QVERIFY(exec(db(), QStringLiteral("DELETE FROM \"tblLivelli\"")));
+        const auto written = catalogue::write(db(), options());
+        QVERIFY2(written, qPrintable(written.error()));
+        QCOMPARE(written->pages, 0);
+        QCOMPARE(files(path), users);
+        for (const QString &name : users)
+            QCOMPARE(read(path + u'/' + name), QByteArray("dell'utente"));
+        QVERIFY(QDir(path + QStringLiteral("/foto")).exists());
+    }
+
+    // The list of the catalogue's files deletes only names of the catalogue's shapes, and a
+    // file that is not such a list deletes nothing.
+    void aListNotWrittenByTheCatalogueDeletesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("other names") << QByteArray("BRENZOLA CATALOGO 1\nnote.txt\n../fuori.txt\nfoto\n/tmp\n");
+        QTest::newRow("not the catalogue's") << QByteArray("ELENCO\nEL00000009.html\n");
+    }
+
+    void aListNotWrittenByTheCatalogueDeletesNothing()
+    {
+        QFETCH(QByteArray, list);
+        const QString path = folder(QStringLiteral("Listino"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/foto")));
+        const QStringList users{"EL00000009.html", "note.txt"};
+        for (const QString &name : users)
+            QVERIFY(makeFile(path + u'/' + name));
+        QVERIFY(makeFile(m_folder->filePath(QStringLiteral("fuori.txt"))));
+        QVERIFY(makeFile(path + u'/' + ownList, list));
+        QVERIFY(addList(db(), 1, QStringLiteral("Listino")));
+        QVERIFY(addLevel(db(), 1, 1, 0, QStringLiteral("A")));
+        QVERIFY(catalogue::write(db(), options()));
+        QCOMPARE(files(path), (QStringList{ownList, "EL00000009.html", "index.html", "note.txt"}));
+        QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("fuori.txt"))));
+        QVERIFY(QDir(path + QStringLiteral("/foto")).exists());
+        QCOMPARE(read(path + u'/' + ownList), QByteArray("BRENZOLA CATALOGO 1\nindex.html\n"));
+    }
+
+    // A link in the folder, wherever it points, is never written or deleted through: a page
+    // of that name replaces the link itself, an old page's name that is now a link stays.
+    void linksInTheFolderAreNotFollowed()
     {
         QVERIFY(addList(db(), 1, QStringLiteral("Listino")));
         QVERIFY(addLevel(db(), 1, 1, 0, QStringLiteral("A")));
@@ -255,14 +362,52 @@ private Q_SLOTS:
         QVERIFY(addItem(db(), 2, 1, QStringLiteral("2"), QStringLiteral("Due")));
         QVERIFY(catalogue::write(db(), options()));
         const QString path = folder(QStringLiteral("Listino"));
-        QVERIFY(QDir(path).mkdir(QStringLiteral("immagini")));
-        QFile hidden(path + QStringLiteral("/.nascosto"));
-        QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.close();
+        const QString outside = m_folder->filePath(QStringLiteral("fuori.html"));
+        QVERIFY(makeFile(outside));
+        for (const QString &name : {QStringLiteral("index.html"), QStringLiteral("EL00000001.html")}) {
+            QVERIFY(QFile::remove(path + u'/' + name));
+            QVERIFY(QFile::link(outside, path + u'/' + name));
+        }
         QVERIFY(exec(db(), QStringLiteral("DELETE FROM \"tblVociListini\" WHERE \"IDVoceListino\" = 1")));
+        auto written = catalogue::write(db(), options());
+        QVERIFY2(written, qPrintable(written.error()));
+        QCOMPARE(read(outside), QByteArray("dell'utente"));
+        QVERIFY(!QFileInfo(path + QStringLiteral("/index.html")).isSymLink());
+        QVERIFY(read(path + QStringLiteral("/index.html")).startsWith("<html>"));
+        QVERIFY(QFileInfo(path + QStringLiteral("/EL00000001.html")).isSymLink());
+        QCOMPARE(files(path), (QStringList{ownList, "EL00000001.html", "EL00000002.html", "index.html"}));
+
+        // Nor is the catalogue's own list read or written through a link.
+        QVERIFY(QFile::remove(path + u'/' + ownList));
+        QVERIFY(QFile::link(outside, path + u'/' + ownList));
+        written = catalogue::write(db(), options());
+        QVERIFY2(written, qPrintable(written.error()));
+        QCOMPARE(read(outside), QByteArray("dell'utente"));
+        QVERIFY(!QFileInfo(path + u'/' + ownList).isSymLink());
+        QCOMPARE(read(path + u'/' + ownList), QByteArray("BRENZOLA CATALOGO 1\nEL00000002.html\nindex.html\n"));
+    }
+
+    // A run that stops half-way still lists what it wrote, so the next run can replace it.
+    void aRunThatStopsHalfWayIsCleanedUpByTheNext()
+    {
+        QVERIFY(addList(db(), 1, QStringLiteral("Listino")));
+        QVERIFY(addLevel(db(), 1, 1, 0, QStringLiteral("A")));
+        QVERIFY(addItem(db(), 1, 1, QStringLiteral("1"), QStringLiteral("Uno")));
         QVERIFY(catalogue::write(db(), options()));
-        QCOMPARE(files(path), (QStringList{".nascosto", "EL00000002.html", "index.html"}));
-        QVERIFY(QDir(path + QStringLiteral("/immagini")).exists());
+        QVERIFY(addItem(db(), 2, 1, QStringLiteral("2"), QStringLiteral("Due")));
+        QVERIFY(addItem(db(), 3, 1, QStringLiteral("3"), QStringLiteral("Tre")));
+        const QString path = folder(QStringLiteral("Listino"));
+        QVERIFY(QDir(path).mkdir(QStringLiteral("EL00000003.html")));
+        const auto failed = catalogue::write(db(), options());
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().contains(QStringLiteral("EL00000003.html")), qPrintable(failed.error()));
+        QVERIFY(QFile::exists(path + QStringLiteral("/EL00000002.html")));
+
+        QVERIFY(QDir(path).rmdir(QStringLiteral("EL00000003.html")));
+        QVERIFY(exec(db(), QStringLiteral("DELETE FROM \"tblVociListini\" WHERE \"IDVoceListino\" = 2")));
+        const auto written = catalogue::write(db(), options());
+        QVERIFY2(written, qPrintable(written.error()));
+        QCOMPARE(files(path), (QStringList{ownList, "EL00000001.html", "EL00000003.html", "index.html"}));
     }
 
     void theFolderNameStaysInsideTheDestination_data()

@@ -170,6 +170,11 @@ private Q_SLOTS:
         QVERIFY(!QDir(destination + QStringLiteral("/Giardino")).exists());
         QVERIFY(m_wizard->isVisible());
 
+        // What the user keeps in the catalogue's folder is not the catalogue's to delete.
+        QVERIFY(QDir().mkpath(destination + QStringLiteral("/Giardino")));
+        QFile note(destination + QStringLiteral("/Giardino/note.txt"));
+        QVERIFY(note.open(QIODevice::WriteOnly) && note.write("da tenere") == 9);
+        note.close();
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         QTest::mouseClick(button("cmdFine"), Qt::LeftButton);
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Autocomposizione Listini Web]"));
@@ -181,6 +186,7 @@ private Q_SLOTS:
         QVERIFY(index.contains("<b>GIARDINO [] </b>"));
         QVERIFY(index.contains("<p align=\"center\">Rossi<br>Milano</p>\r\n"));
         QVERIFY(QFile::exists(destination + QStringLiteral("/Giardino/EL00000002.html")));
+        QCOMPARE(read(destination + QStringLiteral("/Giardino/note.txt")), QByteArray("da tenere"));
         QCOMPARE(catalogue::lastFolder(), destination + QStringLiteral("/Giardino"));
     }
 
