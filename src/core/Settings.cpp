@@ -2,7 +2,9 @@
 
 #include "core/LanguageStrings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace brenzola {
@@ -83,6 +85,37 @@ void write(QSettings &store, Setting setting, const QString &value)
     store.setValue(storeKey(setting), value);
     store.sync();
     QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+QString folderKey(const QString &kind)
+{
+    return QStringLiteral("Cartelle/") + (kind.isEmpty() ? QStringLiteral("File") : kind);
+}
+
+} // namespace
+
+QString startFolder(const QString &kind)
+{
+    const QString last = openStore()->value(folderKey(kind)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void rememberFolder(const QString &kind, const QString &chosenPath)
+{
+    if (chosenPath.isEmpty())
+        return;
+    const QFileInfo chosen(chosenPath);
+    const QString folder = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    const auto store = openStore();
+    store->setValue(folderKey(kind), folder);
+    store->sync();
 }
 
 QString defaultDatabasePath()

@@ -39,6 +39,12 @@ QString read(const QSettings &store, Setting setting);
 // alone: it may hold the mail server's password.
 void write(QSettings &store, Setting setting, const QString &value);
 
+// "Cartelle"/kind: the folder in which a file of that kind ("Immagini", "Listini fornitore",
+// …) was last chosen. A file dialog opens there, else in the user's documents folder (the
+// home folder when there is none), never in the program's own folder.
+QString startFolder(const QString &kind);
+void rememberFolder(const QString &kind, const QString &chosenPath);
+
 // The default database: the per-user data folder (the program folder is not writable once
 // installed) + "/DATA/LISTINI.db".
 QString defaultDatabasePath();

@@ -70,13 +70,13 @@ void frmEsportaListino::Init(frmStrutturaListini *pane)
 
 void frmEsportaListino::exportFile()
 {
-    std::optional<QString> path = services::dialogs().saveFile(
-        {caption(), QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"), QString()});
+    // The dialog gives a name typed without a suffix the one of the file type chosen, and asks
+    // before it replaces a file of the final name; a suffix of no format is the core's to refuse.
+    const std::optional<QString> path = services::dialogs().saveFile(
+        {caption(), QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"), QString(),
+         QStringLiteral("Esportazioni")});
     if (!path || path->isEmpty())
         return;
-    // A name typed without a suffix gets the workbook's; any other suffix is the core's to refuse.
-    if (QFileInfo(*path).suffix().isEmpty())
-        path->append(QStringLiteral(".xlsx"));
 
     listexport::Options options;
     options.listId = m_listId;

@@ -234,7 +234,8 @@ supplier::Mapping frmImportaListino::mapping() const
 void frmImportaListino::chooseFile()
 {
     const std::optional<QString> path = services::dialogs().openFile(
-        {caption(), QStringLiteral("Listini fornitore (*.csv *.txt *.xlsx);;Tutti i file (*)"), m_path});
+        {caption(), QStringLiteral("Listini fornitore (*.csv *.txt *.xlsx);;Tutti i file (*)"), m_path,
+         QStringLiteral("Listini fornitore")});
     if (!path || path->isEmpty())
         return;
     Result<supplier::Table> table = supplier::readFile(*path);

@@ -19,6 +19,18 @@ void MessageService::information(const QString &caption, const QString &text)
     show({caption, text, MessageIcon::Information, MessageButtons::Ok});
 }
 
+QString filterSuffix(const QString &filter)
+{
+    const qsizetype open = filter.indexOf(QStringLiteral("(*."));
+    if (open < 0)
+        return {};
+    const qsizetype start = open + 3;
+    qsizetype end = start;
+    while (end < filter.size() && filter.at(end).isLetterOrNumber())
+        ++end;
+    return filter.mid(start, end - start);
+}
+
 namespace {
 
 class SilentMessages final : public MessageService {

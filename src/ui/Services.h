@@ -41,16 +41,24 @@ public:
 struct FileDialogOptions {
     QString title;
     QString filter;           // Qt form: "Immagini (*.jpg *.gif);;Tutti i file (*)"
-    QString initialPath;
+    QString initialPath;      // empty: the folder last used for this kind of file
+    QString kind;             // "Immagini", "Listini fornitore", …: the folder is remembered by it
 };
+
+// The suffix a save dialog's filter gives a name typed without one: "File CSV (*.csv)" →
+// "csv"; none for a filter of every file.
+QString filterSuffix(const QString &filter);
 
 class DialogService {
 public:
     virtual ~DialogService() = default;
     // Each returns std::nullopt (or an empty text) when the user cancels.
     virtual std::optional<QString> openFile(const FileDialogOptions &options) = 0;
+    // The file type chosen in the dialog gives a name typed without a suffix its suffix, and
+    // an existing file is replaced only once the final name is confirmed.
     virtual std::optional<QString> saveFile(const FileDialogOptions &options) = 0;
     virtual std::optional<QColor> chooseColor(const QColor &initial, const QList<QColor> &customColors) = 0;
+    // Opens in the folder last chosen, else in the user's documents folder.
     virtual QString chooseFolder(const QString &title) = 0;
     // Shows the page set-up of the current printer, which takes what is chosen there; false
     // when cancelled.

@@ -1,6 +1,5 @@
 #include "ui/WidgetPictures.h"
 
-#include "core/ProgramFolder.h"
 #include "ui/Pictures.h"
 #include "ui/Scanner.h"
 #include "ui/Services.h"
@@ -15,11 +14,11 @@ namespace brenzola {
 namespace {
 
 // An open dialog whose answer must be an existing file, as the file choosers always asked.
-QString chooseExistingFile(const QString &filter)
+QString chooseExistingFile(const QString &filter, const QString &kind)
 {
     FileDialogOptions options;
     options.filter = filter;
-    options.initialPath = programFolder();
+    options.kind = kind;
     const std::optional<QString> chosen = services::dialogs().openFile(options);
     if (!chosen || chosen->isEmpty() || !QFileInfo(*chosen).isFile())
         return {};
@@ -53,12 +52,12 @@ void SetHandPointers(QWidget *window, bool iconFlag)
 
 QString ChooseImageFile(QWidget *)
 {
-    return chooseExistingFile(QStringLiteral("File Immagine (*.jpg *.gif *.bmp)"));
+    return chooseExistingFile(QStringLiteral("File Immagine (*.jpg *.gif *.bmp)"), QStringLiteral("Immagini"));
 }
 
 QString ChooseAnyFile(QWidget *)
 {
-    return chooseExistingFile(QStringLiteral("Tutti i file (*)"));
+    return chooseExistingFile(QStringLiteral("Tutti i file (*)"), QStringLiteral("Allegati"));
 }
 
 QList<QColor> greyRamp()
@@ -81,7 +80,7 @@ QString AcquireScannerImage(QWidget *)
 {
     FileDialogOptions options;
     options.filter = QStringLiteral("File JPEG (*.jpg)");
-    options.initialPath = programFolder();
+    options.kind = QStringLiteral("Immagini");
     const std::optional<QString> chosen = services::dialogs().saveFile(options);
     if (!chosen || chosen->isEmpty())
         return {};

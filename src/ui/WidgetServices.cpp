@@ -1,5 +1,7 @@
 #include "ui/WidgetServices.h"
 
+#include "core/Settings.h"
+
 #include "ui/Services.h"
 
 #include <QApplication>
@@ -90,6 +92,11 @@ public:
     }
 };
 
+QString startIn(const FileDialogOptions &options)
+{
+    return options.initialPath.isEmpty() ? settings::startFolder(options.kind) : options.initialPath;
+}
+
 std::optional<QString> chosenPath(const QString &path)
 {
     if (path.isEmpty())
@@ -102,13 +109,31 @@ public:
     std::optional<QString> openFile(const FileDialogOptions &options) override
     {
         const GivesFocusBack owner;
-        return chosenPath(QFileDialog::getOpenFileName(owner.window(), options.title, options.initialPath, options.filter));
+        const std::optional<QString> chosen = chosenPath(QFileDialog::getOpenFileName(
+            owner.window(), options.title, startIn(options), options.filter));
+        if (chosen)
+            settings::rememberFolder(options.kind, *chosen);
+        return chosen;
     }
 
     std::optional<QString> saveFile(const FileDialogOptions &options) override
     {
         const GivesFocusBack owner;
-        return chosenPath(QFileDialog::getSaveFileName(owner.window(), options.title, options.initialPath, options.filter));
+        QFileDialog dialog(owner.window(), options.title, startIn(options), options.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // Qt's own dialog adds the suffix before it asks about an existing file, so the
+        // question is about the file that will be written; a desktop's dialog may ask
+        // about the name as typed.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto followFilter = [&dialog](const QString &filter) { dialog.setDefaultSuffix(filterSuffix(filter)); };
+        followFilter(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const std::optional<QString> chosen = chosenPath(dialog.selectedFiles().constFirst());
+        if (chosen)
+            settings::rememberFolder(options.kind, *chosen);
+        return chosen;
     }
 
     std::optional<QColor> chooseColor(const QColor &initial, const QList<QColor> &customColors) override
@@ -127,8 +152,11 @@ public:
     {
         // The catalogue's prompt holds a line break; a window title shows it as a space.
         const GivesFocusBack owner;
-        return QFileDialog::getExistingDirectory(owner.window(), title.simplified(), QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        const QString chosen = QFileDialog::getExistingDirectory(
+            owner.window(), title.simplified(), settings::startFolder(QStringLiteral("Cartelle")), QFileDialog::ShowDirsOnly);
+        if (!chosen.isEmpty())
+            settings::rememberFolder(QStringLiteral("Cartelle"), chosen);
+        return chosen;
     }
 
     bool printerSetup() override

@@ -117,7 +117,7 @@ private slots:
 
     void fileChoosers_data();
     void fileChoosers();
-    void fileChoosersStartInTheProgramFolder();
+    void fileChoosersNameTheirKindOfFile();
     void chooseColor();
     void chooseColorCancelled();
 };
@@ -506,17 +506,21 @@ void TestPictures::fileChoosers()
     QVERIFY(m_services.messages->shown.isEmpty());
 }
 
-void TestPictures::fileChoosersStartInTheProgramFolder()
+// The choosers name their kind of file and leave the folder to the dialog, which opens where
+// that kind was last chosen (never in the program's own folder).
+void TestPictures::fileChoosersNameTheirKindOfFile()
 {
     auto recording = std::make_unique<RecordingDialogs>();
     RecordingDialogs *dialogs = recording.get();
     services::install(std::move(recording));
 
     ChooseImageFile(nullptr);
-    QCOMPARE(QDir(dialogs->last.initialPath), QDir(m_programFolder));
+    QVERIFY(dialogs->last.initialPath.isEmpty());
+    QCOMPARE(dialogs->last.kind, QStringLiteral("Immagini"));
     dialogs->last = {};
     ChooseAnyFile(nullptr);
-    QCOMPARE(QDir(dialogs->last.initialPath), QDir(m_programFolder));
+    QVERIFY(dialogs->last.initialPath.isEmpty());
+    QCOMPARE(dialogs->last.kind, QStringLiteral("Allegati"));
 }
 
 void TestPictures::chooseColor()

@@ -206,7 +206,8 @@ void TestScanner::nameWithoutExtensionGetsJpg()
 
     QCOMPARE(m_dialog->asked.size(), 1);
     QCOMPARE(m_dialog->asked[0].filter, QStringLiteral("File JPEG (*.jpg)"));
-    QCOMPARE(QDir(m_dialog->asked[0].initialPath), QDir(m_programFolder));
+    QVERIFY(m_dialog->asked[0].initialPath.isEmpty());
+    QCOMPARE(m_dialog->asked[0].kind, QStringLiteral("Immagini"));
 }
 
 void TestScanner::jpegFileName_data()
