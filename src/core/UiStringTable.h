@@ -232,6 +232,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"IMPORTAZIONE LISTINI", "Unita Accorciata", "l'unità di misura «%1» diventa «%2»"},
     {"IMPORTAZIONE LISTINI", "Saltate", "%1 righe saranno saltate: %2 invariate e %3 rifiutate."},
     {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
+    {"PERMESSI", "Amministratore", "Amministratore"},
+    {"PERMESSI", "Non Consentito", "%1 - non consentito senza il permesso «%2»"},
 });
 
 } // namespace brenzola
