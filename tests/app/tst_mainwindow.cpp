@@ -616,6 +616,41 @@ private slots:
         QVERIFY(m_services.messages->shown.isEmpty());
     }
 
+    // The tree's menu over a selected list: what the selection allows and the reader may use
+    // is there to choose; what only the right to write allows stays grey and says so.
+    void theTreeMenuGreysOutWhatTheUserMayNotUse()
+    {
+        test::signInWith({Permission::Accesso, Permission::Lettura});
+        recordCommands();
+        m_window->refreshRights();
+        frmStrutturaListini *pane = m_window->treePane();
+        pane->addListNode(7, QStringLiteral("Listino prova"));
+        QTreeWidget *tree = pane->tvwLivelli();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        showActive();
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QMenu *menu = m_window->popNode();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (const QAction *entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            const QString tip = entry->toolTip();
+            entries.append(entry->objectName() + (entry->isEnabled() ? QString() : u'=' + tip));
+        }
+        menu->close();
+        QCOMPARE(entries, (QStringList{"mnuFileNuovo=Nuovo - non consentito senza il permesso «Scrittura»",
+                                       "mnuFileChiudi",
+                                       "mnuModificaCopia=Copia - non consentito senza il permesso «Scrittura»",
+                                       "mnuModificaIncolla=Incolla - non consentito senza il permesso «Scrittura»",
+                                       "mnuModificaElimina=Elimina - non consentito senza il permesso «Scrittura»",
+                                       "mnuVisualizzaEsploraListino",
+                                       "mnuStrumentiImportaListino=Importa listino fornitore… - non consentito senza il permesso «Scrittura»",
+                                       "mnuStrumentiEsporta",
+                                       "mnuStrumentiVariazioneCosti=Variazione costi… - non consentito senza il permesso «Scrittura»",
+                                       utf8("mnuFileProprietà")}));
+    }
+
     // In a menu the greyed entry shows its tool tip on hovering; an entry the user may use
     // shows none (its tip would only repeat its caption).
     void aGreyedMenuEntrySaysWhyOnHovering()

@@ -277,7 +277,9 @@ private Q_SLOTS:
         frmSelezioneSitoWeb picker(db());
         picker.Init(&address);
         picker.show();
+        QCOMPARE(picker.tool(QStringLiteral("mnuSeleziona"))->isEnabled(), mayWrite);
         if (byTool) {
+            picker.tool(QStringLiteral("mnuSeleziona"))->setEnabled(true);
             picker.tool(QStringLiteral("mnuSeleziona"))->trigger();
         } else {
             QTreeWidget *list = picker.lvwSeleziona();
