@@ -14,10 +14,11 @@ CommandDispatcher::CommandDispatcher(QObject *parent) : QObject(parent) {}
 bool CommandDispatcher::dispatch(const QString &key)
 {
     const CommandInfo *command = commands::find(key);
-    if (!command || !isEnabled(key))
+    // The right first, read now: a tool may still look usable to a user who lost it since.
+    if (!command || !CurrentUser().has(command->permission) || !isEnabled(key))
         return false;
     const auto action = m_actions.constFind(key);
-    if (action == m_actions.constEnd() || !CurrentUser().has(command->permission))
+    if (action == m_actions.constEnd())
         return false;
     if (command->confirm) {
         const Message question{command->confirmationCaption(), uiText({"MESSAGGI", "Conferma"}),
@@ -67,7 +68,15 @@ void CommandDispatcher::setEnabled(const QString &key, bool enabled)
 
 bool CommandDispatcher::isEnabled(const QString &key) const
 {
-    return m_actions.contains(key) && !m_disabled.contains(key);
+    return m_actions.contains(key) && !m_disabled.contains(key) && missingPermission(key) == Permission::None;
+}
+
+Permission CommandDispatcher::missingPermission(const QString &key) const
+{
+    const CommandInfo *command = commands::find(key);
+    if (!command || CurrentUser().has(command->permission))
+        return Permission::None;
+    return command->permission;
 }
 
 } // namespace brenzola

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CurrentUser.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -11,7 +13,9 @@ namespace brenzola {
 
 // The one way into a command of the main window, whichever menu, tool bar, context menu or
 // key chose it. Permissions are checked here and nowhere else on this path, so a command can
-// never be reached by a route that forgets them.
+// never be reached by a route that forgets them. The same check decides what is enabled: a
+// command the signed-in user may not use is greyed out, and refused all the same should it
+// be reached while it still looks usable.
 class CommandDispatcher : public QObject {
     Q_OBJECT
 
@@ -29,11 +33,16 @@ public:
     bool setAction(const QString &key, std::function<void()> action);
     bool hasAction(const QString &key) const;
 
-    // A command is enabled when it has an action and nothing has disabled it: a command whose
-    // window or operation is not there yet never looks as if it would do something. The tree
-    // pane narrows the rest to what the selection allows.
+    // A command is enabled when it has an action, the signed-in user holds its permission and
+    // nothing has disabled it: a command whose window or operation is not there yet, or that
+    // this user may not run, never looks as if it would do something. The tree pane narrows
+    // the rest to what the selection allows.
     void setEnabled(const QString &key, bool enabled);
     bool isEnabled(const QString &key) const;
+
+    // The permission the signed-in user lacks for the command; Permission::None when he may
+    // run it (or it needs none, or the key is unknown).
+    Permission missingPermission(const QString &key) const;
 
 signals:
     // Whenever the enabled state of a command changes, for either reason.

@@ -171,7 +171,7 @@ void frmGestioneUtenti::boxClicked(QCheckBox *box)
     }
 }
 
-Status frmGestioneUtenti::save()
+RecordEditor::Saved frmGestioneUtenti::save()
 {
     QList<ColumnValue> values = fieldValues();
     if (m_password->text() != passwordMask()) {
@@ -184,9 +184,14 @@ Status frmGestioneUtenti::save()
     }
     if (editMode() == Adding) {
         values.append({"bolAdmin", false});
-        return source().insert(values, users::nameIsFree(m_username->text(), std::nullopt)).status();
+        const Result<qint64> inserted = source().insert(values, users::nameIsFree(m_username->text(), std::nullopt));
+        if (!inserted)
+            return inserted.status();
+        return std::optional<qint64>(inserted.value());
     }
-    return source().update(values, users::nameIsFree(m_username->text(), source().currentId()));
+    if (const Status updated = source().update(values, users::nameIsFree(m_username->text(), source().currentId())); !updated)
+        return updated;
+    return source().currentId();
 }
 
 Status frmGestioneUtenti::remove()

@@ -21,7 +21,7 @@ public:
     static const QString &passwordMask();
 
 protected:
-    Status save() override;
+    Saved save() override;
     // Re-reads the row in its own transaction: an administrator is never deleted.
     Status remove() override;
     void presetNewRecord() override;

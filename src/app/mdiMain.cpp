@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,6 +39,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -127,6 +129,7 @@ void mdiMain::buildBands()
         if (band.kind == BandKind::DropDown || band.kind == BandKind::SubMenu || band.kind == BandKind::ContextMenu) {
             auto *menu = new QMenu(this);
             menu->setObjectName(band.nameText());
+            menu->installEventFilter(this);
             m_menus.insert(band.nameText(), menu);
         }
     }
@@ -353,6 +356,7 @@ void mdiMain::Init()
     setWindowIcon(pictures::windowIcon());
     applyTexts();
     applyPictures();
+    refreshRights();
     resizeDocks({m_barTreeView}, {treeBandTwips * logicalDpiX() / 1440}, Qt::Horizontal);
 }
 
@@ -365,7 +369,22 @@ void mdiMain::applyTexts()
         // Menus show text(), tool buttons iconText(): one action carries both captions.
         tool->setText(command.captionText());
         tool->setIconText(command.toolBarCaptionText());
-        tool->setToolTip(command.toolTipText());
+        applyToolTip(command);
+    }
+}
+
+void mdiMain::applyToolTip(const CommandInfo &command)
+{
+    const Permission missing = m_commands.missingPermission(command.keyText());
+    action(command.keyText())
+        ->setToolTip(missing == Permission::None ? command.toolTipText() : deniedToolTip(command.toolTipText(), missing));
+}
+
+void mdiMain::refreshRights()
+{
+    for (const CommandInfo &command : commandTable) {
+        action(command.keyText())->setEnabled(m_commands.isEnabled(command.keyText()));
+        applyToolTip(command);
     }
 }
 
@@ -469,6 +488,24 @@ void mdiMain::closeEvent(QCloseEvent *event)
         return !window->isHidden();
     });
     event->setAccepted(!refused);
+}
+
+bool mdiMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // Menus keep their tool tips to themselves (an entry's tip is its own caption), except
+    // for an entry greyed out for want of a right: there the tip says which right it needs.
+    if (event->type() == QEvent::ToolTip) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            QAction *entry = menu->actionAt(help->pos());
+            if (entry && !entry->isEnabled() && m_commands.missingPermission(entry->objectName()) != Permission::None)
+                QToolTip::showText(help->globalPos(), entry->toolTip(), menu, menu->actionGeometry(entry));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void mdiMain::changeEvent(QEvent *event)

@@ -17,6 +17,7 @@ class QToolBar;
 namespace brenzola {
 
 class frmStrutturaListini;
+struct CommandInfo;
 
 // The program's frame: the child windows of the archives and tools in the client area, the
 // menus and tool bars of the command table, and the docked tree of the open price lists.
@@ -31,6 +32,10 @@ public:
 
     // Caption, icon, texts of the menus and tool bars, pictures, the size of the tree band.
     void Init();
+    // Enables each command as far as the signed-in user's rights allow, and gives a command he
+    // may not use the tool tip that names the right it needs. Init runs it; the rights are
+    // those of the login, so only a new sign-in calls for it again.
+    void refreshRights();
     // Every window the program has so far, each behind its commands, and the tree pane's
     // property dialogs. A command whose window is not registered stays disabled.
     void registerProgramWindows();
@@ -79,6 +84,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A menu shows the tool tip of an entry only where it explains a greyed entry.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -91,6 +98,7 @@ private:
     // Gives the commands that open the window of that name their action.
     void bindWindowCommands(const QString &name);
     void applyTexts();
+    void applyToolTip(const CommandInfo &command);
     void applyPictures();
     void applyMinimumSize();
     void showHelp();

@@ -59,8 +59,6 @@ frmAnagraficaDitta::frmAnagraficaDitta(QSqlDatabase db, QWidget *parent)
         + QList<std::pair<QLabel *, UiString>>{{lblSito, {"FINESTRA RUBRICA", "Sito Web"}},
                                                {lblPartitaIva, {"FINESTRA ANAGRAFICA DITTA", "Partita IVA"}},
                                                {lblCodiceFiscale, {"FINESTRA ANAGRAFICA DITTA", "Codice Fiscale"}}};
-    // After a save the window stays on the firm's row as it was written.
-    d.requeryAfterSave = false;
     d.helpPage = help::companyData;
     setUp(std::move(d), form);
 }

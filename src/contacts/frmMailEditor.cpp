@@ -149,12 +149,7 @@ frmMailEditor::~frmMailEditor()
 void frmMailEditor::Init()
 {
     RecordEditor::Init();
-    if (QAction *invia = tool(QStringLiteral("mnuInvia"))) {
-        const QString caption = uiText({"FINESTRA MAILER", "Invia"});
-        invia->setText(caption);
-        invia->setToolTip(StripAmpersand(caption));
-        invia->setIcon(pictures::icon(131));
-    }
+    setToolCaption(QStringLiteral("mnuInvia"), uiText({"FINESTRA MAILER", "Invia"}), pictures::icon(131));
     // The address every message goes out from.
     m_email->setText(setting(Setting::EmailAddress));
 }
@@ -224,7 +219,7 @@ void frmMailEditor::presetNewRecord()
     m_email->setText(settings::read(*store, Setting::EmailAddress));
 }
 
-Status frmMailEditor::save()
+RecordEditor::Saved frmMailEditor::save()
 {
     mail::Message message;
     if (editMode() == Changing) {
@@ -240,7 +235,10 @@ Status frmMailEditor::save()
     QList<qint64> to;
     for (int row = 0; row < m_mailTo->count(); ++row)
         to.append(m_mailTo->item(row)->data(Qt::UserRole).toLongLong());
-    return mail::saveMessage(source().database(), message, to).status();
+    const Result<qint64> saved = mail::saveMessage(source().database(), message, to);
+    if (!saved)
+        return saved.status();
+    return std::optional<qint64>(saved.value());
 }
 
 Status frmMailEditor::remove()

@@ -39,7 +39,7 @@ public:
     bool sending() const { return m_sending; }
 
 protected:
-    Status save() override;
+    Saved save() override;
     Status remove() override;
     void presetNewRecord() override;
     void fieldsShown() override;

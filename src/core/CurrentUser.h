@@ -39,4 +39,12 @@ struct CurrentUserRecord {
 
 CurrentUserRecord &CurrentUser();
 
+// A right as the users window names it (its texts of FINESTRA GESTIONE UTENTI); the
+// administrator's right, which has no box there, has a text of its own.
+QString permissionCaption(Permission permission);
+
+// The tool tip of a tool the signed-in user may not use: the tool's own tip and the right it
+// needs, so that a greyed tool says why it is grey.
+QString deniedToolTip(const QString &toolTip, Permission missing);
+
 } // namespace brenzola

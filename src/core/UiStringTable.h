@@ -234,6 +234,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
     {"CATALOGO E POSTA", "Collegamento", "Impossibile sostituire il collegamento %1: %2."},
     {"CATALOGO E POSTA", "Elenco File", "Impossibile scrivere l'elenco dei file del catalogo %1: %2."},
+    {"PERMESSI", "Amministratore", "Amministratore"},
+    {"PERMESSI", "Non Consentito", "%1 - non consentito senza il permesso «%2»"},
 });
 
 } // namespace brenzola

@@ -320,6 +320,13 @@ void PropertyDialog::finishInit(const QString &title, const QString &section, in
     m_cancelLabel->setEnabled(true);
 }
 
+void PropertyDialog::enableSave(bool rowFound)
+{
+    const bool mayWrite = userMayWrite();
+    m_saveLabel->setEnabled(rowFound && mayWrite);
+    m_saveLabel->setToolTip(mayWrite ? QString() : deniedToolTip(StripAmpersand(m_saveLabel->text()), Permission::Scrittura));
+}
+
 bool PropertyDialog::userMayWrite()
 {
     return CurrentUser().bolScrittura;

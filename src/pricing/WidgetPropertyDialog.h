@@ -80,6 +80,10 @@ protected:
     // Sets the texts every property dialog shares and draws the frame: call at the end of Init.
     void finishInit(const QString &title, const QString &section, int iconGif);
 
+    // The save button is usable once the row is read, and only by a user with the right to
+    // write: without it the button is grey, and its tool tip names the right.
+    void enableSave(bool rowFound);
+
     // The steps of a save shared by all three dialogs.
     static bool userMayWrite();
     // "Campo Omesso" under "Brenzola [caption]" when the text is empty or blank.

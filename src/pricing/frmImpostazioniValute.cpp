@@ -142,16 +142,13 @@ frmImpostazioniValute::frmImpostazioniValute(QSqlDatabase db, QWidget *parent)
     setUp(std::move(d), form);
 }
 
-bool frmImpostazioniValute::permits(const QString &tool) const
+QList<Permission> frmImpostazioniValute::needs(const QString &tool) const
 {
-    const CurrentUserRecord &user = CurrentUser();
     if (tool == QLatin1String("mnuNuovo") || tool == QLatin1String("mnuModifica") || tool == QLatin1String("mnuSalva"))
-        return user.bolScrittura && user.bolImpostazioni;
-    if (tool == QLatin1String("mnuElimina"))
-        return user.bolScrittura;
+        return {Permission::Scrittura, Permission::Impostazioni};
     if (tool == QLatin1String("mnuStampa") || tool == QLatin1String("mnuAnteprimaDiStampa"))
-        return user.bolStampa && user.bolImpostazioni;
-    return true;
+        return {Permission::Stampa, Permission::Impostazioni};
+    return RecordEditor::needs(tool);
 }
 
 bool frmImpostazioniValute::validate()

@@ -24,7 +24,7 @@ public:
     static constexpr QSize smallestSize{480, 400};
 
 protected:
-    bool permits(const QString &tool) const override;
+    QList<Permission> needs(const QString &tool) const override;
     bool validate() override;
     void memberStates() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -199,7 +199,7 @@ void frmProprietaListino::Init(frmStrutturaListini *caller, const QString &key, 
 
     finishInit(m_kind == 1 ? uiText({"FINESTRA LISTINO", "Titolo Nuovo"}) : uiText({"FINESTRA LISTINO", "Titolo Modifica"}),
                uiText({"FINESTRA LISTINO", "Sezione Proprietà"}), m_kind == 1 ? newListIcon : propertiesIcon);
-    m_saveLabel->setEnabled(rowFound);
+    enableSave(rowFound);
     m_txtLisTitolo->setFocus();
 }
 

@@ -117,7 +117,7 @@ void frmProprietaLivello::Init(frmStrutturaListini *caller, int kind)
 
     finishInit(uiText({"FINESTRA LIVELLO", "Titolo"}) + QStringLiteral(" [") + nodeText + u']',
                uiText({"FINESTRA LIVELLO", "Modifica"}), propertiesIcon);
-    m_saveLabel->setEnabled(rowFound);
+    enableSave(rowFound);
     m_txtDescrizione->setFocus();
 }
 

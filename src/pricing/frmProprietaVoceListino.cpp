@@ -240,7 +240,7 @@ void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const 
                m_kind == 1 ? uiText({"FINESTRA VOCI LISTINO", "Nuovo"}) : uiText({"FINESTRA VOCI LISTINO", "Modifica"}),
                m_kind == 1 ? newItemIcon : propertiesIcon);
     // Without its row, or without a level to go under, there is nothing to save.
-    m_saveLabel->setEnabled(rowFound);
+    enableSave(rowFound);
     m_txtCodice->setFocus();
 }
 

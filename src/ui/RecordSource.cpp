@@ -96,9 +96,26 @@ QVariant RecordSource::value(std::string_view column) const
 
 std::optional<qint64> RecordSource::currentId() const
 {
-    if (m_current < 0 || m_query.idColumn.empty())
+    return idAt(m_current);
+}
+
+std::optional<qint64> RecordSource::idAt(int index) const
+{
+    if (index < 0 || index >= m_rows.size() || m_query.idColumn.empty())
         return std::nullopt;
-    return value(m_query.idColumn).toLongLong();
+    return m_rows.at(index).value(schema::name(m_query.idColumn)).toLongLong();
+}
+
+std::optional<int> RecordSource::rowOf(qint64 id) const
+{
+    if (m_query.idColumn.empty())
+        return std::nullopt;
+    const QString column = schema::name(m_query.idColumn);
+    for (int index = 0; index < m_rows.size(); ++index) {
+        if (m_rows.at(index).value(column).toLongLong() == id)
+            return index;
+    }
+    return std::nullopt;
 }
 
 void RecordSource::moveFirst()

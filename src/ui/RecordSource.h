@@ -51,6 +51,10 @@ public:
     QVariant value(std::string_view column) const;
     // The identifier of the current row, if any.
     std::optional<qint64> currentId() const;
+    // The identifier of a row, if there is such a row and the table has identifiers.
+    std::optional<qint64> idAt(int index) const;
+    // Where the row of that identifier stands among the rows read, if it is one of them.
+    std::optional<int> rowOf(qint64 id) const;
 
     // Before the first or after the last row: with rows the cursor stays on one of them
     // (moves are clamped), so both hold only for an empty query.

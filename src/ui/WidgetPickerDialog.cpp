@@ -72,7 +72,11 @@ void PickerDialog::setUpTexts(UiString what)
     setWindowTitle(uiText({"FINESTRA SELEZIONA", "Titolo"}) + u' ' + uiText(what));
     SetHandPointers(this, true);
     m_mnuSeleziona->setText(uiText({"FINESTRA SELEZIONA", "Titolo"}));
-    m_mnuSeleziona->setToolTip(StripAmpersand(m_mnuSeleziona->text()));
+    // Choosing by double click needs no right; the tool does, and without it stays grey.
+    const bool mayWrite = CurrentUser().bolScrittura;
+    m_mnuSeleziona->setEnabled(mayWrite);
+    m_mnuSeleziona->setToolTip(mayWrite ? StripAmpersand(m_mnuSeleziona->text())
+                                        : deniedToolTip(StripAmpersand(m_mnuSeleziona->text()), Permission::Scrittura));
     m_mnuSeleziona->setIcon(pictures::icon(129));
     m_mnuChiudi->setText(uiText({"PULSANTI", "Chiudi"}));
     m_mnuChiudi->setToolTip(StripAmpersand(m_mnuChiudi->text()));

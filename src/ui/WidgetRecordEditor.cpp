@@ -165,11 +165,8 @@ void RecordEditor::Init()
     for (const auto &[label, caption] : std::as_const(m_description.labels))
         label->setText(uiText(caption));
     for (QAction *action : m_toolBar->actions()) {
-        if (const ToolInfo *info = infoOf(action->objectName())) {
-            action->setText(uiText(info->caption));
-            action->setToolTip(StripAmpersand(uiText(info->caption)));
-            action->setIcon(pictures::icon(info->picture));
-        }
+        if (const ToolInfo *info = infoOf(action->objectName()))
+            setToolCaption(action->objectName(), uiText(info->caption), pictures::icon(info->picture));
     }
     SetHandPointers(this, true);
     if (m_letters)
@@ -199,15 +196,41 @@ QLabel *RecordEditor::letterLabel(int group) const
     return group >= 0 && group < m_letterLabels.size() ? m_letterLabels.at(group) : nullptr;
 }
 
-bool RecordEditor::permits(const QString &tool) const
+QList<Permission> RecordEditor::needs(const QString &tool) const
 {
-    const CurrentUserRecord &user = CurrentUser();
     if (tool == QLatin1String("mnuNuovo") || tool == QLatin1String("mnuModifica") || tool == QLatin1String("mnuSalva")
         || tool == QLatin1String("mnuElimina"))
-        return user.bolScrittura;
+        return {Permission::Scrittura};
     if (tool == QLatin1String("mnuStampa") || tool == QLatin1String("mnuAnteprimaDiStampa"))
-        return user.bolStampa;
-    return true;
+        return {Permission::Stampa};
+    return {};
+}
+
+Permission RecordEditor::missingPermission(const QString &tool) const
+{
+    const QList<Permission> rights = needs(tool);
+    const auto missing = std::find_if(rights.begin(), rights.end(), [](Permission right) { return !CurrentUser().has(right); });
+    return missing == rights.end() ? Permission::None : *missing;
+}
+
+void RecordEditor::setToolCaption(const QString &key, const QString &caption, const QIcon &picture)
+{
+    QAction *action = tool(key);
+    if (!action)
+        return;
+    action->setText(caption);
+    action->setIcon(picture);
+    m_toolTips.insert(key, StripAmpersand(caption));
+    applyToolTips();
+}
+
+void RecordEditor::applyToolTips()
+{
+    for (QAction *action : m_toolBar->actions()) {
+        const QString own = m_toolTips.value(action->objectName());
+        const Permission missing = missingPermission(action->objectName());
+        action->setToolTip(missing == Permission::None ? own : deniedToolTip(own, missing));
+    }
 }
 
 QString RecordEditor::messageTitle(const QString &text)
@@ -227,7 +250,7 @@ bool RecordEditor::confirm(MessageIcon icon, const UiString &what)
 void RecordEditor::runTool(const QString &key)
 {
     // Only a usable tool runs: a click that reaches a disabled tool (a queued event, a
-    // script) changes nothing.
+    // script) changes nothing. The right is checked again all the same, as it is now.
     if (QAction *action = tool(key); !action || !action->isEnabled())
         return;
     if (!permits(key))
@@ -245,21 +268,15 @@ void RecordEditor::runTool(const QString &key)
     } else if (key == QLatin1String("mnuSalva")) {
         if (!validate() || !confirm(MessageIcon::Question, {"PULSANTI", "Salva"}))
             return;
-        if (const Status saved = save(); !saved) {
+        const QList<ColumnValue> values = fieldValues();
+        const Saved saved = save();
+        if (!saved) {
             // The window stays as it is, the typed values with it, so nothing is lost.
             services::messages().error(messageTitle(windowTitle()), saved.error());
             return;
         }
-        const int mode = m_mode;
         m_mode = Browsing;
-        if (m_description.requeryAfterSave || mode == Adding) {
-            requery();
-        } else {
-            const int row = m_source->current();
-            requery();
-            m_source->setCurrent(row);
-            showCurrent();
-        }
+        showSaved(saved.value(), values, m_source->current());
     } else if (key == QLatin1String("mnuAnnulla")) {
         if (!confirm(MessageIcon::Warning, {"MENU MODIFICA", "Annulla"}))
             return;
@@ -268,11 +285,14 @@ void RecordEditor::runTool(const QString &key)
     } else if (key == QLatin1String("mnuElimina")) {
         if (!confirm(MessageIcon::Warning, {"MENU MODIFICA", "Elimina"}))
             return;
+        const int row = m_source->current();
+        const std::optional<qint64> next = m_source->idAt(row + 1);
+        const std::optional<qint64> previous = m_source->idAt(row - 1);
         if (const Status removed = remove(); !removed) {
             services::messages().error(messageTitle(windowTitle()), removed.error());
             return;
         }
-        requery();
+        showNeighbour(next, previous, row);
     } else if (key == QLatin1String("mnuStampa") || key == QLatin1String("mnuAnteprimaDiStampa")) {
         // The print comes up in the report's preview window either way: a preview tool that
         // did nothing would only puzzle.
@@ -299,14 +319,53 @@ void RecordEditor::applyLetter(int group)
 {
     if (!m_letters || m_mode != Browsing || group < 0 || group >= lettergroups::count)
         return;
+    markLetter(group);
+    requery();
+    refreshStates();
+}
+
+void RecordEditor::markLetter(int group)
+{
     for (int i = 0; i < m_letterLabels.size(); ++i) {
         QFont font = m_letterLabels.at(i)->font();
         font.setBold(i == group);
         m_letterLabels.at(i)->setFont(font);
     }
     m_source->setLetterGroup(group);
-    requery();
-    refreshStates();
+}
+
+// The row just written is the one the user has in mind: a message saved is the one "Invia"
+// is to send next. When the letter label on show would hide the row (a name typed under
+// another letter), the label that lists it takes over, as if the user had clicked it.
+void RecordEditor::showSaved(const std::optional<qint64> &id, const QList<ColumnValue> &values, int rowBefore)
+{
+    if (m_letters && id) {
+        const auto name = std::find_if(values.begin(), values.end(), [this](const ColumnValue &value) {
+            return value.column == m_description.query.letterColumn;
+        });
+        if (name != values.end()) {
+            const int group = lettergroups::groupOf(name->value.toString());
+            if (m_source->letterGroup() != group)
+                markLetter(group);
+        }
+    }
+    reload();
+    const std::optional<int> row = id ? m_source->rowOf(*id) : std::optional<int>(rowBefore);
+    // Gone already (another user deleted it at once): the query's first row, as after any query.
+    m_source->setCurrent(row.value_or(0));
+    showCurrent();
+}
+
+// The neighbours are found again by identifier: other users may have added or removed rows
+// meanwhile, so the deleted row's place alone could point at a stranger.
+void RecordEditor::showNeighbour(const std::optional<qint64> &next, const std::optional<qint64> &previous, int rowBefore)
+{
+    reload();
+    std::optional<int> row = next ? m_source->rowOf(*next) : std::nullopt;
+    if (!row && previous)
+        row = m_source->rowOf(*previous);
+    m_source->setCurrent(row.value_or(rowBefore));
+    showCurrent();
 }
 
 bool RecordEditor::validate()
@@ -341,11 +400,17 @@ Status RecordEditor::remove()
     return m_source->removeCurrent();
 }
 
-Status RecordEditor::save()
+RecordEditor::Saved RecordEditor::save()
 {
-    if (m_mode == Adding)
-        return m_source->insert(fieldValues()).status();
-    return m_source->update(fieldValues());
+    if (m_mode == Adding) {
+        const Result<qint64> inserted = m_source->insert(fieldValues());
+        if (!inserted)
+            return inserted.status();
+        return std::optional<qint64>(inserted.value());
+    }
+    if (const Status updated = m_source->update(fieldValues()); !updated)
+        return updated;
+    return m_source->currentId();
 }
 
 QLineEdit *RecordEditor::makeField(const char *name, int maxLength, QStringView tag)
@@ -507,6 +572,12 @@ void RecordEditor::showCurrent()
 
 void RecordEditor::requery()
 {
+    reload();
+    showCurrent();
+}
+
+void RecordEditor::reload()
+{
     if (const Status found = m_source->requery(); !found)
         services::messages().error(messageTitle(windowTitle()), found.error());
     if (m_model) {
@@ -515,7 +586,6 @@ void RecordEditor::requery()
         m_grid->resizeColumnsToContents();
         m_showing = false;
     }
-    showCurrent();
 }
 
 void RecordEditor::setMode(int mode)
@@ -531,9 +601,11 @@ void RecordEditor::refreshStates()
     const bool editing = !browsing;
     const bool present = recordPresent();
     const bool any = !m_source->beforeFirst();
+    // A tool the user has no right to stays grey whatever the mode; its tool tip says why.
     const auto enable = [this](const char *key, bool on) {
-        if (QAction *action = tool(QString::fromLatin1(key)))
-            action->setEnabled(on);
+        const QString name = QString::fromLatin1(key);
+        if (QAction *action = tool(name))
+            action->setEnabled(on && permits(name));
     };
     enable("mnuNuovo", browsing);
     enable("mnuModifica", browsing && present);
@@ -561,6 +633,7 @@ void RecordEditor::refreshStates()
             box->setEnabled(!locked);
     }
     memberStates();
+    applyToolTips();
     m_toolBar->adjustSize();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CurrentUser.h"
 #include "core/LanguageStrings.h"
 #include "ui/RecordSource.h"
 #include "ui/RecordTableModel.h"
@@ -18,6 +19,7 @@
 class QAction;
 class QCheckBox;
 class QGridLayout;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -89,7 +91,6 @@ protected:
         QList<RecordTableModel::Column> gridColumns;   // empty: no grid
         QString gridName;                   // the grid's object name, "grd" + table by default
         bool confirmations = true;
-        bool requeryAfterSave = true;
         int helpPage = 0;
     };
 
@@ -99,13 +100,18 @@ protected:
     void setUp(Description description, QWidget *form);
     const Description &description() const { return m_description; }
 
-    // Whether the signed-in user may run the tool: the rights of the pattern by default.
-    virtual bool permits(const QString &tool) const;
+    // The rights the tool needs, all of them: those of the pattern by default.
+    virtual QList<Permission> needs(const QString &tool) const;
+    // Whether the signed-in user may run the tool, and the first right he lacks for it.
+    bool permits(const QString &tool) const { return missingPermission(tool) == Permission::None; }
+    Permission missingPermission(const QString &tool) const;
     // The check before a save; shows its own message and gives false to stop the save.
     virtual bool validate();
     // Writes the fields to the data source: a new row in mode 1, the current row in mode 2.
-    // A failure is the database's own message.
-    virtual Status save();
+    // Gives the identifier of the row written (none for a table without identifiers), so
+    // that the window can stand on it afterwards. A failure is the database's own message.
+    using Saved = Result<std::optional<qint64>>;
+    virtual Saved save();
     // Deletes the current row. A failure is the database's own message.
     virtual Status remove();
     // The values the fields give for their columns.
@@ -118,6 +124,9 @@ protected:
     virtual bool deletable() const { return true; }
     // A member's own tool (beyond the twelve).
     virtual void runMemberTool(const QString &) {}
+    // The caption, tool tip and picture of a tool; a tool the user may not use gets a tool tip
+    // that names the right it needs.
+    void setToolCaption(const QString &key, const QString &caption, const QIcon &picture);
     // The states of what the member adds, at the end of every state refresh.
     virtual void memberStates() {}
 
@@ -160,7 +169,18 @@ protected:
 private:
     bool confirm(MessageIcon icon, const UiString &what);
     void showCurrent();
+    // Runs the query again onto its first row, or (reload) leaves the choice of the row to
+    // the caller.
     void requery();
+    void reload();
+    // Bolds the letter label and lists its names at the next query.
+    void markLetter(int group);
+    // After a save: the row written, found by its identifier, under the letter label that
+    // lists it; a table without identifiers stays on the row it stood on.
+    void showSaved(const std::optional<qint64> &id, const QList<ColumnValue> &values, int rowBefore);
+    // After a delete: the row that followed the one deleted, else the one before it.
+    void showNeighbour(const std::optional<qint64> &next, const std::optional<qint64> &previous, int rowBefore);
+    void applyToolTips();
     void setMode(int mode);
     void closeWindow();
     void print();
@@ -173,6 +193,7 @@ private:
     QTableView *m_grid = nullptr;
     RecordTableModel *m_model = nullptr;
     QHash<QLabel *, std::function<void()>> m_links;
+    QHash<QString, QString> m_toolTips;   // each tool's own tip, by key
     QSqlDatabase m_db;
     int m_mode = Browsing;
     bool m_showing = false;

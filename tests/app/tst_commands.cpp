@@ -204,6 +204,9 @@ private slots:
         QVERIFY(dispatcher.setAction(key, [&calls] { ++calls; }));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
 
+        // What may not run is disabled, and knows which right it lacks.
+        QCOMPARE(dispatcher.isEnabled(key), runs);
+        QCOMPARE(dispatcher.missingPermission(key), runs ? Permission::None : expectedPermissions().value(key));
         QCOMPARE(dispatcher.dispatch(key), runs);
         QCOMPARE(calls, runs ? 1 : 0);
         const int asked = runs && expectedConfirmations().contains(key) ? 1 : 0;
@@ -264,6 +267,26 @@ private slots:
             QVERIFY(ran);
         }
         QVERIFY(m_services.messages->shown.isEmpty());
+    }
+
+    // The right is read as the command runs: a user who lost it since the tools were last
+    // set is refused all the same, and asked nothing.
+    void theRightIsCheckedWhenTheCommandRuns()
+    {
+        CommandDispatcher dispatcher;
+        int calls = 0;
+        const QString key = QStringLiteral("mnuModificaElimina");
+        dispatcher.setAction(key, [&calls] { ++calls; });
+        QVERIFY(dispatcher.isEnabled(key));
+        CurrentUser().bolScrittura = false;
+        QVERIFY(!dispatcher.dispatch(key));
+        QCOMPARE(calls, 0);
+        QVERIFY(m_services.messages->shown.isEmpty());
+        // The selection's own state stays as the pane left it.
+        dispatcher.setEnabled(key, true);
+        QVERIFY(!dispatcher.isEnabled(key));
+        CurrentUser().bolScrittura = true;
+        QVERIFY(dispatcher.isEnabled(key));
     }
 
     void aDisabledCommandCannotRun()

@@ -4,6 +4,7 @@
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "support/ArchiveHarness.h"
 #include "support/ScriptedServices.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -499,13 +502,181 @@ private slots:
         QCOMPARE(m_inits.value(QStringLiteral("frmRubrica")), 2);
     }
 
+    // The dispatcher checks the right as it stands when the command runs: a tool that still
+    // looks usable to a user who has just lost the right opens nothing.
     void aChildWindowNeedsItsRight()
     {
         registerDummy(QStringLiteral("frmRubrica"));
+        QAction *rubrica = m_window->action(QStringLiteral("mnuStrumentiRubrica"));
         CurrentUser().bolRubrica = false;
-        m_window->action(QStringLiteral("mnuStrumentiRubrica"))->trigger();
+        QVERIFY(rubrica->isEnabled());
+        rubrica->trigger();
         QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
         QVERIFY(m_inits.isEmpty());
+
+        m_window->refreshRights();
+        QVERIFY(!rubrica->isEnabled());
+        QCOMPARE(rubrica->toolTip(), QStringLiteral("Rubrica - non consentito senza il permesso «Rubrica»"));
+        CurrentUser().bolRubrica = true;
+        m_window->refreshRights();
+        QVERIFY(rubrica->isEnabled());
+        QCOMPARE(rubrica->toolTip(), QStringLiteral("Rubrica"));
+    }
+
+    // Each command the signed-in user may not use is greyed out in every band where it stands
+    // (menus, tool bars, the tree's menu), even where the selection would allow it, and its
+    // tool tip names the right it needs; the others keep their own tool tip. Reached anyway,
+    // a greyed command runs nothing.
+    void commandsWithoutTheirRightAreGreyedOut_data()
+    {
+        QTest::addColumn<QList<Permission>>("rights");
+        QTest::addColumn<QStringList>("denied");   // "key=right", in table order
+        const QList<Permission> all{Permission::Accesso, Permission::Lettura,     Permission::Scrittura, Permission::Stampa,
+                                    Permission::Impostazioni, Permission::Rubrica, Permission::Admin};
+        const QStringList settings{"mnuImpostazioniAnagraficaDitta=Impostazioni", "mnuImpostazioniGenerali=Impostazioni",
+                                   "mnuImpostazioniValute=Impostazioni"};
+        QTest::newRow("reader") << QList<Permission>{Permission::Accesso, Permission::Lettura}
+                                << QStringList{"mnuFileNuovo=Scrittura",
+                                               "mnuFileStampa=Stampa",
+                                               "mnuNuovoListino=Scrittura",
+                                               "mnuNuovoLivello=Scrittura",
+                                               "mnuNuovoVoceListino=Scrittura",
+                                               "mnuModificaAnnulla=Scrittura",
+                                               "mnuModificaCopia=Scrittura",
+                                               "mnuModificaIncolla=Scrittura",
+                                               "mnuModificaElimina=Scrittura"}
+                                       + settings
+                                       + QStringList{"mnuStrumentiRubrica=Rubrica", "mnuStrumentiGestioneUtenti=Amministratore",
+                                                     "mnuStrumentiImportaListino=Scrittura",
+                                                     "mnuStrumentiVariazioneCosti=Scrittura", "mnuRinomina=Scrittura"};
+        QList<Permission> clerk = all;
+        clerk.removeAll(Permission::Impostazioni);
+        QTest::newRow("administrator without settings") << clerk << settings;
+        clerk.removeAll(Permission::Admin);
+        QTest::newRow("clerk without settings")
+            << clerk << settings + QStringList{"mnuStrumentiGestioneUtenti=Amministratore"};
+        QTest::newRow("administrator") << all << QStringList{};
+    }
+
+    void commandsWithoutTheirRightAreGreyedOut()
+    {
+        QFETCH(QList<Permission>, rights);
+        QFETCH(QStringList, denied);
+        test::signInWith(rights);
+        recordCommands();
+        m_window->refreshRights();
+        // A selection that would allow every command.
+        for (const CommandInfo &command : commandTable)
+            m_window->commands().setEnabled(command.keyText(), true);
+
+        QStringList greyed;
+        for (const CommandInfo &command : commandTable) {
+            QAction *tool = m_window->action(command.keyText());
+            const QString own = StripAmpersand(command.toolBarCaptionText());
+            const QString prefix = own + QStringLiteral(" - non consentito senza il permesso «");
+            if (!tool->isEnabled()) {
+                QVERIFY2(tool->toolTip().startsWith(prefix) && tool->toolTip().endsWith(u'»'), qPrintable(tool->toolTip()));
+                greyed.append(command.keyText() + u'=' + tool->toolTip().mid(prefix.size()).chopped(1));
+            } else {
+                QCOMPARE(tool->toolTip(), own);
+            }
+        }
+        QCOMPARE(greyed, denied);
+        if (denied.contains(QStringLiteral("mnuImpostazioniValute=Impostazioni"))) {
+            QCOMPARE(m_window->action(QStringLiteral("mnuImpostazioniValute"))->toolTip(),
+                     QStringLiteral("Valute - non consentito senza il permesso «Impostazioni»"));
+        }
+
+        // The same state wherever the tool stands.
+        for (const char *band : {"barToolbar", "barStrumenti"}) {
+            QToolBar *bar = m_window->toolBand(QString::fromLatin1(band));
+            for (QAction *tool : bar->actions()) {
+                if (tool->isSeparator())
+                    continue;
+                auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(tool));
+                QVERIFY(button);
+                QCOMPARE(button->isEnabled(), tool->isEnabled());
+                QCOMPARE(button->toolTip(), tool->toolTip());
+            }
+        }
+        for (const char *band : {"popFile", "popModifica", "popImpostazioni", "popStrumenti", "popNuovo", "popNode"}) {
+            for (QAction *entry : m_window->menuBand(QString::fromLatin1(band))->actions()) {
+                if (!entry->isSeparator())
+                    QCOMPARE(entry, m_window->action(entry->objectName()));
+            }
+        }
+
+        // Reached anyway, through a tool made usable behind the dispatcher's back.
+        for (const QString &key : std::as_const(denied)) {
+            QAction *tool = m_window->action(key.section(u'=', 0, 0));
+            tool->setEnabled(true);
+            tool->trigger();
+        }
+        QVERIFY(m_ran.isEmpty());
+        QVERIFY(m_services.messages->shown.isEmpty());
+    }
+
+    // The tree's menu over a selected list: what the selection allows and the reader may use
+    // is there to choose; what only the right to write allows stays grey and says so.
+    void theTreeMenuGreysOutWhatTheUserMayNotUse()
+    {
+        test::signInWith({Permission::Accesso, Permission::Lettura});
+        recordCommands();
+        m_window->refreshRights();
+        frmStrutturaListini *pane = m_window->treePane();
+        pane->addListNode(7, QStringLiteral("Listino prova"));
+        QTreeWidget *tree = pane->tvwLivelli();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        showActive();
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QMenu *menu = m_window->popNode();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (const QAction *entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            const QString tip = entry->toolTip();
+            entries.append(entry->objectName() + (entry->isEnabled() ? QString() : u'=' + tip));
+        }
+        menu->close();
+        QCOMPARE(entries, (QStringList{"mnuFileNuovo=Nuovo - non consentito senza il permesso «Scrittura»",
+                                       "mnuFileChiudi",
+                                       "mnuModificaCopia=Copia - non consentito senza il permesso «Scrittura»",
+                                       "mnuModificaIncolla=Incolla - non consentito senza il permesso «Scrittura»",
+                                       "mnuModificaElimina=Elimina - non consentito senza il permesso «Scrittura»",
+                                       "mnuVisualizzaEsploraListino",
+                                       "mnuStrumentiImportaListino=Importa listino fornitore… - non consentito senza il permesso «Scrittura»",
+                                       "mnuStrumentiEsporta",
+                                       "mnuStrumentiVariazioneCosti=Variazione costi… - non consentito senza il permesso «Scrittura»",
+                                       utf8("mnuFileProprietà")}));
+    }
+
+    // In a menu the greyed entry shows its tool tip on hovering; an entry the user may use
+    // shows none (its tip would only repeat its caption).
+    void aGreyedMenuEntrySaysWhyOnHovering()
+    {
+        recordCommands();
+        CurrentUser().bolImpostazioni = false;
+        m_window->refreshRights();
+        QMenu *menu = m_window->menuBand(QStringLiteral("popImpostazioni"));
+        menu->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const auto hover = [this, menu](const char *key) {
+            const QPoint at = menu->actionGeometry(m_window->action(QString::fromLatin1(key))).center();
+            QHelpEvent tip(QEvent::ToolTip, at, menu->mapToGlobal(at));
+            QApplication::sendEvent(menu, &tip);
+        };
+        hover("mnuImpostazioniValute");
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Valute - non consentito senza il permesso «Impostazioni»"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        CurrentUser().bolImpostazioni = true;
+        m_window->refreshRights();
+        hover("mnuImpostazioniValute");
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+        menu->close();
     }
 
     void modalWindowsOpenThroughTheirOpeners_data()
@@ -673,9 +844,13 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("TEST.LNG"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[MENU FILE]\r\nTitolo=&Listini\r\nApri=&Apri listino\r\nNuovo=Nuovo &livello\r\n");
+        file.write("[MENU FILE]\r\nTitolo=&Listini\r\nApri=&Apri listino\r\nNuovo=Nuovo &livello\r\n"
+                   "[PERMESSI]\r\nNon Consentito=%1 (serve: %2)\r\nAmministratore=Capo\r\n"
+                   "[FINESTRA GESTIONE UTENTI]\r\nScrittura=Scrivere\r\n");
         file.close();
         uiStrings().load(path);
+        CurrentUser().bolScrittura = false;
+        CurrentUser().bolAdmin = false;
         m_window = std::make_unique<mdiMain>();
         m_window->Init();
 
@@ -685,7 +860,11 @@ private slots:
         QCOMPARE(apri->iconText(), QStringLiteral("Apri"));
         QAction *nuovo = m_window->action(QStringLiteral("mnuFileNuovo"));
         QCOMPARE(nuovo->iconText(), QStringLiteral("Nuovo &livello"));
-        QCOMPARE(nuovo->toolTip(), QStringLiteral("Nuovo livello"));
+        // The tip of a command the user may not use, and the right it names, come from the file too.
+        QCOMPARE(nuovo->toolTip(), QStringLiteral("Nuovo livello (serve: Scrivere)"));
+        QCOMPARE(m_window->action(QStringLiteral("mnuStrumentiGestioneUtenti"))->toolTip(),
+                 QStringLiteral("Gestione Utenti (serve: Capo)"));
+        QCOMPARE(apri->toolTip(), QStringLiteral("Apri"));
     }
 };
 

@@ -83,6 +83,14 @@ std::optional<StoredUser> stored(QSqlDatabase db, const QString &userName)
                       row.value(9).toBool()};
 }
 
+qint64 userId(QSqlDatabase db, const QString &userName)
+{
+    QSqlQuery row(db);
+    row.prepare(QStringLiteral("SELECT \"IDUtente\" FROM \"tblUtenti\" WHERE \"strUsername\" = ?"));
+    row.addBindValue(userName);
+    return row.exec() && row.next() ? row.value(0).toLongLong() : 0;
+}
+
 // Every user name with its display name, in code order: what a refused write must leave.
 QStringList table(QSqlDatabase db)
 {
@@ -246,6 +254,32 @@ private Q_SLOTS:
         QVERIFY(!user->administrator);
         QCOMPARE(listedUserNames(), (QStringList{"capo", "anna"}));
         QCOMPARE(field("txtPassword")->text(), frmGestioneUtenti::passwordMask());
+        // The window stands on the new user, under the code the database gave it.
+        expectCurrent(userId(db(), QStringLiteral("anna")), "txtUsername", QStringLiteral("anna"));
+        QCOMPARE(field("txtCodice")->text(), QString::number(userId(db(), QStringLiteral("anna"))));
+    }
+
+    // A changed user stays current, among others listed before and after it.
+    void aChangedUserStaysCurrent()
+    {
+        for (const char *name : {"anna", "bruno", "carla"})
+            QVERIFY(addUser(db(), QString::fromLatin1(name)));
+        open();
+        click("mnuSuccessivo");
+        click("mnuModifica");
+        retype("txtDenominazione", QStringLiteral("Bruno Bianchi"));
+        saveAnsweringYes();
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        expectCurrent(userId(db(), QStringLiteral("bruno")), "txtDenominazione", QStringLiteral("Bruno Bianchi"));
+        QCOMPARE(m_window->source().current(), 1);
+    }
+
+    void aDeleteLeavesItsNeighbourCurrent_data() { neighbourCases(); }
+
+    void aDeleteLeavesItsNeighbourCurrent()
+    {
+        checkNeighbourAfterDelete([this](const QString &name) { return addUser(db(), name) ? userId(db(), name) : qint64(0); },
+                                  "txtUsername");
     }
 
     // An untouched mask keeps the stored hash; typing replaces the mask, and a mask rubbed

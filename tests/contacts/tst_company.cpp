@@ -151,10 +151,17 @@ private Q_SLOTS:
         QVERIFY(tool("mnuModifica")->isEnabled());
     }
 
+    // Without the right to write, "Modifica" and "Salva" are greyed out and say why; reached
+    // anyway, "Modifica" changes nothing.
     void withoutTheRightToWriteNothingChanges()
     {
         CurrentUser().bolScrittura = false;
         open();
+        QVERIFY(!tool("mnuModifica")->isEnabled());
+        QCOMPARE(tool("mnuModifica")->toolTip(), QStringLiteral("Modifica - non consentito senza il permesso «Scrittura»"));
+        QCOMPARE(tool("mnuSalva")->toolTip(), QStringLiteral("Salva - non consentito senza il permesso «Scrittura»"));
+        QCOMPARE(tool("mnuChiudi")->toolTip(), QStringLiteral("Chiudi"));
+        tool("mnuModifica")->setEnabled(true);
         tool("mnuModifica")->trigger();
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
         QVERIFY(field("txtDenominazione")->isReadOnly());

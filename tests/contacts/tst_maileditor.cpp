@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -307,7 +308,7 @@ private Q_SLOTS:
     }
 
     // Saving replaces every recipient row of the message (copies included) with main ones,
-    // and the window then stands on the first message of the table.
+    // and the window stays on the message just saved.
     void savingRewritesTheRecipientsAsMainOnes()
     {
         const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
@@ -336,11 +337,44 @@ private Q_SLOTS:
         QCOMPARE(recipientRows(db(), 2), (QStringList{row("TO", bruno), row("TO", carla)}));
         QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
         QCOMPARE(mailIds(db()), (QList<qint64>{1, 2}));
-        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Primo"));
-        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
-        QCOMPARE(usableTools(), browsingTools);
-        click("mnuSuccessivo");
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Secondo"));
         QCOMPARE(body()->toPlainText(), QStringLiteral("Nuovo testo"));
+        // Read back as stored: the recipients in their order, without the final ";".
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Bruno")) + QStringLiteral("; ") + entry(QStringLiteral("Carla")));
+        QCOMPARE(usableTools(), browsingTools);
+    }
+
+    // A new message gets its identifier only as it is stored (the first free one, here
+    // between two others); the window then stands on it, recipients loaded, and not on the
+    // first message of the table.
+    void aNewMessageStaysCurrentOnceSaved()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, anna));
+        QVERIFY(addMail(db(), 3, QStringLiteral("Terzo")));
+        open();
+        click("mnuUltimo");
+        composeAndSave(QStringLiteral("Nuovo"), {QStringLiteral("Bruno")});
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 2, 3}));
+        expectCurrent(2, "txtOggetto", QStringLiteral("Nuovo"));
+        QCOMPARE(field("txtID")->text(), QStringLiteral("2"));
+        QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Bruno")));
+        QCOMPARE(entries("lstMailTo"), QStringList{entry(QStringLiteral("Bruno"))});
+        click("mnuSuccessivo");
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Terzo"));
+    }
+
+    void aDeleteLeavesItsNeighbourCurrent_data() { neighbourCases(); }
+
+    void aDeleteLeavesItsNeighbourCurrent()
+    {
+        qint64 next = 1;
+        checkNeighbourAfterDelete([this, &next](const QString &subject) {
+            const qint64 id = next++;
+            return addMail(db(), id, subject) ? id : qint64(0);
+        }, "txtOggetto");
     }
 
     void requiredFieldsAreCheckedInOrder_data()
@@ -392,16 +426,18 @@ private Q_SLOTS:
             composeAndSave(QString::fromLatin1(subject), {QStringLiteral("Anna")});
         QCOMPARE(mailIds(db()), (QList<qint64>{1, 2, 3}));
         QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Tre"));
 
-        click("mnuSuccessivo");
+        click("mnuPrecedente");
         QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Due"));
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         click("mnuElimina");
         QCOMPARE(mailIds(db()), (QList<qint64>{1, 3}));
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Tre"));
 
         composeAndSave(QStringLiteral("Quattro"), {QStringLiteral("Anna")});
         QCOMPARE(mailIds(db()), (QList<qint64>{1, 2, 3}));
-        click("mnuSuccessivo");
+        QCOMPARE(field("txtID")->text(), QStringLiteral("2"));
         QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Quattro"));
         QCOMPARE(field("txtA")->text(), entry(QStringLiteral("Anna")));
     }
@@ -769,6 +805,40 @@ private Q_SLOTS:
         QCOMPARE(received->json.value(QStringLiteral("rcpt_tos")).toArray(),
                  (QJsonArray{mailOf(QStringLiteral("Anna")), mailOf(QStringLiteral("Bruno"))}));
         QVERIFY(received->body().contains("Riga due"));
+    }
+
+    // Saved and sent at once, a new message is the one that leaves: not the first message of
+    // the table, with its attachment, to its own customers.
+    void theMessageJustSavedIsTheOneSent()
+    {
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QTemporaryFile attachment;
+        QVERIFY(attachment.open());
+        attachment.write("listino vecchio\n");
+        attachment.close();
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        addContact(db(), QStringLiteral("Bruno"), mailOf(QStringLiteral("Bruno")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Vecchio ") + token, QStringLiteral("Vecchio testo"), attachment.fileName()));
+        QVERIFY(addRecipient(db(), 1, anna));
+        open();
+
+        composeAndSave(QStringLiteral("Nuovo ") + token, {QStringLiteral("Bruno")});
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Nuovo ") + token);
+        mail::Server server;
+        server.address = smtp.plain;
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+        QCOMPARE(entries("lstLOG").last(), QStringLiteral("Messaggio inviato con successo"));
+
+        const std::optional<test::SmtpTestServer::Received> received = smtp.received(QStringLiteral("Nuovo ") + token);
+        QVERIFY2(received, qPrintable(entries("lstLOG").join(u'\n')));
+        QCOMPARE(received->json.value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{mailOf(QStringLiteral("Bruno"))});
+        // The old message's attachment would go out under its file name.
+        QVERIFY(!received->data.contains(QFileInfo(attachment.fileName()).fileName().toUtf8()));
+        QVERIFY(!smtp.received(QStringLiteral("Vecchio ") + token));
     }
 
     // However a sending ends, the pointer and the tools come back; a message that cannot go

@@ -178,14 +178,72 @@ private Q_SLOTS:
         QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Salva]"));
         QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Question);
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
-        // The query runs again and stands on its first row, not on the one just saved.
         QCOMPARE(listed(), (QStringList{"0 Primo", "9 Secondo"}));
-        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("0 Primo"));
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("9 Secondo"));
         QSqlQuery stored(db());
         QVERIFY(stored.exec(QStringLiteral("SELECT \"strProvincia\", \"strCap\" FROM \"tblRubrica\" WHERE \"strDenominazione\" = '9 Secondo'")));
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toString(), QStringLiteral("RM"));
         QCOMPARE(stored.value(1).toString(), QStringLiteral("00184"));
+    }
+
+    // After a save the window stands on the contact just written, wherever the reading order
+    // puts it; a new one by the identifier the database gave it. When the letter on show
+    // does not list it, the letter that does takes over, as if clicked.
+    void theRecordJustSavedStaysCurrent_data()
+    {
+        QTest::addColumn<QString>("tool");        // new, or a change of "1 Gamma"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");       // the bold letter afterwards
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("new, sorted between") << "mnuNuovo" << "1 Beta" << "0-9"
+                                             << QStringList{"1 Alfa", "1 Beta", "1 Gamma", "1 Zeta"};
+        QTest::newRow("changed, sorted further") << "mnuModifica" << "1 Omega" << "0-9"
+                                                 << QStringList{"1 Alfa", "1 Omega", "1 Zeta"};
+        QTest::newRow("new, under another letter") << "mnuNuovo" << "mario" << "M" << QStringList{"Marco", "mario"};
+        QTest::newRow("changed, under another letter") << "mnuModifica" << "Zorro" << "Z" << QStringList{"Zorro"};
+    }
+
+    void theRecordJustSavedStaysCurrent()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QFETCH(QStringList, listed);
+        for (const char *contact : {"1 Alfa", "1 Zeta", "1 Gamma", "Marco"})
+            QVERIFY(addContact(db(), QString::fromUtf8(contact)));
+        open();
+        click("mnuSuccessivo");
+        QCOMPARE(field("txtDenominazione")->text(), QStringLiteral("1 Gamma"));
+        m_window->tool(tool)->trigger();
+        field("txtDenominazione")->selectAll();
+        QTest::keyClicks(field("txtDenominazione"), name);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+
+        QSqlQuery stored(db());
+        stored.prepare(QStringLiteral("SELECT \"IDRubrica\" FROM \"tblRubrica\" WHERE \"strDenominazione\" = ?"));
+        stored.addBindValue(name);
+        QVERIFY(stored.exec() && stored.next());
+        const qint64 id = stored.value(0).toLongLong();
+        expectCurrent(id, "txtDenominazione", name);
+        QCOMPARE(field("txtCodice")->text(), QString::number(id));
+        QCOMPARE(this->listed(), listed);
+        for (int group = 0; group < lettergroups::count; ++group)
+            QCOMPARE(m_window->letterLabel(group)->font().bold(), lettergroups::caption(group) == label);
+        QCOMPARE(m_window->grid()->model()->index(m_window->grid()->currentIndex().row(), 1).data().toString(), name);
+    }
+
+    void aDeleteLeavesItsNeighbourCurrent_data() { neighbourCases(); }
+
+    void aDeleteLeavesItsNeighbourCurrent()
+    {
+        checkNeighbourAfterDelete([this](const QString &name) {
+            QSqlQuery insert(db());
+            insert.prepare(QStringLiteral("INSERT INTO \"tblRubrica\" (\"strDenominazione\") VALUES (?) RETURNING \"IDRubrica\""));
+            insert.addBindValue(name);
+            return insert.exec() && insert.next() ? insert.value(0).toLongLong() : qint64(0);
+        }, "txtDenominazione");
     }
 
     void movesStopAtTheEnds()
@@ -236,17 +294,57 @@ private Q_SLOTS:
         QCOMPARE(listed(), (QStringList{"2 Due"}));
     }
 
-    // Without the right to write, the tools that change the archive do nothing at all.
-    void aReaderChangesNothing()
+    // The tools a user has no right to are greyed out, with a tool tip that names the right;
+    // reached anyway (a queued click, a script), they change nothing and say nothing.
+    void toolsWithoutTheRightAreGreyedOut_data()
     {
+        QTest::addColumn<bool>("mayWrite");
+        QTest::addColumn<bool>("mayPrint");
+        QTest::addColumn<QStringList>("usable");
+        QTest::addColumn<QStringList>("denied");   // "tool=tool tip"
+        const QStringList moves{"mnuPrimo", "mnuPrecedente", "mnuSuccessivo", "mnuUltimo", "mnuChiudi"};
+        const QStringList writes{"mnuNuovo=Nuovo - non consentito senza il permesso «Scrittura»",
+                                 "mnuModifica=Modifica - non consentito senza il permesso «Scrittura»",
+                                 "mnuSalva=Salva - non consentito senza il permesso «Scrittura»",
+                                 "mnuElimina=Elimina - non consentito senza il permesso «Scrittura»"};
+        const QStringList prints{"mnuAnteprimaDiStampa=Anteprima di stampa - non consentito senza il permesso «Stampa»",
+                                 "mnuStampa=Stampa - non consentito senza il permesso «Stampa»"};
+        QTest::newRow("every right") << true << true
+                                     << QStringList{"mnuNuovo", "mnuModifica", "mnuElimina", "mnuAnteprimaDiStampa", "mnuStampa"} + moves
+                                     << QStringList{};
+        QTest::newRow("reader") << false << false << moves << writes + prints;
+        QTest::newRow("reader who prints") << false << true
+                                           << QStringList{"mnuAnteprimaDiStampa", "mnuStampa"} + moves << writes;
+        QTest::newRow("writer who does not print") << true << false
+                                                   << QStringList{"mnuNuovo", "mnuModifica", "mnuElimina"} + moves << prints;
+    }
+
+    void toolsWithoutTheRightAreGreyedOut()
+    {
+        QFETCH(bool, mayWrite);
+        QFETCH(bool, mayPrint);
+        QFETCH(QStringList, usable);
+        QFETCH(QStringList, denied);
         QVERIFY(addContact(db(), QStringLiteral("1 Uno")));
-        signIn(false, false);
+        signIn(mayWrite, mayPrint);
         open();
-        click("mnuNuovo");
-        click("mnuModifica");
-        click("mnuStampa");
-        m_services.messages->answers.enqueue(MessageAnswer::Yes);
-        click("mnuElimina");
+        QCOMPARE(enabledTools(), usable);
+        QStringList greyed;
+        for (const QString &key : RecordEditor::standardTools()) {
+            const QString tip = m_window->tool(key)->toolTip();
+            if (tip.contains(QStringLiteral("non consentito")))
+                greyed.append(key + u'=' + tip);
+        }
+        QCOMPARE(greyed, denied);
+        QCOMPARE(toolTip("mnuPrimo"), QStringLiteral("Primo"));
+
+        for (const QString &greyedTool : std::as_const(denied)) {
+            QAction *action = m_window->tool(greyedTool.section(u'=', 0, 0));
+            // A tool that still looks usable to a user who lost the right meanwhile.
+            action->setEnabled(true);
+            m_services.messages->answers.enqueue(MessageAnswer::Yes);
+            action->trigger();
+        }
         QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
         QVERIFY(m_services.messages->shown.isEmpty());
         QCOMPARE(listed(), (QStringList{"1 Uno"}));

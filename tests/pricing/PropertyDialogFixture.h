@@ -222,6 +222,16 @@ inline QLabel *label(QWidget &dialog, const char *name)
     return dialog.findChild<QLabel *>(QString::fromUtf8(name));
 }
 
+// The save button as the signed-in user finds it: usable with the right to write; without
+// it grey, its tool tip naming the right.
+inline void checkSaveButton(QWidget &dialog, const char *name, bool mayWrite)
+{
+    QLabel *save = label(dialog, name);
+    QVERIFY(save);
+    QCOMPARE(save->isEnabled(), mayWrite);
+    QCOMPARE(save->toolTip(), mayWrite ? QString() : QStringLiteral("Salva - non consentito senza il permesso «Scrittura»"));
+}
+
 // SANE's own test scanner, small and quick, configured in the given folder. SANE reads its
 // folder once per process, so this belongs in initTestCase.
 inline bool useTestScanner(const QTemporaryDir &folder)

@@ -304,21 +304,41 @@ private Q_SLOTS:
         }
     }
 
+    // Writing takes the settings right on top of the right to write, printing on top of the
+    // right to print; deleting only the right to write. A tool the user has no right to is
+    // greyed out, its tool tip naming the first right missing, and reached anyway it does
+    // nothing and says nothing.
     void theRightsCombineWithTheSettingsRight_data()
     {
         QTest::addColumn<bool>("scrittura");
         QTest::addColumn<bool>("impostazioni");
         QTest::addColumn<bool>("stampa");
-        QTest::addColumn<QStringList>("acting");
-        const QStringList all{"mnuNuovo", "mnuModifica", "mnuSalva", "mnuStampa", "mnuElimina"};
-        QTest::newRow("every right") << true << true << true << all;
+        QTest::addColumn<QStringList>("usable");
+        QTest::addColumn<QStringList>("denied");   // "tool=right missing"
+        const QStringList moves{"mnuPrimo", "mnuPrecedente", "mnuSuccessivo", "mnuUltimo", "mnuChiudi"};
+        const auto writes = [](const char *right) {
+            return QStringList{QStringLiteral("mnuNuovo=%1").arg(right), QStringLiteral("mnuModifica=%1").arg(right),
+                               QStringLiteral("mnuSalva=%1").arg(right)};
+        };
+        const auto prints = [](const char *right) {
+            return QStringList{QStringLiteral("mnuAnteprimaDiStampa=%1").arg(right), QStringLiteral("mnuStampa=%1").arg(right)};
+        };
+        QTest::newRow("every right") << true << true << true
+                                     << QStringList{"mnuNuovo", "mnuModifica", "mnuElimina", "mnuAnteprimaDiStampa", "mnuStampa"} + moves
+                                     << QStringList{};
         QTest::newRow("write and settings") << true << true << false
-                                            << QStringList{"mnuNuovo", "mnuModifica", "mnuSalva", "mnuElimina"};
-        QTest::newRow("write only") << true << false << false << QStringList{"mnuElimina"};
-        QTest::newRow("write and print") << true << false << true << QStringList{"mnuElimina"};
-        QTest::newRow("settings and print") << false << true << true << QStringList{"mnuStampa"};
-        QTest::newRow("print only") << false << false << true << QStringList{};
-        QTest::newRow("none") << false << false << false << QStringList{};
+                                            << QStringList{"mnuNuovo", "mnuModifica", "mnuElimina"} + moves << prints("Stampa");
+        QTest::newRow("write only") << true << false << false << QStringList{"mnuElimina"} + moves
+                                    << writes("Impostazioni") + prints("Stampa");
+        QTest::newRow("write and print") << true << false << true << QStringList{"mnuElimina"} + moves
+                                         << writes("Impostazioni") + prints("Impostazioni");
+        QTest::newRow("settings and print") << false << true << true
+                                            << QStringList{"mnuAnteprimaDiStampa", "mnuStampa"} + moves
+                                            << writes("Scrittura") + QStringList{"mnuElimina=Scrittura"};
+        QTest::newRow("print only") << false << false << true << moves
+                                    << writes("Scrittura") + QStringList{"mnuElimina=Scrittura"} + prints("Impostazioni");
+        QTest::newRow("none") << false << false << false << moves
+                              << writes("Scrittura") + QStringList{"mnuElimina=Scrittura"} + prints("Stampa");
     }
 
     void theRightsCombineWithTheSettingsRight()
@@ -326,49 +346,104 @@ private Q_SLOTS:
         QFETCH(bool, scrittura);
         QFETCH(bool, impostazioni);
         QFETCH(bool, stampa);
-        QFETCH(QStringList, acting);
-        const Rights rights{scrittura, impostazioni, stampa};
+        QFETCH(QStringList, usable);
+        QFETCH(QStringList, denied);
         QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
         int previews = 0;
         reports::setPreviewHook([&previews](QPrintPreviewDialog &, report::ReportDocument &) { ++previews; });
-        signIn(rights);
+        signIn({scrittura, impostazioni, stampa});
         open();
-        QStringList acted;
-
-        for (const char *tool : {"mnuNuovo", "mnuModifica"}) {
-            click(tool);
-            if (m_window->editMode() != RecordEditor::Browsing) {
-                acted.append(QString::fromLatin1(tool));
-                click("mnuAnnulla");
-            }
+        QCOMPARE(enabledTools(), usable);
+        QStringList greyed;
+        for (const QString &key : RecordEditor::standardTools()) {
+            const QString tip = m_window->tool(key)->toolTip();
+            const QString prefix = StripAmpersand(m_window->tool(key)->text()) + QStringLiteral(" - non consentito senza il permesso «");
+            if (tip.startsWith(prefix) && tip.endsWith(u'»'))
+                greyed.append(key + u'=' + tip.mid(prefix.size()).chopped(1));
+            else
+                QCOMPARE(tip, StripAmpersand(m_window->tool(key)->text()));
         }
-        // Saving is reached only in an edit mode, which a user with the rights opened.
-        signIn();
+        QCOMPARE(greyed, denied);
+
+        for (const QString &greyedTool : std::as_const(denied)) {
+            QAction *action = m_window->tool(greyedTool.section(u'=', 0, 0));
+            action->setEnabled(true);
+            action->trigger();
+        }
+        reports::setPreviewHook({});
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(previews, 0);
+        QCOMPARE(storedCurrencies(db()), QStringList{"Lira|19362700|NULL"});
+        QVERIFY(m_services.messages->shown.isEmpty());
+    }
+
+    // The rights let through, each tool does its work: new and change open their modes, the
+    // save stores, both print tools preview, the delete deletes.
+    void aUserWithTheRightsActs()
+    {
+        QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
+        int previews = 0;
+        reports::setPreviewHook([&previews](QPrintPreviewDialog &, report::ReportDocument &) { ++previews; });
+        open();
+        click("mnuModifica");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+        click("mnuAnnulla");
         click("mnuNuovo");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
         QTest::keyClicks(field("txtDenominazione"), QStringLiteral("Dollaro"));
         QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
         QTest::keyClicks(field("txtData"), QStringLiteral("01/05/2001"));
-        signIn(rights);
         click("mnuSalva");
-        if (m_window->editMode() == RecordEditor::Browsing)
-            acted.append(QStringLiteral("mnuSalva"));
-        else
-            click("mnuAnnulla");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
         click("mnuAnteprimaDiStampa");
         click("mnuStampa");
-        if (previews > 0)
-            acted.append(QStringLiteral("mnuStampa"));
-        const qsizetype before = storedCurrencies(db()).size();
-        click("mnuElimina");
-        if (storedCurrencies(db()).size() < before)
-            acted.append(QStringLiteral("mnuElimina"));
         reports::setPreviewHook({});
+        QCOMPARE(previews, 2);
+        click("mnuElimina");
+        QCOMPARE(storedCurrencies(db()), QStringList{"Lira|19362700|NULL"});
+        QVERIFY(m_services.messages->shown.isEmpty());
+    }
 
-        QCOMPARE(acted, acting);
-        // The preview tool shows the same preview as the print tool.
-        QCOMPARE(previews, acting.contains(QStringLiteral("mnuStampa")) ? 2 : 0);
-        // A missing right is silent.
-        QCOMPARE(m_services.messages->shown.size(), 0);
+    // After a save the editor stands on the currency just written: a new one by the
+    // identifier the database gave it, a changed one where it was.
+    void theCurrencyJustSavedStaysCurrent_data()
+    {
+        QTest::addColumn<QString>("tool");   // on "Marco"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::newRow("new") << "mnuNuovo" << "Dollaro" << 3;
+        QTest::newRow("changed") << "mnuModifica" << "Marco tedesco" << 1;
+    }
+
+    void theCurrencyJustSavedStaysCurrent()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        for (const char *currency : {"Lira", "Marco", "Franco"})
+            QVERIFY(addCurrency(db(), QString::fromUtf8(currency), 10000, QDate(2001, 5, 1)));
+        open();
+        QVERIFY(moveTo(currencyId(db(), QStringLiteral("Marco"))));
+        m_window->tool(tool)->trigger();
+        field("txtDenominazione")->selectAll();
+        QTest::keyClicks(field("txtDenominazione"), name);
+        if (tool == QLatin1String("mnuNuovo")) {
+            QTest::keyClicks(field("txtCambio"), QStringLiteral("1"));
+            QTest::keyClicks(field("txtData"), QStringLiteral("01/05/2001"));
+        }
+        click("mnuSalva");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        expectCurrent(currencyId(db(), name), "txtDenominazione", name);
+        QCOMPARE(m_window->source().current(), row);
+    }
+
+    void aDeleteLeavesItsNeighbourCurrent_data() { neighbourCases(); }
+
+    void aDeleteLeavesItsNeighbourCurrent()
+    {
+        checkNeighbourAfterDelete([this](const QString &name) {
+            return addCurrency(db(), name, 10000) ? currencyId(db(), name) : qint64(0);
+        }, "txtDenominazione", false);
     }
 
     void printShowsTheCurrentCurrency()

@@ -122,7 +122,8 @@ private Q_SLOTS:
         QVERIFY(o.picker.findChild<QToolBar *>(QStringLiteral("barToolbar"))->actions().contains(o.tool("mnuSeleziona")));
     }
 
-    // Whether the user may write decides only the tool; a double click picks either way.
+    // Whether the user may write decides only the tool, greyed out without the right and
+    // saying so; a double click picks either way.
     void choosing_data()
     {
         QTest::addColumn<bool>("writeRight");
@@ -144,11 +145,16 @@ private Q_SLOTS:
         setWriteRight(writeRight);
         Opened o(m_t->db());
         QVERIFY(QTest::qWaitForWindowExposed(&o.picker));
+        QCOMPARE(o.tool("mnuSeleziona")->isEnabled(), writeRight);
+        QCOMPARE(o.tool("mnuSeleziona")->toolTip(),
+                 writeRight ? QStringLiteral("Seleziona") : QStringLiteral("Seleziona - non consentito senza il permesso «Scrittura»"));
         QSignalSpy changed(&o.target, &QLineEdit::textChanged);
         if (byDoubleClick) {
             o.doubleClick(3);
         } else {
             o.list()->setCurrentItem(o.list()->topLevelItem(3));
+            // Reached anyway, the tool still asks for the right.
+            o.tool("mnuSeleziona")->setEnabled(true);
             o.tool("mnuSeleziona")->trigger();
         }
         QCOMPARE(o.target.text(), expected);

@@ -497,6 +497,7 @@ private Q_SLOTS:
         QFETCH(int, messages);
         fixture::signInWith(mayWrite);
         auto dialog = open(1);
+        fixture::checkSaveButton(*dialog, "lblBtnSalva", mayWrite);
         fillRequired(*dialog);
         fixture::shiftEnter(edit(*dialog, "txtVocDescrizione"));
         QTest::mouseClick(label(*dialog, "lblBtnSalva"), Qt::LeftButton);

@@ -347,6 +347,7 @@ private Q_SLOTS:
         QFETCH(int, messages);
         fixture::signInWith(mayWrite);
         auto dialog = open(QStringLiteral("Utensili"));
+        fixture::checkSaveButton(*dialog, "lblBtnSalva", mayWrite);
         fixture::type(edit(*dialog, "txtDescrizione"), QStringLiteral("Altro nome"));
         fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("30"));
         save(*dialog, MessageAnswer::No);

@@ -444,6 +444,7 @@ private Q_SLOTS:
         QFETCH(int, messages);
         fixture::signInWith(mayWrite);
         auto dialog = open(1);
+        fixture::checkSaveButton(*dialog, "lblButtonSalva", mayWrite);
         fixture::type(edit(*dialog, "txtLisTitolo"), QStringLiteral("Listino Inverno"));
         fixture::type(edit(*dialog, "txtLisIntestazione"), QStringLiteral("Intestazione"));
         save(*dialog, MessageAnswer::No);

@@ -17,10 +17,12 @@
 #include <QList>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brenzola::test {
 
@@ -114,6 +116,70 @@ protected:
                 keys.append(key);
         }
         return keys;
+    }
+
+    QString toolTip(const char *tool) const { return m_window->tool(QString::fromLatin1(tool))->toolTip(); }
+
+    // Moves with the tools onto the row of the identifier; false when the window does not
+    // list it.
+    bool moveTo(qint64 id)
+    {
+        click("mnuPrimo");
+        for (int step = 0; step < m_window->source().rowCount() && m_window->source().currentId() != id; ++step)
+            click("mnuSuccessivo");
+        return m_window->source().currentId() == id;
+    }
+
+    // The window stands on the row of the identifier (none: on no row): the field shows its
+    // name and the grid, where there is one, marks it.
+    void expectCurrent(std::optional<qint64> id, const char *nameField, const QString &name)
+    {
+        QCOMPARE(m_window->source().currentId(), id);
+        QCOMPARE(field(nameField)->text(), name);
+        if (QTableView *grid = m_window->grid()) {
+            QCOMPARE(grid->currentIndex().row(), m_window->source().current());
+            if (id)
+                QVERIFY(grid->selectionModel()->isRowSelected(m_window->source().current(), {}));
+        }
+    }
+
+    // Three rows listed in this order (or one), one of them deleted through the window: the
+    // row that followed it becomes current, or the one before it when it was the last, or
+    // none when it was the only one. `add` stores a row of that name and gives its identifier.
+    static void neighbourCases()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("current");   // -1: none
+        QTest::newRow("first") << 3 << 0 << 1;
+        QTest::newRow("middle") << 3 << 1 << 2;
+        QTest::newRow("last") << 3 << 2 << 1;
+        QTest::newRow("the only one") << 1 << 0 << -1;
+    }
+
+    void checkNeighbourAfterDelete(const std::function<qint64(const QString &name)> &add, const char *nameField,
+                                   bool confirmed = true)
+    {
+        QFETCH(int, rows);
+        QFETCH(int, deleted);
+        QFETCH(int, current);
+        const QStringList names{QStringLiteral("1 Primo"), QStringLiteral("2 Secondo"), QStringLiteral("3 Terzo")};
+        QList<qint64> ids;
+        for (int row = 0; row < rows; ++row)
+            ids.append(add(names.at(row)));
+        QVERIFY(!ids.contains(0));
+        open();
+        QVERIFY(moveTo(ids.at(deleted)));
+        if (confirmed)
+            m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuElimina");
+        QCOMPARE(m_window->source().rowCount(), rows - 1);
+        if (current < 0) {
+            expectCurrent(std::nullopt, nameField, QString());
+            QCOMPARE(enabledTools(), (QStringList{"mnuNuovo", "mnuChiudi"}));
+        } else {
+            expectCurrent(ids.at(current), nameField, names.at(current));
+        }
     }
 
     std::unique_ptr<TestDatabase> m_database;

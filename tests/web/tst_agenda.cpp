@@ -2,6 +2,7 @@
 #include "core/Database.h"
 #include "support/ArchiveHarness.h"
 #include "support/OtherUser.h"
+#include "ui/LetterGroups.h"
 #include "ui/ReportDocument.h"
 #include "ui/WidgetReports.h"
 #include "web/frmAgendaInternet.h"
@@ -99,6 +100,60 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList{"1 Esempio"});
         QCOMPARE(field("txtSitoWeb")->text(), QStringLiteral("www.esempio.it"));
         QCOMPARE(notes->toPlainText(), QString(255, u'n'));
+    }
+
+    // After a save the agenda stands on the entry just written, under the letter that lists
+    // its title and where the reading order puts it.
+    void theEntryJustSavedStaysCurrent_data()
+    {
+        QTest::addColumn<QString>("tool");     // new, or a change of "2 Beta"
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("label");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("new, sorted first") << "mnuNuovo" << "1 Alfa" << int(lettergroups::others)
+                                           << QStringList{"1 Alfa", "2 Beta", "3 Gamma"};
+        QTest::newRow("changed, sorted last") << "mnuModifica" << "4 Delta" << int(lettergroups::others)
+                                              << QStringList{"3 Gamma", "4 Delta"};
+        QTest::newRow("new, under another letter") << "mnuNuovo" << "Comune" << 2 << QStringList{"Comune"};
+        QTest::newRow("changed, under another letter") << "mnuModifica" << "Regione" << 12 << QStringList{"Regione"};
+    }
+
+    void theEntryJustSavedStaysCurrent()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, title);
+        QFETCH(int, label);
+        QFETCH(QStringList, listed);
+        QVERIFY(addSite(db(), QStringLiteral("3 Gamma"), QStringLiteral("www.gamma.it")));
+        QVERIFY(addSite(db(), QStringLiteral("2 Beta"), QStringLiteral("www.beta.it")));
+        open();
+        QCOMPARE(field("txtTitolo")->text(), QStringLiteral("2 Beta"));
+        m_window->tool(tool)->trigger();
+        field("txtTitolo")->selectAll();
+        QTest::keyClicks(field("txtTitolo"), title);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+
+        QSqlQuery stored(db());
+        stored.prepare(QStringLiteral("SELECT \"IDAgendaInternet\" FROM \"tblAgendaInternet\" WHERE \"strTitolo\" = ?"));
+        stored.addBindValue(title);
+        QVERIFY(stored.exec() && stored.next());
+        expectCurrent(stored.value(0).toLongLong(), "txtTitolo", title);
+        QCOMPARE(this->listed(), listed);
+        QVERIFY(m_window->letterLabel(label)->font().bold());
+        QCOMPARE(m_window->letterLabel(lettergroups::others)->font().bold(), label == lettergroups::others);
+    }
+
+    void aDeleteLeavesItsNeighbourCurrent_data() { neighbourCases(); }
+
+    void aDeleteLeavesItsNeighbourCurrent()
+    {
+        checkNeighbourAfterDelete([this](const QString &title) {
+            QSqlQuery insert(db());
+            insert.prepare(QStringLiteral("INSERT INTO \"tblAgendaInternet\" (\"strTitolo\") VALUES (?) RETURNING \"IDAgendaInternet\""));
+            insert.addBindValue(title);
+            return insert.exec() && insert.next() ? insert.value(0).toLongLong() : qint64(0);
+        }, "txtTitolo");
     }
 
     // An entry another user changed or deleted since the window read it is neither
@@ -222,7 +277,9 @@ private Q_SLOTS:
         frmSelezioneSitoWeb picker(db());
         picker.Init(&address);
         picker.show();
+        QCOMPARE(picker.tool(QStringLiteral("mnuSeleziona"))->isEnabled(), mayWrite);
         if (byTool) {
+            picker.tool(QStringLiteral("mnuSeleziona"))->setEnabled(true);
             picker.tool(QStringLiteral("mnuSeleziona"))->trigger();
         } else {
             QTreeWidget *list = picker.lvwSeleziona();
