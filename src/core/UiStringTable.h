@@ -232,6 +232,11 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"IMPORTAZIONE LISTINI", "Unita Accorciata", "l'unità di misura «%1» diventa «%2»"},
     {"IMPORTAZIONE LISTINI", "Saltate", "%1 righe saranno saltate: %2 invariate e %3 rifiutate."},
     {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
+    {"FINESTRE E AIUTO", "Senza Sandbox", "Brenzola: in esecuzione come root, il Web Browser funziona senza la sandbox di Chromium."},
+    {"FINESTRE E AIUTO", "Guida", "Guida in linea"},
+    {"FINESTRE E AIUTO", "Indietro", "Indietro"},
+    {"FINESTRE E AIUTO", "Avanti", "Avanti"},
+    {"FINESTRE E AIUTO", "Pagina Mancante", "La pagina della guida %1 non è stata trovata."},
 });
 
 } // namespace brenzola
