@@ -239,6 +239,9 @@ void mdiMain::bindActions()
     set("mnuFileApri", tree(&frmStrutturaListini::ApriListini));
     set("mnuFileChiudi", tree(&frmStrutturaListini::ChiudiListino));
     set("mnuFileStampa", [this] { m_treePane->PrintCurrentItem(QString()); });
+    // Printing shows the preview first, from which the user prints: the preview is the
+    // same command, and so is on whenever Stampa is.
+    set("mnuFileAnteprimaDiStampa", [this] { m_treePane->PrintCurrentItem(QString()); });
     set("mnuFileProprietà", [this] { m_treePane->ShowProperties(QString()); });
     set("mnuNuovoListino", tree(&frmStrutturaListini::AddFile));
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
@@ -256,10 +259,9 @@ void mdiMain::bindActions()
     set("mnuFileEsci", [this] { m_exit(); });
     set("mnuGuidaInLinea", [this] { showHelp(); });
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
-    // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
-    // the first never did anything here, and there is no live-update library on this
-    // platform to call. The commands that open a window get their action when the window is
-    // registered.
+    // mnuTavrenLiveUpdate gets no action, and so stays disabled: there is no live-update
+    // library on this platform to call. The commands that open a window get their action
+    // when the window is registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)

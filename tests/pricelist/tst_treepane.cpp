@@ -781,8 +781,29 @@ private slots:
 
         QVERIFY(!window.action(QStringLiteral("mnuFileChiudi"))->isEnabled());
         QVERIFY(window.action(QStringLiteral("mnuNuovoListino"))->isEnabled());
+        QAction *print = window.action(QStringLiteral("mnuFileStampa"));
+        QAction *preview = window.action(QStringLiteral("mnuFileAnteprimaDiStampa"));
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!preview->isEnabled());
         pane->tvwLivelli()->setCurrentItem(pane->findNode(QStringLiteral("LS00000002")));
         QVERIFY(window.action(QStringLiteral("mnuFileChiudi"))->isEnabled());
+
+        // Anteprima di stampa is on whenever Stampa is, and shows the same preview.
+        QVERIFY(print->isEnabled());
+        QVERIFY(preview->isEnabled());
+        QStringList titles;
+        reports::setPreviewHook(
+            [&titles](QPrintPreviewDialog &dialog, report::ReportDocument &) { titles.append(dialog.windowTitle()); });
+        preview->trigger();
+        print->trigger();
+        QCOMPARE(titles, QStringList(2, QStringLiteral("Titolo - Anteprima di stampa")));
+        // Without the right to print, neither does anything.
+        CurrentUser().bolStampa = false;
+        preview->trigger();
+        print->trigger();
+        CurrentUser().bolStampa = true;
+        reports::setPreviewHook({});
+        QCOMPARE(titles.size(), 2);
 
         // Closing goes through the command, which asks first.
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
