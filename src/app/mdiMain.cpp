@@ -23,6 +23,7 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetReports.h"
+#include "ui/WidgetWindowPlaces.h"
 #include "web/frmAgendaInternet.h"
 #include "web/frmGeneratoreHTML.h"
 #include "web/frmWebBrowser.h"
@@ -100,6 +101,7 @@ mdiMain::mdiMain(QWidget *parent)
     bindShortcuts();
     bindActions();
     applyMinimumSize();
+    windowplaces::rememberPaneWidth(m_barTreeView);
 }
 
 mdiMain::~mdiMain() = default;
@@ -316,6 +318,7 @@ void mdiMain::registerProgramWindows()
         QMdiSubWindow *frame = m_mdiArea->addSubWindow(explorer);
         explorer->Init(key);
         frame->show();
+        windowplaces::placeChildWindow(frame);
         m_mdiArea->setActiveSubWindow(frame);
     });
     m_treePane->setHtmlGeneratorOpener([this](qint64 listId) {
@@ -355,7 +358,8 @@ void mdiMain::Init()
     setWindowIcon(pictures::windowIcon());
     applyTexts();
     applyPictures();
-    resizeDocks({m_barTreeView}, {treeBandTwips * logicalDpiX() / 1440}, Qt::Horizontal);
+    resizeDocks({m_barTreeView}, {windowplaces::paneWidth(m_barTreeView, treeBandTwips * logicalDpiX() / 1440)},
+                Qt::Horizontal);
 }
 
 void mdiMain::applyTexts()
@@ -447,6 +451,7 @@ QWidget *mdiMain::openWindow(const QString &name)
     QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
     registered.init(window);
     frame->show();
+    windowplaces::placeChildWindow(frame);
     m_mdiArea->setActiveSubWindow(frame);
     return window;
 }

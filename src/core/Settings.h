@@ -2,10 +2,12 @@
 
 #include "core/ConnectionDescription.h"
 
+#include <QRect>
 #include <QSettings>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace brenzola {
 
@@ -38,6 +40,14 @@ QString read(const QSettings &store, Setting setting);
 // Writes the value through to the file at once, and keeps the file readable by its owner
 // alone: it may hold the mail server's password.
 void write(QSettings &store, Setting setting, const QString &value);
+
+// Where each window was last left, and how wide each docked pane: section "Finestre", one
+// key per window's (or pane's) object name. Nothing stored, or something unreadable, is
+// no place at all.
+std::optional<QRect> windowPlace(const QSettings &store, const QString &windowName);
+void setWindowPlace(QSettings &store, const QString &windowName, const QRect &place);
+std::optional<int> paneWidth(const QSettings &store, const QString &paneName);
+void setPaneWidth(QSettings &store, const QString &paneName, int width);
 
 // The default database: the per-user data folder (the program folder is not writable once
 // installed) + "/DATA/LISTINI.db".
