@@ -1,25 +1,64 @@
 #include "app/mdiMain.h"
+#include "core/HelpNumbers.h"
 #include "core/Settings.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
 #include "support/SqlFixture.h"
+#include "ui/Helpers.h"
+#include "ui/WidgetServices.h"
 #include "ui/WidgetWindowPlaces.h"
+#include "ui/frmGuida.h"
 #include "web/WebEngineSandbox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 
 using namespace brenzola;
+
+namespace {
+
+// Runs `drive` on the modal window once it is up.
+void whenModalShows(const std::function<void(QWidget *)> &drive)
+{
+    auto *watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [watch, drive] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            watch->stop();
+            watch->deleteLater();
+            drive(modal);
+        }
+    });
+    watch->start(10);
+}
+
+frmGuida *shownHelp()
+{
+    return qobject_cast<frmGuida *>(helpWindow());
+}
+
+QString helpPage(const QString &name)
+{
+    return QStringLiteral(BRENZOLA_SHARE_DIR "/Help/") + name;
+}
+
+} // namespace
 
 // The child windows as the main window opens them, each on the program's own database.
 class TestWindows : public QObject {
@@ -86,6 +125,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        if (QWidget *help = helpWindow())
+            delete help;
         m_main.reset();
         m_database.reset();
     }
@@ -192,6 +233,125 @@ private Q_SLOTS:
 
         openMain();
         QTRY_COMPARE(m_main->barTreeView()->width(), wanted);
+    }
+
+    // F1 in a child window opens the program's own help window on that window's page; its
+    // back, forward and index tools walk the pages read.
+    void f1OpensTheWindowsPageInTheHelpWindow()
+    {
+        installWidgetServices();
+        openMain();
+        QWidget *child = openByCommand(QStringLiteral("mnuStrumentiRubrica"));
+        QVERIFY(child);
+        QWidget *field = child->findChild<QLineEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_F1);
+
+        frmGuida *help = shownHelp();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QStringLiteral("Guida in linea"));
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("14.html")));
+        QVERIFY(help->txtGuida()->toPlainText().contains(QStringLiteral("Rubrica")));
+        QAction *back = help->tool(QStringLiteral("mnuIndietro"));
+        QAction *forward = help->tool(QStringLiteral("mnuAvanti"));
+        QVERIFY(!back->isEnabled());
+        QVERIFY(!forward->isEnabled());
+
+        help->tool(QStringLiteral("mnuSommario"))->trigger();
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("index.html")));
+        // A click on a link of the index follows it.
+        QTextBrowser *text = help->txtGuida();
+        const QTextCursor link = text->document()->find(QStringLiteral("Accesso"));
+        QVERIFY(!link.isNull());
+        QTextCursor inside(text->document());
+        inside.setPosition(link.selectionStart() + 2);
+        text->setTextCursor(inside);
+        text->ensureCursorVisible();
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(inside).center());
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("3.html")));
+        QVERIFY(back->isEnabled());
+
+        back->trigger();
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("index.html")));
+        back->trigger();
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("14.html")));
+        QVERIFY(!back->isEnabled());
+        QVERIFY(forward->isEnabled());
+        forward->trigger();
+        forward->trigger();
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("3.html")));
+        QVERIFY(!forward->isEnabled());
+
+        // The main window's own page, with no child window: the same help window.
+        frameOf(child)->close();
+        QTRY_VERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+        m_main->action(QStringLiteral("mnuGuidaInLinea"))->trigger();
+        QCOMPARE(shownHelp(), help);
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("2.html")));
+        QVERIFY(!windowplaces::hidesTools(help));
+    }
+
+    // F1 in a modal dialog: the help window belongs to the dialog while it is open, so it
+    // can be used beside it, and stays open, where it was, once the dialog is done.
+    void theHelpWindowServesAModalDialog()
+    {
+        installWidgetServices();
+        openMain();
+        QPointer<QWidget> dialog;
+        QPointer<frmGuida> help;
+        QString page;
+        bool ownedByDialog = false;
+        whenModalShows([&](QWidget *modal) {
+            dialog = modal;
+            QTest::keyClick(modal, Qt::Key_F1);
+            help = shownHelp();
+            if (help) {
+                page = help->currentPage();
+                ownedByDialog = help->parentWidget() == modal && help->isVisible()
+                                && help->windowHandle()->transientParent() == modal->windowHandle();
+            }
+            static_cast<QDialog *>(modal)->reject();
+        });
+        m_main->treePane()->ApriListini();
+        QVERIFY(help);
+        QCOMPARE(page, helpPage(QStringLiteral("8.html")));
+        QVERIFY(ownedByDialog);
+        QVERIFY(!dialog);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->parentWidget(), nullptr);
+        QCOMPARE(help->currentPage(), helpPage(QStringLiteral("8.html")));
+    }
+
+    // The help window opens where it was left.
+    void theHelpWindowOpensWhereItWasLeft()
+    {
+        installWidgetServices();
+        OpenHelpPage(QStringLiteral(BRENZOLA_SHARE_DIR), help::index);
+        frmGuida *help = shownHelp();
+        QVERIFY(help);
+        const QRect place(60, 70, 700, 520);
+        help->setGeometry(place);
+        QTRY_COMPARE(help->geometry(), place);
+        help->close();
+        QTRY_VERIFY(!helpWindow());
+
+        OpenHelpPage(QStringLiteral(BRENZOLA_SHARE_DIR), help::webBrowser);
+        QVERIFY(shownHelp());
+        QCOMPARE(shownHelp()->size(), place.size());
+        QCOMPARE(shownHelp()->currentPage(), helpPage(QStringLiteral("23.html")));
+    }
+
+    // A page the help folder does not have is said in the window.
+    void aMissingPageIsSaid()
+    {
+        installWidgetServices();
+        OpenHelpPage(QStringLiteral("/nessuna/cartella"), help::users);
+        QVERIFY(shownHelp());
+        QVERIFY2(shownHelp()->txtGuida()->toPlainText().contains(QStringLiteral("/nessuna/cartella/Help/13.html")),
+                 qPrintable(shownHelp()->txtGuida()->toPlainText()));
     }
 };
 

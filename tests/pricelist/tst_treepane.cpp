@@ -728,7 +728,7 @@ private slots:
         QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("lblAiuto")), Qt::LeftButton);
         QTest::keyClick(entries, Qt::Key_F1);
         const QString page = QStringLiteral(BRENZOLA_SHARE_DIR "/Help/8.html");
-        QCOMPARE(m_services.shell->opened, (QStringList{page, page}));
+        QCOMPARE(m_services.help->shown, (QStringList{page, page}));
     }
 
     void apriListiniShowsTheDialogModally()
@@ -813,7 +813,7 @@ private slots:
         pane->tvwLivelli()->setFocus();
         QTRY_VERIFY(pane->tvwLivelli()->hasFocus());
         QTest::keyClick(pane->tvwLivelli(), Qt::Key_F1);
-        QCOMPARE(m_services.shell->opened, QStringList{QStringLiteral(BRENZOLA_SHARE_DIR "/Help/4.html")});
+        QCOMPARE(m_services.help->shown, QStringList{QStringLiteral(BRENZOLA_SHARE_DIR "/Help/4.html")});
     }
 };
 
