@@ -54,7 +54,7 @@ inline constexpr CommandInfo commandTable[] = {
     {"mnuFileApri",                     UiString{"MENU FILE", "Apri"},                     "Apri",                  102, Permission::Lettura,      false},
     {"mnuFileChiudi",                   UiString{"MENU FILE", "Chiudi"},                   "Chiudi",                103, Permission::None,         true},
     {"mnuFileImpostaStampante",         UiString{"MENU FILE", "Imposta stampante"},        nullptr,                 104, Permission::None,         false},
-    {"mnuFileAnteprimaDiStampa",        UiString{"MENU FILE", "Anteprima di stampa"},      "Antemprima di stampa",  105, Permission::None,         false},
+    {"mnuFileAnteprimaDiStampa",        UiString{"MENU FILE", "Anteprima di stampa"},      "Antemprima di stampa",  105, Permission::Stampa,       false},
     {"mnuFileStampa",                   UiString{"MENU FILE", "Stampa"},                   "Stampa",                106, Permission::Stampa,       false},
     {"mnuFileProprietà",                UiString{"MENU FILE", "Proprietà"},                "Proprietà",             107, Permission::Lettura,      false},
     {"mnuFileEsci",                     UiString{"MENU FILE", "Esci"},                     nullptr,                 0,   Permission::None,         true},

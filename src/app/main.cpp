@@ -19,6 +19,7 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
 #include "ui/WidgetServices.h"
+#include "web/WebEngineSandbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ int runWindows(int argc, char **argv)
     // The web browser window's pages are drawn by Qt WebEngine, which shares its drawing
     // context with the windows only when asked before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool withoutSandbox = webengine::disableSandboxForRoot();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenzola"));
 
@@ -73,6 +75,9 @@ int runWindows(int argc, char **argv)
     const auto store = settings::openStore();
     LoadPreferences(*store, programFolder());
     LoadLanguage(programFolder(), preferences().languageFile);
+    // Said once, in the user's language, as soon as there is one.
+    if (withoutSandbox)
+        QTextStream(stderr) << uiText({"FINESTRE E AIUTO", "Senza Sandbox"}) << '\n';
     QApplication::processEvents();
 
     const Preferences &prefs = preferences();

@@ -23,6 +23,7 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetReports.h"
+#include "ui/WidgetWindowPlaces.h"
 #include "web/frmAgendaInternet.h"
 #include "web/frmGeneratoreHTML.h"
 #include "web/frmWebBrowser.h"
@@ -102,6 +103,7 @@ mdiMain::mdiMain(QWidget *parent)
     bindShortcuts();
     bindActions();
     applyMinimumSize();
+    windowplaces::rememberPaneWidth(m_barTreeView);
 }
 
 mdiMain::~mdiMain() = default;
@@ -242,6 +244,9 @@ void mdiMain::bindActions()
     set("mnuFileApri", tree(&frmStrutturaListini::ApriListini));
     set("mnuFileChiudi", tree(&frmStrutturaListini::ChiudiListino));
     set("mnuFileStampa", [this] { m_treePane->PrintCurrentItem(QString()); });
+    // Printing shows the preview first, from which the user prints: the preview is the
+    // same command, and so is on whenever Stampa is.
+    set("mnuFileAnteprimaDiStampa", [this] { m_treePane->PrintCurrentItem(QString()); });
     set("mnuFileProprietà", [this] { m_treePane->ShowProperties(QString()); });
     set("mnuNuovoListino", tree(&frmStrutturaListini::AddFile));
     set("mnuNuovoLivello", tree(&frmStrutturaListini::AddFolder));
@@ -259,10 +264,9 @@ void mdiMain::bindActions()
     set("mnuFileEsci", [this] { m_exit(); });
     set("mnuGuidaInLinea", [this] { showHelp(); });
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
-    // mnuFileAnteprimaDiStampa and mnuTavrenLiveUpdate get no action, and so stay disabled:
-    // the first never did anything here, and there is no live-update library on this
-    // platform to call. The commands that open a window get their action when the window is
-    // registered.
+    // mnuTavrenLiveUpdate gets no action, and so stays disabled: there is no live-update
+    // library on this platform to call. The commands that open a window get their action
+    // when the window is registered.
 }
 
 void mdiMain::bindWindowCommands(const QString &name)
@@ -317,6 +321,7 @@ void mdiMain::registerProgramWindows()
         QMdiSubWindow *frame = m_mdiArea->addSubWindow(explorer);
         explorer->Init(key);
         frame->show();
+        windowplaces::placeChildWindow(frame);
         m_mdiArea->setActiveSubWindow(frame);
     });
     m_treePane->setHtmlGeneratorOpener([this](qint64 listId) {
@@ -357,7 +362,8 @@ void mdiMain::Init()
     applyTexts();
     applyPictures();
     refreshRights();
-    resizeDocks({m_barTreeView}, {treeBandTwips * logicalDpiX() / 1440}, Qt::Horizontal);
+    resizeDocks({m_barTreeView}, {windowplaces::paneWidth(m_barTreeView, treeBandTwips * logicalDpiX() / 1440)},
+                Qt::Horizontal);
 }
 
 void mdiMain::applyTexts()
@@ -464,6 +470,7 @@ QWidget *mdiMain::openWindow(const QString &name)
     QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
     registered.init(window);
     frame->show();
+    windowplaces::placeChildWindow(frame);
     m_mdiArea->setActiveSubWindow(frame);
     return window;
 }

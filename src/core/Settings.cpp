@@ -80,11 +80,58 @@ QString read(const QSettings &store, Setting setting)
     return value.isValid() ? value.toString() : defaultValue(setting);
 }
 
+namespace {
+
+void keep(QSettings &store)
+{
+    store.sync();
+    QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
 void write(QSettings &store, Setting setting, const QString &value)
 {
     store.setValue(storeKey(setting), value);
-    store.sync();
-    QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    keep(store);
+}
+
+namespace {
+
+QString placeKey(const QString &name)
+{
+    return QStringLiteral("Finestre/") + name;
+}
+
+} // namespace
+
+std::optional<QRect> windowPlace(const QSettings &store, const QString &windowName)
+{
+    const QRect place = store.value(placeKey(windowName)).toRect();
+    if (!place.isValid())
+        return std::nullopt;
+    return place;
+}
+
+void setWindowPlace(QSettings &store, const QString &windowName, const QRect &place)
+{
+    store.setValue(placeKey(windowName), place);
+    keep(store);
+}
+
+std::optional<int> paneWidth(const QSettings &store, const QString &paneName)
+{
+    bool isNumber = false;
+    const int width = store.value(placeKey(paneName)).toInt(&isNumber);
+    if (!isNumber || width <= 0)
+        return std::nullopt;
+    return width;
+}
+
+void setPaneWidth(QSettings &store, const QString &paneName, int width)
+{
+    store.setValue(placeKey(paneName), width);
+    keep(store);
 }
 
 namespace {

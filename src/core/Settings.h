@@ -2,10 +2,12 @@
 
 #include "core/ConnectionDescription.h"
 
+#include <QRect>
 #include <QSettings>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace brenzola {
 
@@ -44,6 +46,14 @@ void write(QSettings &store, Setting setting, const QString &value);
 // home folder when there is none), never in the program's own folder.
 QString startFolder(const QString &kind);
 void rememberFolder(const QString &kind, const QString &chosenPath);
+
+// Where each window was last left, and how wide each docked pane: section "Finestre", one
+// key per window's (or pane's) object name. Nothing stored, or something unreadable, is
+// no place at all.
+std::optional<QRect> windowPlace(const QSettings &store, const QString &windowName);
+void setWindowPlace(QSettings &store, const QString &windowName, const QRect &place);
+std::optional<int> paneWidth(const QSettings &store, const QString &paneName);
+void setPaneWidth(QSettings &store, const QString &paneName, int width);
 
 // The default database: the per-user data folder (the program folder is not writable once
 // installed) + "/DATA/LISTINI.db".

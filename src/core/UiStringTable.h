@@ -236,6 +236,11 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"CATALOGO E POSTA", "Elenco File", "Impossibile scrivere l'elenco dei file del catalogo %1: %2."},
     {"PERMESSI", "Amministratore", "Amministratore"},
     {"PERMESSI", "Non Consentito", "%1 - non consentito senza il permesso «%2»"},
+    {"FINESTRE E AIUTO", "Senza Sandbox", "Brenzola: in esecuzione come root, il Web Browser funziona senza la sandbox di Chromium."},
+    {"FINESTRE E AIUTO", "Guida", "Guida in linea"},
+    {"FINESTRE E AIUTO", "Indietro", "Indietro"},
+    {"FINESTRE E AIUTO", "Avanti", "Avanti"},
+    {"FINESTRE E AIUTO", "Pagina Mancante", "La pagina della guida %1 non è stata trovata."},
 });
 
 } // namespace brenzola

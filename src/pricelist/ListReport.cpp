@@ -126,6 +126,8 @@ public:
             if (value(list, column.visible).toBool())
                 m_visible.append(&column);
         }
+        if (Status s = findPictures(listId); !s)
+            return s;
         planColumns();
         for (int root : std::as_const(m_roots)) {
             if (Status s = writeLevel(root, 0); !s)
@@ -156,6 +158,7 @@ private:
             m_levels.insert(node.id, node);
             rows.levels.push_back({node.id, idOf(row, "IDLivelloSuperiore"), node.name});
         }
+        m_printedItems.clear();
         QHash<qint64, int> itemIndex;
         for (int i = 0; i < m_items.size(); ++i) {
             const qint64 id = idOf(m_items.at(i), "IDVoceListino");
@@ -178,6 +181,7 @@ private:
                     m_levels[int(parent.id)].children.append(int(node.id));
             } else if (node.kind == NodeKind::Item) {
                 m_levels[int(parent.id)].items.append(itemIndex.value(node.id));
+                m_printedItems.append(itemIndex.value(node.id));
             }
         }
 
@@ -378,7 +382,14 @@ private:
             Need need;
             text(need, label(column), headingPoints, true, page);
             text(need, currencyOf(column), headingPoints, false, page);
-            for (const QSqlRecord &item : std::as_const(m_items)) {
+            // A column without a single value (no unit, no note, no picture in any printed
+            // row) gets only what its caption needs; the description takes the rest.
+            if (i != m_flexible && isEmptyColumn(column)) {
+                needs.append(need);
+                continue;
+            }
+            for (int index : std::as_const(m_printedItems)) {
+                const QSqlRecord &item = m_items.at(index);
                 switch (column.cell) {
                 case Cell::Text:
                 case Cell::Centered:
@@ -440,6 +451,52 @@ private:
         const double share = growth > 0 ? std::clamp(spare / growth, 0.0, 1.0) : 1.0;
         for (const Need &need : std::as_const(needs))
             m_widths.append(need.least + (need.wanted - need.least) * share + slack + cellPadding);
+    }
+
+    // Which items of the list have a picture, read without the pictures themselves; only
+    // when the list shows them.
+    Status findPictures(int listId)
+    {
+        m_withPicture.clear();
+        const bool shown = std::any_of(m_visible.cbegin(), m_visible.cend(),
+                                       [](const PrintedColumn *column) { return column->cell == Cell::Picture; });
+        if (!shown)
+            return {};
+        const auto rows = fetch(m_db,
+                                QStringLiteral("SELECT v.%1 FROM %2 v JOIN %3 l ON l.%4 = v.%4 "
+                                               "WHERE l.%5 = ? AND v.%6 IS NOT NULL AND LENGTH(v.%6) > 0")
+                                    .arg(q("IDVoceListino"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
+                                         q("IDListino"), q("oleImmagine")),
+                                {listId});
+        if (!rows)
+            return rows.status();
+        for (const QSqlRecord &row : rows.value())
+            m_withPicture.insert(idOf(row, "IDVoceListino"));
+        return {};
+    }
+
+    // True when no printed row has anything to show in the column: it then needs the room of
+    // its caption alone. Amounts always print (0,00 included).
+    bool isEmptyColumn(const PrintedColumn &column) const
+    {
+        switch (column.cell) {
+        case Cell::Text:
+        case Cell::Centered:
+        case Cell::Notes:
+            return std::all_of(m_printedItems.cbegin(), m_printedItems.cend(), [&](int index) {
+                return textOf(m_items.at(index), column.first).trimmed().isEmpty();
+            });
+        case Cell::Picture:
+            return std::none_of(m_printedItems.cbegin(), m_printedItems.cend(), [&](int index) {
+                return m_withPicture.contains(idOf(m_items.at(index), "IDVoceListino"));
+            });
+        case Cell::Money:
+        case Cell::Price:
+        case Cell::Percent:
+        case Cell::PercentAndAmount:
+            return false;
+        }
+        return false;
     }
 
     // How many levels down the deepest table of items stands.
@@ -532,6 +589,8 @@ private:
     Page &m_page;
     QSqlRecord m_list;
     QList<QSqlRecord> m_items;
+    QList<int> m_printedItems;     // indices into m_items of the rows the tree prints
+    QSet<int> m_withPicture;       // items (IDVoceListino) that have a picture
     QHash<int, LevelNode> m_levels;
     QList<int> m_roots;
     QList<const PrintedColumn *> m_visible;

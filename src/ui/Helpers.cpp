@@ -89,7 +89,7 @@ QString helpPagePath(const QString &programFolder, int helpNumber, bool indexFla
 
 void OpenHelpPage(const QString &programFolder, int helpNumber, bool indexFlag)
 {
-    ShellOpen(helpPagePath(programFolder, helpNumber, indexFlag));
+    services::help().show(helpPagePath(programFolder, helpNumber, indexFlag));
 }
 
 void ShellOpen(const QString &target)

@@ -32,6 +32,8 @@ QString UpToLastSlash(const QString &remotePath);
 
 // A window's help page below the program folder. Help number 1 stands for the index.
 QString helpPagePath(const QString &programFolder, int helpNumber, bool indexFlag = false);
+// Shows that page in the program's own help window (the help service), not through the
+// desktop: the help is there whether or not a browser is installed.
 void OpenHelpPage(const QString &programFolder, int helpNumber, bool indexFlag = false);
 
 // Hands a document, a web address or a "mailto:" link to the desktop. An empty target does

@@ -59,6 +59,14 @@ public:
     }
 };
 
+class SilentHelp final : public HelpService {
+public:
+    void show(const QString &page) override
+    {
+        qWarning().noquote() << "no help window here:" << page;
+    }
+};
+
 std::unique_ptr<MessageService> &messageSlot()
 {
     static std::unique_ptr<MessageService> slot = std::make_unique<SilentMessages>();
@@ -77,6 +85,12 @@ std::unique_ptr<ShellService> &shellSlot()
     return slot;
 }
 
+std::unique_ptr<HelpService> &helpSlot()
+{
+    static std::unique_ptr<HelpService> slot = std::make_unique<SilentHelp>();
+    return slot;
+}
+
 } // namespace
 
 namespace services {
@@ -84,6 +98,7 @@ namespace services {
 MessageService &messages() { return *messageSlot(); }
 DialogService &dialogs() { return *dialogSlot(); }
 ShellService &shell() { return *shellSlot(); }
+HelpService &help() { return *helpSlot(); }
 
 void install(std::unique_ptr<MessageService> messages)
 {
@@ -101,6 +116,12 @@ void install(std::unique_ptr<ShellService> shell)
 {
     if (shell)
         shellSlot() = std::move(shell);
+}
+
+void install(std::unique_ptr<HelpService> help)
+{
+    if (help)
+        helpSlot() = std::move(help);
 }
 
 } // namespace services

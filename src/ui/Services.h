@@ -72,6 +72,13 @@ public:
     virtual void open(const QString &target) = 0;
 };
 
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    // Shows a page of the program's help (a file of its help folder) to the user.
+    virtual void show(const QString &page) = 0;
+};
+
 // The installed services. Until something is installed, each answers as a cancelled
 // dialog would (No, nothing chosen, nothing opened) and logs a warning, so headless code
 // can never block.
@@ -79,10 +86,12 @@ namespace services {
 MessageService &messages();
 DialogService &dialogs();
 ShellService &shell();
+HelpService &help();
 
 void install(std::unique_ptr<MessageService> messages);
 void install(std::unique_ptr<DialogService> dialogs);
 void install(std::unique_ptr<ShellService> shell);
+void install(std::unique_ptr<HelpService> help);
 } // namespace services
 
 } // namespace brenzola

@@ -3,6 +3,8 @@
 #include "core/Settings.h"
 
 #include "ui/Services.h"
+#include "ui/WidgetWindowPlaces.h"
+#include "ui/frmGuida.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -177,6 +179,34 @@ public:
     }
 };
 
+QPointer<frmGuida> &helpWindowSlot()
+{
+    static QPointer<frmGuida> window;
+    return window;
+}
+
+class HelpWindow final : public HelpService {
+public:
+    void show(const QString &page) override
+    {
+        QPointer<frmGuida> &window = helpWindowSlot();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!window) {
+            window = new frmGuida(modal);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->Init();
+            window->followModalWindow(modal);
+            windowplaces::placeWindow(window);
+        } else {
+            window->followModalWindow(modal);
+        }
+        window->showPage(page);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+};
+
 } // namespace
 
 void installWidgetServices()
@@ -184,6 +214,12 @@ void installWidgetServices()
     services::install(std::make_unique<WidgetMessages>());
     services::install(std::make_unique<WidgetDialogs>());
     services::install(std::make_unique<DesktopShell>());
+    services::install(std::make_unique<HelpWindow>());
+}
+
+QWidget *helpWindow()
+{
+    return helpWindowSlot().data();
 }
 
 QPrinter &currentPrinter()

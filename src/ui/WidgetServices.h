@@ -4,12 +4,17 @@
 #include <QUrl>
 
 class QPrinter;
+class QWidget;
 
 namespace brenzola {
 
 // The program's own answers to the service interfaces of ui/Services.h: message boxes, the
-// file, colour and folder choosers, the printer set-up and the desktop's "open".
+// file, colour and folder choosers, the printer set-up, the desktop's "open" and the help
+// window.
 void installWidgetServices();
+
+// The help window, while one is open.
+QWidget *helpWindow();
 
 // The one printer the whole program prints on. The printer set-up edits it in place, so a
 // confirmed set-up makes the chosen printer current for every later print.

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -79,6 +80,12 @@ frmWebBrowser::frmWebBrowser(QSqlDatabase db, QWidget *parent)
     // Outside a dialog this only draws the button as the default one; Enter is this window's.
     m_cmdVai->setDefault(true);
     m_webMain->setObjectName(QStringLiteral("webMain"));
+    // A page from a file (a catalogue, a page someone mailed) must not read the other files
+    // of the disk, the settings with the mail password among them, nor send anything out
+    // through its scripts.
+    QWebEngineSettings *pageSettings = m_webMain->settings();
+    pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     m_stbBrowser->setObjectName(QStringLiteral("stbBrowser"));
     m_stbBrowser->setSizeGripEnabled(false);
     m_stbBrowser->addWidget(m_status, 1);

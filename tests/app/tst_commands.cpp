@@ -40,6 +40,8 @@ const QHash<QString, Permission> &expectedPermissions()
         {QStringLiteral("mnuStrumentiAgendaInternet"), Permission::Lettura},
         {QStringLiteral("mnuStrumentiMailer"), Permission::Lettura},
         {QStringLiteral("mnuFileStampa"), Permission::Stampa},
+        // The preview is the way to print, and needs what printing needs.
+        {QStringLiteral("mnuFileAnteprimaDiStampa"), Permission::Stampa},
         {QStringLiteral("mnuImpostazioniAnagraficaDitta"), Permission::Impostazioni},
         {QStringLiteral("mnuImpostazioniGenerali"), Permission::Impostazioni},
         {QStringLiteral("mnuImpostazioniValute"), Permission::Impostazioni},
@@ -47,7 +49,6 @@ const QHash<QString, Permission> &expectedPermissions()
         {QStringLiteral("mnuStrumentiGestioneUtenti"), Permission::Admin},
         {QStringLiteral("mnuFileChiudi"), Permission::None},
         {QStringLiteral("mnuFileImpostaStampante"), Permission::None},
-        {QStringLiteral("mnuFileAnteprimaDiStampa"), Permission::None},
         {QStringLiteral("mnuFileEsci"), Permission::None},
         {QStringLiteral("mnuStrumentiGeneratoreHTML"), Permission::None},
         {QStringLiteral("mnuStrumentiWebBrowser"), Permission::None},

@@ -240,8 +240,8 @@ private Q_SLOTS:
         window.Init();
         window.show();
         QTest::keyClick(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp")), Qt::Key_F1);
-        QCOMPARE(scripted.shell->opened.size(), 1);
-        QVERIFY(scripted.shell->opened.first().endsWith(QLatin1String("/Help/11.html")));
+        QCOMPARE(scripted.help->shown.size(), 1);
+        QVERIFY(scripted.help->shown.first().endsWith(QLatin1String("/Help/11.html")));
     }
 
     void theFirstStartCreatesTheAdministrator()

@@ -245,8 +245,8 @@ private Q_SLOTS:
         login.Init();
         login.show();
         QTest::mousePress(login.findChild<QLabel *>(QStringLiteral("lblAiuto")), Qt::LeftButton);
-        QCOMPARE(scripted.shell->opened.size(), 1);
-        QVERIFY(scripted.shell->opened.first().endsWith(QLatin1String("/Help/3.html")));
+        QCOMPARE(scripted.help->shown.size(), 1);
+        QVERIFY(scripted.help->shown.first().endsWith(QLatin1String("/Help/3.html")));
         QVERIFY(login.isVisible());
     }
 

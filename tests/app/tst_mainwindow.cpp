@@ -748,6 +748,7 @@ private slots:
         QVERIFY(m_services.messages->shown.isEmpty());
         QVERIFY(m_services.dialogs->calls.isEmpty());
         QVERIFY(m_services.shell->opened.isEmpty());
+        QVERIFY(m_services.help->shown.isEmpty());
         QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
     }
 
@@ -779,7 +780,7 @@ private slots:
         m_window->openWindow(QStringLiteral("frmWebBrowser"));
         guida->trigger();
 
-        QCOMPARE(m_services.shell->opened,
+        QCOMPARE(m_services.help->shown,
                  QStringList({help + "2.html", help + "index.html", help + "14.html", help + "2.html"}));
     }
 

@@ -728,7 +728,7 @@ private slots:
         QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("lblAiuto")), Qt::LeftButton);
         QTest::keyClick(entries, Qt::Key_F1);
         const QString page = QStringLiteral(BRENZOLA_SHARE_DIR "/Help/8.html");
-        QCOMPARE(m_services.shell->opened, (QStringList{page, page}));
+        QCOMPARE(m_services.help->shown, (QStringList{page, page}));
     }
 
     void apriListiniShowsTheDialogModally()
@@ -781,8 +781,29 @@ private slots:
 
         QVERIFY(!window.action(QStringLiteral("mnuFileChiudi"))->isEnabled());
         QVERIFY(window.action(QStringLiteral("mnuNuovoListino"))->isEnabled());
+        QAction *print = window.action(QStringLiteral("mnuFileStampa"));
+        QAction *preview = window.action(QStringLiteral("mnuFileAnteprimaDiStampa"));
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!preview->isEnabled());
         pane->tvwLivelli()->setCurrentItem(pane->findNode(QStringLiteral("LS00000002")));
         QVERIFY(window.action(QStringLiteral("mnuFileChiudi"))->isEnabled());
+
+        // Anteprima di stampa is on whenever Stampa is, and shows the same preview.
+        QVERIFY(print->isEnabled());
+        QVERIFY(preview->isEnabled());
+        QStringList titles;
+        reports::setPreviewHook(
+            [&titles](QPrintPreviewDialog &dialog, report::ReportDocument &) { titles.append(dialog.windowTitle()); });
+        preview->trigger();
+        print->trigger();
+        QCOMPARE(titles, QStringList(2, QStringLiteral("Titolo - Anteprima di stampa")));
+        // Without the right to print, neither does anything.
+        CurrentUser().bolStampa = false;
+        preview->trigger();
+        print->trigger();
+        CurrentUser().bolStampa = true;
+        reports::setPreviewHook({});
+        QCOMPARE(titles.size(), 2);
 
         // Closing goes through the command, which asks first.
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
@@ -792,7 +813,7 @@ private slots:
         pane->tvwLivelli()->setFocus();
         QTRY_VERIFY(pane->tvwLivelli()->hasFocus());
         QTest::keyClick(pane->tvwLivelli(), Qt::Key_F1);
-        QCOMPARE(m_services.shell->opened, QStringList{QStringLiteral(BRENZOLA_SHARE_DIR "/Help/4.html")});
+        QCOMPARE(m_services.help->shown, QStringList{QStringLiteral(BRENZOLA_SHARE_DIR "/Help/4.html")});
     }
 };
 

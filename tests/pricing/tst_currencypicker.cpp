@@ -200,9 +200,9 @@ private Q_SLOTS:
         Opened o(m_t->db());
         QVERIFY(QTest::qWaitForWindowExposed(&o.picker));
         QTest::keyClick(&o.picker, Qt::Key_F1);
-        QCOMPARE(services.shell->opened.size(), 1);
-        QVERIFY2(services.shell->opened.first().endsWith(QStringLiteral("/Help/5.html")),
-                 qPrintable(services.shell->opened.first()));
+        QCOMPARE(services.help->shown.size(), 1);
+        QVERIFY2(services.help->shown.first().endsWith(QStringLiteral("/Help/5.html")),
+                 qPrintable(services.help->shown.first()));
     }
 
     void resizing()

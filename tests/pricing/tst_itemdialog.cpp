@@ -707,9 +707,9 @@ private Q_SLOTS:
     {
         auto dialog = open(1);
         QTest::mouseClick(label(*dialog, "lblAiuto"), Qt::LeftButton);
-        QCOMPARE(m_services.shell->opened.size(), 1);
-        QVERIFY2(m_services.shell->opened.first().endsWith(QLatin1String("/Help/7.html")),
-                 qPrintable(m_services.shell->opened.first()));
+        QCOMPARE(m_services.help->shown.size(), 1);
+        QVERIFY2(m_services.help->shown.first().endsWith(QLatin1String("/Help/7.html")),
+                 qPrintable(m_services.help->shown.first()));
     }
 };
 

@@ -363,8 +363,8 @@ private Q_SLOTS:
     {
         auto dialog = open(QStringLiteral("Utensili"));
         QTest::mouseClick(label(*dialog, "lblAiuto"), Qt::LeftButton);
-        QCOMPARE(m_services.shell->opened.size(), 1);
-        QVERIFY(m_services.shell->opened.first().endsWith(QLatin1String("/Help/6.html")));
+        QCOMPARE(m_services.help->shown.size(), 1);
+        QVERIFY(m_services.help->shown.first().endsWith(QLatin1String("/Help/6.html")));
         fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("30"));
         QTest::keyClick(edit(*dialog, "txtRicarico"), Qt::Key_Escape);
         QCOMPARE(dialog->result(), int(QDialog::Rejected));

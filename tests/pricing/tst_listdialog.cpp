@@ -479,8 +479,8 @@ private Q_SLOTS:
     {
         auto dialog = open(2);
         QTest::mouseClick(label(*dialog, "lblAiuto"), Qt::LeftButton);
-        QCOMPARE(m_services.shell->opened.size(), 1);
-        QVERIFY(m_services.shell->opened.first().endsWith(QLatin1String("/Help/5.html")));
+        QCOMPARE(m_services.help->shown.size(), 1);
+        QVERIFY(m_services.help->shown.first().endsWith(QLatin1String("/Help/5.html")));
     }
 };
 

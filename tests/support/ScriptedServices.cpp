@@ -51,6 +51,9 @@ ScriptedServices ScriptedServices::install()
     result.messages = messages.get();
     result.dialogs = dialogs.get();
     result.shell = shell.get();
+    auto help = std::make_unique<ScriptedHelp>();
+    result.help = help.get();
+    services::install(std::move(help));
     services::install(std::move(messages));
     services::install(std::move(dialogs));
     services::install(std::move(shell));

@@ -53,11 +53,19 @@ public:
     QStringList opened;
 };
 
+// The help pages asked for, in order, as paths.
+class ScriptedHelp final : public HelpService {
+public:
+    void show(const QString &page) override { shown.append(page); }
+    QStringList shown;
+};
+
 // Installs a fresh scripted set for one test and hands back pointers to inspect it.
 struct ScriptedServices {
     ScriptedMessages *messages = nullptr;
     ScriptedDialogs *dialogs = nullptr;
     ScriptedShell *shell = nullptr;
+    ScriptedHelp *help = nullptr;
 
     static ScriptedServices install();
 };

@@ -87,7 +87,7 @@ private slots:
 
     void helpPagePath_data();
     void helpPagePath();
-    void openHelpPageHandsThePageToTheShell();
+    void openHelpPageShowsThePageInTheHelpWindow();
     void shellOpenSkipsOnlyAnEmptyTarget();
 
     void browseForFolder();
@@ -248,12 +248,12 @@ void TestHelpers::helpPagePath()
     QCOMPARE(brenzola::helpPagePath(folder, helpNumber, index), page);
 }
 
-void TestHelpers::openHelpPageHandsThePageToTheShell()
+void TestHelpers::openHelpPageShowsThePageInTheHelpWindow()
 {
     OpenHelpPage(QStringLiteral("/opt/brenzola"), 7);
     OpenHelpPage(QStringLiteral("/opt/brenzola"), 7, true);
 
-    QCOMPARE(m_services.shell->opened,
+    QCOMPARE(m_services.help->shown,
              QStringList({QStringLiteral("/opt/brenzola/Help/7.html"), QStringLiteral("/opt/brenzola/Help/index.html")}));
 }
 

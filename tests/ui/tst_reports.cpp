@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "pricelist/ListReport.h"
 #include "support/ScriptedServices.h"
+#include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 #include "ui/ReportEngine.h"
 #include "ui/WidgetReports.h"
@@ -33,6 +34,7 @@
 #include <QTextFrame>
 #include <QTextCursor>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTimer>
 
 using namespace brenzola;
@@ -923,6 +925,86 @@ private Q_SLOTS:
         }
         QCOMPARE(tables, 2);
         QCOMPARE(pointSizeOf(document, QStringLiteral("UT-10001")), 9.0);
+    }
+
+    // A column with nothing in any printed row (no unit, no note, no picture) takes only the
+    // width of its caption, and the description the rest of the line.
+    void anEmptyColumnTakesOnlyItsCaption()
+    {
+        QMap<QString, double> captionWidths;
+        const auto layOut = [&captionWidths](QSqlDatabase db, QMap<QString, double> &widths, double &tableWidth) {
+            auto built = report::buildReport(db, QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 3"),
+                                             QStringLiteral("Listino"));
+            QVERIFY2(built, qPrintable(built.error()));
+            QTemporaryDir dir;
+            QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf"))));
+            const QTextDocument &document = built.value()->document();
+            QAbstractTextDocumentLayout *layout = document.documentLayout();
+            for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+                auto *table = qobject_cast<QTextTable *>(frame);
+                if (!table || table->format().headerRowCount() != 2)
+                    continue;
+                // The second heading row holds one caption per column; a cell's width is that of
+                // its text's block, padding left out.
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(1, column);
+                    const QTextBlock block = cell.firstCursorPosition().block();
+                    // A price's caption has its currency on a second line.
+                    const QString caption = block.text().section(QChar(0x2028), 0, 0);
+                    widths.insert(caption, layout->blockBoundingRect(block).width());
+                    captionWidths.insert(caption, built.value()->textWidth(caption, 8, true));
+                }
+                tableWidth = layout->frameBoundingRect(table).width();
+                return;
+            }
+            QFAIL("no table of items");
+        };
+        const QStringList hidden{"bolCosto", "bolAliquotaIVA", "bolRicarico", "bolSconto", "bolValuta2"};
+
+        QMap<QString, double> filled;
+        double filledTable = 0;
+        {
+            test::TestDatabase t;
+            QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+            QVERIFY(fillFullList(t.db(), hidden));
+            layOut(t.db(), filled, filledTable);
+        }
+        QMap<QString, double> empty;
+        double emptyTable = 0;
+        {
+            test::TestDatabase t;
+            QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+            QVERIFY(fillFullList(t.db(), hidden));
+            QVERIFY(test::exec(t.db(), QString::fromUtf8("UPDATE \"tblVociListini\" SET \"strUnitàDiMisura\" = '', "
+                                                         "\"strAnnotazioni\" = '  ', \"oleImmagine\" = NULL")));
+            layOut(t.db(), empty, emptyTable);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList captions{"Codice", "Descrizione", QString::fromUtf8("Unità di Misura"), "Prezzo Valuta Base",
+                                   "Annotazioni", "Immagine"};
+        QCOMPARE(empty.keys(), filled.keys());
+        for (const QString &caption : captions)
+            QVERIFY2(empty.contains(caption), qPrintable(caption));
+        QCOMPARE(emptyTable, filledTable);
+
+        // Each caption on one line in its own width, and no more than a few pixels around it.
+        for (const QString &caption : {QString::fromUtf8("Unità di Misura"), QStringLiteral("Annotazioni"),
+                                       QStringLiteral("Immagine")}) {
+            const double captionWidth = captionWidths.value(caption);
+            QVERIFY(captionWidth > 0);
+            QVERIFY2(empty.value(caption) >= captionWidth && empty.value(caption) < captionWidth + 6,
+                     qPrintable(QStringLiteral("%1: %2 for a caption of %3").arg(caption).arg(empty.value(caption)).arg(captionWidth)));
+        }
+        // Notes and pictures, shown, wanted more; the code wants the same either way; the
+        // description has the rest of the line, more than beside the filled columns.
+        QVERIFY(empty.value(QStringLiteral("Annotazioni")) < filled.value(QStringLiteral("Annotazioni")));
+        QVERIFY(empty.value(QStringLiteral("Immagine")) < filled.value(QStringLiteral("Immagine")));
+        QCOMPARE(empty.value(QStringLiteral("Codice")), filled.value(QStringLiteral("Codice")));
+        QVERIFY2(empty.value(QStringLiteral("Descrizione")) > filled.value(QStringLiteral("Descrizione")),
+                 qPrintable(QStringLiteral("description %1 beside empty columns, %2 beside filled ones")
+                                .arg(empty.value(QStringLiteral("Descrizione")))
+                                .arg(filled.value(QStringLiteral("Descrizione")))));
     }
 
     void commandLineWritesThePdf()

@@ -4,6 +4,7 @@
 #include "support/ArchiveHarness.h"
 #include "support/SqlFixture.h"
 #include "web/frmSelezioneSitoWeb.h"
+#include "web/WebEngineSandbox.h"
 #include "web/frmWebBrowser.h"
 
 #include <QApplication>
@@ -26,10 +27,13 @@
 #include <QTreeWidget>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace brenzola;
 
@@ -70,6 +74,50 @@ void setLastCatalogue(const QString &folder)
 {
     settings::write(*settings::openStore(), Setting::LastCatalogue, folder);
 }
+
+// A page whose script asks for the address and puts what came back into its title:
+// "letto" with the length of what it read, or "rifiutato".
+bool writeProbe(const QString &path, const QString &target)
+{
+    QFile page(path);
+    if (!page.open(QIODevice::WriteOnly))
+        return false;
+    const QString html = QStringLiteral(
+        "<html><head><title>in corso</title><script>"
+        "function done(t) { document.title = t; }"
+        "try {"
+        "  var x = new XMLHttpRequest();"
+        "  x.onload = function() { done(x.responseText.length > 0 ? 'letto ' + x.responseText.length : 'rifiutato'); };"
+        "  x.onerror = function() { done('rifiutato'); };"
+        "  x.open('GET', '%1');"
+        "  x.send();"
+        "} catch (e) { done('rifiutato'); }"
+        "</script></head><body>prova</body></html>")
+                             .arg(target);
+    return page.write(html.toUtf8()) > 0;
+}
+
+// Answers every request with a short page any origin may read.
+class OpenServer final : public QTcpServer {
+public:
+    OpenServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nAccess-Control-Allow-Origin: *\r\n"
+                                  "Content-Length: 7\r\nConnection: close\r\n\r\nsegreto");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    int connections = 0;
+};
 
 } // namespace
 
@@ -482,6 +530,113 @@ private Q_SLOTS:
         QCOMPARE(status.bottom(), expected.height() - 1);
     }
 
+    // A page opened from a file reads no other file (here the settings, which keep the mail
+    // password) and reaches no server through its scripts. The same page in a page area
+    // left as Qt makes it reads both: the probe itself works.
+    void aLocalPageReadsNoFileAndReachesNoServer_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("inTheWindow");
+        QTest::newRow("settings file, browser window") << "settings" << true;
+        QTest::newRow("settings file, open page area") << "settings" << false;
+        QTest::newRow("server, browser window") << "server" << true;
+        QTest::newRow("server, open page area") << "server" << false;
+    }
+
+    void aLocalPageReadsNoFileAndReachesNoServer()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, inTheWindow);
+        const auto store = settings::openStore();
+        settings::write(*store, Setting::SmtpPassword, QStringLiteral("parola-segreta"));
+        QVERIFY(QFile::exists(store->fileName()));
+        OpenServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString address = target == QLatin1String("settings")
+                                    ? QUrl::fromLocalFile(store->fileName()).toString()
+                                    : QStringLiteral("http://127.0.0.1:%1/dati").arg(server.serverPort());
+        const QString probe = m_pages.filePath(QStringLiteral("sonda.html"));
+        QVERIFY(writeProbe(probe, address));
+
+        open();
+        QWebEngineView permissive;
+        permissive.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        permissive.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QWebEngineView *view = inTheWindow ? page() : &permissive;
+        if (inTheWindow) {
+            QVERIFY(goTo(QUrl::fromLocalFile(probe).toString()));
+        } else {
+            QSignalSpy finished(view, &QWebEngineView::loadFinished);
+            view->load(QUrl::fromLocalFile(probe));
+            QVERIFY(finished.wait(loadTimeout));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(view->title() != QLatin1String("in corso"), loadTimeout);
+        if (inTheWindow) {
+            QCOMPARE(view->title(), QStringLiteral("rifiutato"));
+            QCOMPARE(server.connections, 0);
+        } else {
+            QVERIFY2(view->title().startsWith(QLatin1String("letto ")), qPrintable(view->title()));
+            QCOMPARE(server.connections, target == QLatin1String("server") ? 1 : 0);
+        }
+    }
+
+    // Opened from the main window's command by the user the program runs as (root on the
+    // test machines, where Chromium would end the whole process without its sandbox turned
+    // off), the browser shows a page and the program goes on.
+    void theBrowserWorksForTheUserItRunsAs()
+    {
+        QCOMPARE(qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QLatin1String("1"), geteuid() == 0);
+        mdiMain main;
+        main.registerProgramWindows();
+        main.treePane()->setDatabase(db());
+        main.Init();
+        main.show();
+        main.action(QStringLiteral("mnuStrumentiWebBrowser"))->trigger();
+        auto *browser = qobject_cast<frmWebBrowser *>(main.findChildWindow(QStringLiteral("frmWebBrowser")));
+        QVERIFY(browser);
+        QSignalSpy finished(browser->webMain(), &QWebEngineView::loadFinished);
+        browser->txtURL()->setText(pageUrl(QStringLiteral("uno.html")));
+        browser->go();
+        QVERIFY(finished.wait(loadTimeout));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(browser->webMain()->title(), QStringLiteral("Uno"));
+    }
+
+    // Only root loses the sandbox, and only when nobody turned it off before.
+    void theSandboxIsTurnedOffForRootAlone_data()
+    {
+        QTest::addColumn<unsigned>("user");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("turnedOff");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("root") << 0u << QByteArray() << true << QByteArray("1");
+        QTest::newRow("root, turned off already") << 0u << QByteArray("1") << false << QByteArray("1");
+        QTest::newRow("root, set to 0") << 0u << QByteArray("0") << true << QByteArray("1");
+        QTest::newRow("another user") << 1000u << QByteArray() << false << QByteArray();
+    }
+
+    void theSandboxIsTurnedOffForRootAlone()
+    {
+        QFETCH(unsigned, user);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, turnedOff);
+        QFETCH(QByteArray, after);
+        const QByteArray running = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+        if (before.isNull())
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        else
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", before);
+        const bool result = webengine::disableSandboxForRoot(user);
+        const QByteArray now = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        if (wasSet)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", running);
+        else
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        QCOMPARE(result, turnedOff);
+        QCOMPARE(now, after);
+    }
+
     // The main window's command opens the browser as a child window, with its own help page;
     // Chiudi closes it.
     void theMainWindowOpensItAndChiudiClosesIt()
@@ -503,9 +658,9 @@ private Q_SLOTS:
         QVERIFY(browser->webMain()->url().isEmpty());
 
         main.action(QStringLiteral("mnuGuidaInLinea"))->trigger();
-        QCOMPARE(m_services.shell->opened.size(), 1);
-        QVERIFY2(m_services.shell->opened.first().endsWith(QLatin1String("/Help/23.html")),
-                 qPrintable(m_services.shell->opened.first()));
+        QCOMPARE(m_services.help->shown.size(), 1);
+        QVERIFY2(m_services.help->shown.first().endsWith(QLatin1String("/Help/23.html")),
+                 qPrintable(m_services.help->shown.first()));
 
         browser->tool(QStringLiteral("mnuChiudi"))->trigger();
         QTRY_VERIFY(main.mdiArea()->subWindowList().isEmpty());
@@ -514,11 +669,14 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // Chromium refuses its sandbox to the root user the test machines run as, and the
-    // offscreen platform has no GPU to give it.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --no-sandbox --disable-gpu";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The sandbox as the program sets it up for the user it runs as; the offscreen platform
+    // has no GPU to give Chromium.
+    webengine::disableSandboxForRoot();
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += " --disable-gpu";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
     // The settings and the browser's own stores go to a folder of the run, not the user's.
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
