@@ -12,6 +12,7 @@
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
 using brenzola::test::TestDatabase;
+using brenzola::test::DialogCall;
 
 namespace {
 
@@ -105,12 +106,19 @@ private Q_SLOTS:
             QVERIFY2(!written.contains(text), qPrintable(text));
     }
 
-    void aNameWithoutSuffixBecomesAWorkbook()
+    // The save dialog is offered both types, and its choice gives the name its suffix (the
+    // dialog's own test shows it); a name that still has none is refused, not guessed.
+    void theDialogsFileTypeDecidesTheSuffix()
     {
         auto window = open(QStringLiteral("Attrezzi"));
         exportTo(*window, m_folder->filePath(QStringLiteral("listino")));
-        QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("listino.xlsx"))));
-        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Esportate 2 voci in listino.xlsx."));
+        const DialogCall asked = m_services.dialogs->calls.constLast();
+        QCOMPARE(asked.kind, QStringLiteral("saveFile"));
+        QCOMPARE(asked.filter, QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"));
+        QCOMPARE(asked.fileKind, QStringLiteral("Esportazioni"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("listino"))));
+        QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("listino.xlsx"))));
     }
 
     void aCancelledChoiceOrAnUnknownSuffixWritesNothing()

@@ -12,13 +12,13 @@ MessageAnswer ScriptedMessages::show(const Message &message)
 
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogOptions &options)
 {
-    calls.append({QStringLiteral("openFile"), options.title, options.filter, {}});
+    calls.append({QStringLiteral("openFile"), options.title, options.filter, {}, options.kind});
     return files.isEmpty() ? std::nullopt : files.dequeue();
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogOptions &options)
 {
-    calls.append({QStringLiteral("saveFile"), options.title, options.filter, {}});
+    calls.append({QStringLiteral("saveFile"), options.title, options.filter, {}, options.kind});
     return files.isEmpty() ? std::nullopt : files.dequeue();
 }
 

@@ -28,6 +28,7 @@ struct DialogCall {
     QString title;
     QString filter;
     QList<QColor> customColors;
+    QString fileKind;   // the kind of file a file dialog was asked for
 };
 
 class ScriptedDialogs final : public DialogService {
