@@ -537,6 +537,7 @@ private slots:
                                    "mnuImpostazioniValute=Impostazioni"};
         QTest::newRow("reader") << QList<Permission>{Permission::Accesso, Permission::Lettura}
                                 << QStringList{"mnuFileNuovo=Scrittura",
+                                               "mnuFileAnteprimaDiStampa=Stampa",
                                                "mnuFileStampa=Stampa",
                                                "mnuNuovoListino=Scrittura",
                                                "mnuNuovoLivello=Scrittura",
