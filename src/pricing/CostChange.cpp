@@ -3,10 +3,9 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
-#include "pricelist/ListLoader.h"
+#include "pricelist/Subtree.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -24,49 +23,23 @@ QString q(std::string_view name)
     return schema::quoted(name);
 }
 
-struct Reached {
-    qint64 listId = 0;
-    QSet<qint64> items;
-};
-
-// The items below the start as the tree shows them: the loader leaves out levels whose upper
-// level is gone or that hang from one another, and so does a cost change.
-Result<Reached> itemsBelow(QSqlDatabase db, RepricingStart start)
+// The start of a cost change: the list or level must be there, and a level must be one the
+// tree shows (the loader leaves out levels whose upper level is gone or that hang from one
+// another, and so does a cost change).
+Result<SubtreeStart> startOf(QSqlDatabase db, RepricingStart start)
 {
     const bool fromList = start.kind == RepricingStart::Kind::List;
-    auto owner = sql::query(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                    .arg(q("IDListino"), q(fromList ? "tblListini" : "tblLivelli"),
-                                         q(fromList ? "IDListino" : "IDLivello")),
-                            {start.id});
-    if (!owner)
-        return owner.status();
-    if (!owner.value().next()) {
-        return Result<Reached>::failure(fromList ? QStringLiteral("Il listino %1 non esiste.").arg(start.id)
-                                                 : QStringLiteral("Il livello %1 non esiste.").arg(start.id));
+    const Result<std::optional<SubtreeStart>> located =
+        locateSubtree(db, fromList ? NodeKind::List : NodeKind::Level, start.id);
+    if (!located)
+        return located.status();
+    if (!located->has_value()) {
+        return Result<SubtreeStart>::failure(fromList ? QStringLiteral("Il listino %1 non esiste.").arg(start.id)
+                                                      : QStringLiteral("Il livello %1 non esiste.").arg(start.id));
     }
-    Reached reached;
-    reached.listId = owner.value().value(0).toLongLong();
-    owner.value().finish();
-
-    const Result<PriceListTree> tree = listloader::loadListTree(db, reached.listId, QString());
-    if (!tree)
-        return tree.status();
-    const TreeNode *top = fromList ? tree->root() : tree->find(NodeKind::Level, start.id);
-    if (!top)
-        return Result<Reached>::failure(QStringLiteral("Il livello %1 non si trova nel suo listino.").arg(start.id));
-
-    std::vector<const TreeNode *> pending{top};
-    while (!pending.empty()) {
-        const TreeNode *node = pending.back();
-        pending.pop_back();
-        for (const TreeNode *child : node->children) {
-            if (child->kind == NodeKind::Item)
-                reached.items.insert(child->id);
-            else
-                pending.push_back(child);
-        }
-    }
-    return reached;
+    if (!(*located)->shown)
+        return Result<SubtreeStart>::failure(QStringLiteral("Il livello %1 non si trova nel suo listino.").arg(start.id));
+    return **located;
 }
 
 std::optional<Money> moneyColumn(const QVariant &value)
@@ -106,29 +79,34 @@ Status run(QSqlDatabase db, const QString &statement)
     return {};
 }
 
-// The new values of every item reached that can take them, a row of workColumns each. The
-// query is gone before anything is written: on PostgreSQL a statement still open when a
-// write fails could no longer be released.
-Result<std::vector<qint64>> newValues(QSqlDatabase db, const Reached &reached, Money percent, Money rate)
+// The new values of every item reached that can take them, a row of workColumns each, and
+// how many items were reached. The query is gone before anything is written: on PostgreSQL
+// a statement still open when a write fails could no longer be released.
+struct NewValues {
+    std::vector<qint64> values;
+    qsizetype reached = 0;
+};
+
+Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money percent, Money rate)
 {
-    auto stored = sql::query(db, QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v JOIN %7 l ON l.%8 = v.%8 "
-                                                "WHERE l.%9 = ?")
-                                     .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"),
-                                          q("curRicaricoPercentuale"), q("curScontoPercentuale"), q("tblVociListini"),
-                                          q("tblLivelli"), q("IDLivello"), q("IDListino")),
-                             {reached.listId});
+    const SubtreeSql levels = subtreeLevelsSql(start);
+    auto stored = sql::query(db, levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v "
+                                                              "JOIN %7 s ON s.%8 = v.%8")
+                                                   .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"),
+                                                        q("curRicaricoPercentuale"), q("curScontoPercentuale"),
+                                                        q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
+                             levels.values);
     if (!stored)
         return stored.status();
 
     // The item keeps its own percentages, as its dialog keeps them when the cost is typed
     // anew; a missing one reads as 0 there too.
     const auto storedPercent = [](const QVariant &value) { return moneyColumn(value).value_or(Money()); };
-    std::vector<qint64> values;
-    values.reserve(std::size_t(reached.items.size()) * workColumns.size());
+    NewValues result;
+    std::vector<qint64> &values = result.values;
     for (QSqlQuery &item = stored.value(); item.next();) {
+        ++result.reached;
         const qint64 id = item.value(0).toLongLong();
-        if (!reached.items.contains(id))
-            continue;
         const std::optional<Money> cost = moneyColumn(item.value(1));
         const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
         if (!newCost)
@@ -141,7 +119,7 @@ Result<std::vector<qint64>> newValues(QSqlDatabase db, const Reached &reached, M
                                      repriced->curScontoImporto.units(), repriced->curPrezzoValutaBase.units(),
                                      repriced->curPrezzoValuta2.units()});
     }
-    return values;
+    return result;
 }
 
 Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::function<void(qsizetype)> &written)
@@ -185,10 +163,16 @@ Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::
 
 Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start)
 {
-    const Result<Reached> reached = itemsBelow(db, start);
-    if (!reached)
-        return reached.status();
-    return int(reached->items.size());
+    const Result<SubtreeStart> from = startOf(db, start);
+    if (!from)
+        return from.status();
+    const SubtreeSql levels = subtreeLevelsSql(*from);
+    auto counted = sql::query(db, levels.with + QStringLiteral("SELECT COUNT(*) FROM %1 v JOIN %2 s ON s.%3 = v.%3")
+                                                    .arg(q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
+                              levels.values);
+    if (!counted)
+        return counted.status();
+    return counted.value().next() ? counted.value().value(0).toInt() : 0;
 }
 
 Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
@@ -204,13 +188,18 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
-    const Result<Reached> reached = itemsBelow(db, start);
-    if (!reached)
-        return reached.status();
+    const Result<SubtreeStart> from = startOf(db, start);
+    if (!from)
+        return from.status();
     if (percent.isZero())
         return {};
 
-    const qsizetype total = reached->items.size();
+    const Money rate = rates::listSecondCurrencyRate(db, from->listId, rates::repricingDefault);
+    const Result<NewValues> values = newValues(db, *from, percent, rate);
+    if (!values)
+        return values.status();
+
+    const qsizetype total = values->reached;
     qsizetype done = 0;
     const auto report = [&]() {
         if (progress)
@@ -218,17 +207,12 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
     };
     report();
 
-    const Money rate = rates::listSecondCurrencyRate(db, reached->listId, rates::repricingDefault);
-    const Result<std::vector<qint64>> values = newValues(db, *reached, percent, rate);
-    if (!values)
-        return values.status();
-
     // Items left as they were count as done at once.
-    done = total - qsizetype(values->size() / workColumns.size());
+    done = total - qsizetype(values->values.size() / workColumns.size());
     if (done > 0)
         report();
-    if (!values->empty()) {
-        if (Status s = writeBatches(db, *values, [&](qsizetype rows) { done += rows; report(); }); !s)
+    if (!values->values.empty()) {
+        if (Status s = writeBatches(db, values->values, [&](qsizetype rows) { done += rows; report(); }); !s)
             return s;
     }
     return transaction.commit();

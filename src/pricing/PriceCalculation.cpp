@@ -3,9 +3,8 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/Subtree.h"
 
-#include <QHash>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -253,59 +252,6 @@ Status failed(const QSqlQuery &query)
     return Status::failure(query.lastError().text());
 }
 
-// The levels below the start, read with one query of the start's list and walked in memory,
-// so that neither the depth nor the order of the names matters. A level whose chain of upper
-// levels never reaches the start (a missing parent, a loop) is not below it. Nothing when
-// the start itself no longer exists: then nothing is below it, not even items that still
-// name a deleted level.
-Result<std::optional<std::vector<qint64>>> levelsBelow(QSqlDatabase db, RepricingStart start)
-{
-    const bool fromList = start.kind == RepricingStart::Kind::List;
-    QSqlQuery owner(db);
-    owner.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                      .arg(schema::quoted("IDListino"), schema::quoted(fromList ? "tblListini" : "tblLivelli"),
-                           schema::quoted(fromList ? "IDListino" : "IDLivello")));
-    owner.addBindValue(start.id);
-    if (!owner.exec())
-        return failed(owner);
-    if (!owner.next())
-        return std::optional<std::vector<qint64>>();
-    const qint64 listId = owner.value(0).toLongLong();
-
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
-                      .arg(schema::quoted("IDLivello"), schema::quoted("IDLivelloSuperiore"),
-                           schema::quoted("tblLivelli"), schema::quoted("IDListino")));
-    query.addBindValue(listId);
-    if (!query.exec())
-        return failed(query);
-    QHash<qint64, std::vector<qint64>> children;
-    while (query.next())
-        children[query.value(1).toLongLong()].push_back(query.value(0).toLongLong());
-
-    // A list is the upper level 0 of its top levels.
-    const qint64 root = start.kind == RepricingStart::Kind::List ? 0 : start.id;
-    std::vector<qint64> below;
-    QSet<qint64> seen{root};
-    std::vector<qint64> pending{root};
-    while (!pending.empty()) {
-        const qint64 parent = pending.back();
-        pending.pop_back();
-        const auto found = children.constFind(parent);
-        if (found == children.cend())
-            continue;
-        for (const qint64 child : *found) {
-            if (seen.contains(child))
-                continue;
-            seen.insert(child);
-            below.push_back(child);
-            pending.push_back(child);
-        }
-    }
-    return std::optional<std::vector<qint64>>(std::move(below));
-}
-
 struct StoredItem {
     qint64 id;
     std::optional<Money> cost;
@@ -319,29 +265,52 @@ std::optional<Money> moneyColumn(const QVariant &value)
     return Money::fromUnits(value.toLongLong());
 }
 
-Status readItems(QSqlDatabase db, std::span<const qint64> levels, std::vector<StoredItem> &items)
+struct Below {
+    std::vector<qint64> levels;
+    std::vector<StoredItem> items;
+};
+
+// The levels below the start and the items of those levels and of the start level itself,
+// whatever the depth or the order of the names. A level whose chain of upper levels never
+// reaches the start (a missing parent, a loop) is not below it. Nothing when the start
+// itself no longer exists: then nothing is below it, not even items that still name a
+// deleted level. A level the tree leaves out is still a start: the levels hanging from it
+// take its percentages.
+Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    qsizetype preparedFor = -1;
-    for (qsizetype from = 0; from < qsizetype(levels.size()); from += idsPerStatement) {
-        const auto batch = levels.subspan(from, std::min<qsizetype>(idsPerStatement, levels.size() - from));
-        if (qsizetype(batch.size()) != preparedFor) {
-            query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 IN (%6)")
-                              .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"),
-                                   schema::quoted("curAliquotaIVA"), schema::quoted("tblVociListini"),
-                                   schema::quoted("IDLivello"), placeholders(batch.size())));
-            preparedFor = batch.size();
-        }
-        for (const qint64 level : batch)
-            query.addBindValue(level);
-        if (!query.exec())
-            return failed(query);
-        while (query.next())
-            items.push_back({query.value(0).toLongLong(), moneyColumn(query.value(1)), moneyColumn(query.value(2))});
-        query.finish();
+    const bool fromList = start.kind == RepricingStart::Kind::List;
+    const Result<std::optional<SubtreeStart>> located =
+        locateSubtree(db, fromList ? NodeKind::List : NodeKind::Level, start.id);
+    if (!located)
+        return located.status();
+    if (!located->has_value())
+        return std::optional<Below>();
+    const SubtreeSql levels = subtreeLevelsSql(**located);
+
+    Below found;
+    auto levelRows = sql::query(db, levels.with + QStringLiteral("SELECT %1 FROM %2")
+                                                      .arg(schema::quoted("IDLivello"), subtreeLevelsTable()),
+                                levels.values);
+    if (!levelRows)
+        return levelRows.status();
+    while (levelRows.value().next()) {
+        const qint64 level = levelRows.value().value(0).toLongLong();
+        if (fromList || level != start.id)
+            found.levels.push_back(level);
     }
-    return {};
+    levelRows.value().finish();
+
+    auto itemRows = sql::query(db, levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v JOIN %5 s ON s.%6 = v.%6")
+                                                     .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"),
+                                                          schema::quoted("curAliquotaIVA"),
+                                                          schema::quoted("tblVociListini"), subtreeLevelsTable(),
+                                                          schema::quoted("IDLivello")),
+                               levels.values);
+    if (!itemRows)
+        return itemRows.status();
+    for (QSqlQuery &item = itemRows.value(); item.next();)
+        found.items.push_back({item.value(0).toLongLong(), moneyColumn(item.value(1)), moneyColumn(item.value(2))});
+    return std::optional<Below>(std::move(found));
 }
 
 // Sets the same two columns on every row named, a few hundred rows per statement.
@@ -569,20 +538,13 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
         return Status::failure(transaction.error());
     QSqlDatabase db = transaction.database();
 
-    const Result<std::optional<std::vector<qint64>>> below = levelsBelow(db, start);
-    if (!below)
-        return below.status();
-    if (!below->has_value())
+    const Result<std::optional<Below>> reached = below(db, start);
+    if (!reached)
+        return reached.status();
+    if (!reached->has_value())
         return {};
-    const std::vector<qint64> &levels = **below;
-
-    // The items of the start level itself are reached too; a list has none of its own.
-    std::vector<qint64> itemLevels = levels;
-    if (start.kind == RepricingStart::Kind::Level)
-        itemLevels.push_back(start.id);
-    std::vector<StoredItem> items;
-    if (Status s = readItems(db, itemLevels, items); !s)
-        return s;
+    const std::vector<qint64> &levels = (*reached)->levels;
+    const std::vector<StoredItem> &items = (*reached)->items;
 
     const qsizetype total = qsizetype(levels.size() + items.size());
     qsizetype done = 0;

@@ -218,6 +218,37 @@ private Q_SLOTS:
         }
     }
 
+    // Levels the tree leaves out (an orphan, a loop, one hanging from itself, one hanging from
+    // another list's level) are reached from no list, cannot be a start, and a change of the
+    // whole list leaves their items alone.
+    void levelsTheTreeLeavesOut()
+    {
+        QVERIFY(run(db(), QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
+                                         "\"IDListino\", \"strDescrizione\") VALUES (30, 99, 1, 'Orfano'), "
+                                         "(31, 30, 1, 'Sotto orfano'), (50, 51, 1, 'Giro A'), (51, 50, 1, 'Giro B'), "
+                                         "(53, 53, 1, 'Se stesso'), (45, 40, 1, 'Sotto altro listino')")));
+        QVERIFY(run(db(), QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", "
+                                         "\"curCosto\", \"curAliquotaIVA\") VALUES (300, 30, 1000000, 200000), "
+                                         "(310, 31, 1000000, 200000), (500, 50, 1000000, 200000), "
+                                         "(530, 53, 1000000, 200000), (450, 45, 1000000, 200000)")));
+        const Result<int> counted = countItemsBelow(db(), {RepricingStart::Kind::List, 1});
+        QVERIFY2(counted.ok(), qPrintable(counted.error()));
+        QCOMPARE(counted.value(), 6);
+        for (const int level : {30, 31, 50, 53, 45}) {
+            const Result<int> below = countItemsBelow(db(), {RepricingStart::Kind::Level, level});
+            QVERIFY(!below.ok());
+            QVERIFY2(below.error().contains(QStringLiteral("non si trova")), qPrintable(below.error()));
+        }
+
+        QVERIFY(ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("10")).ok());
+        QSqlQuery left(db());
+        QVERIFY(left.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"IDVoceListino\" IN "
+                                         "(300, 310, 500, 530, 450) AND \"curCosto\" = 1000000")));
+        QVERIFY(left.next());
+        QCOMPARE(left.value(0).toInt(), 5);
+        QCOMPARE(itemRow(db(), 104).first(), money("88"));
+    }
+
     void percentsThatChangeNothing_data()
     {
         QTest::addColumn<QString>("percent");

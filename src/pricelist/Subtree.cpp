@@ -1,0 +1,107 @@
+#include "pricelist/Subtree.h"
+
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+
+namespace brenzola {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+} // namespace
+
+QString subtreeLevelsTable()
+{
+    return q("cteSottoalbero");
+}
+
+Result<std::optional<SubtreeStart>> locateSubtree(QSqlDatabase db, NodeKind kind, qint64 id)
+{
+    if (kind == NodeKind::Item)
+        return Result<std::optional<SubtreeStart>>::failure(QStringLiteral("Una voce non ha nulla sotto di sé."));
+    const bool fromList = kind == NodeKind::List;
+    auto owner = sql::query(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(q("IDListino"), q(fromList ? "tblListini" : "tblLivelli"),
+                                         q(fromList ? "IDListino" : "IDLivello")),
+                            {id});
+    if (!owner)
+        return owner.status();
+    if (!owner.value().next())
+        return std::optional<SubtreeStart>();
+    SubtreeStart start{kind, id, owner.value().value(0).toLongLong(), true};
+    owner.value().finish();
+    if (fromList)
+        return std::optional<SubtreeStart>(start);
+
+    // Up the chain from the level: the tree shows it when some level of the chain hangs from
+    // the list itself. UNION stops the walk at the first level met twice, so a loop ends.
+    auto chain = sql::query(db, QStringLiteral("WITH RECURSIVE %1(%2, %3) AS (SELECT %2, %3 FROM %4 WHERE %2 = ? "
+                                               "UNION SELECT l.%2, l.%3 FROM %4 l JOIN %1 a ON l.%2 = a.%3 "
+                                               "WHERE l.%5 = ?) "
+                                               "SELECT COUNT(*) FROM %1 WHERE COALESCE(%3, 0) = 0")
+                                    .arg(q("cteSopra"), q("IDLivello"), q("IDLivelloSuperiore"), q("tblLivelli"),
+                                         q("IDListino")),
+                            {id, start.listId});
+    if (!chain)
+        return chain.status();
+    start.shown = chain.value().next() && chain.value().value(0).toLongLong() > 0;
+    chain.value().finish();
+    return std::optional<SubtreeStart>(start);
+}
+
+SubtreeSql subtreeLevelsSql(const SubtreeStart &start)
+{
+    // The walk never comes back to the start level: that is all a loop through it could do,
+    // and a level below a start that is not in a loop cannot be in one. So the plain
+    // UNION ALL always ends, and no level comes twice.
+    const QString seed = start.kind == NodeKind::List
+        ? QStringLiteral("SELECT %2 FROM %4 WHERE %5 = ? AND COALESCE(%3, 0) = 0")
+        : QStringLiteral("SELECT %2 FROM %4 WHERE %2 = ? AND %5 = ?");
+    const QString with = QStringLiteral("WITH RECURSIVE %1(%2) AS (") + seed
+        + QStringLiteral(" UNION ALL SELECT l.%2 FROM %4 l JOIN %1 s ON l.%3 = s.%2 WHERE l.%5 = ? AND l.%2 <> ?) ");
+    const QVariantList seedValues = start.kind == NodeKind::List ? QVariantList{start.listId}
+                                                                 : QVariantList{start.id, start.listId};
+    const qint64 never = start.kind == NodeKind::List ? 0 : start.id;
+    return {with.arg(subtreeLevelsTable(), q("IDLivello"), q("IDLivelloSuperiore"), q("tblLivelli"), q("IDListino")),
+            seedValues + QVariantList{start.listId, never}};
+}
+
+Result<std::optional<Subtree>> subtree(QSqlDatabase db, NodeKind kind, qint64 id)
+{
+    const Result<std::optional<SubtreeStart>> located = locateSubtree(db, kind, id);
+    if (!located)
+        return located.status();
+    if (!located->has_value())
+        return std::optional<Subtree>();
+    Subtree found{**located, {}, {}};
+    const SubtreeSql levels = subtreeLevelsSql(found.start);
+
+    auto levelRows = sql::query(db, levels.with + QStringLiteral("SELECT %1 FROM %2")
+                                                      .arg(q("IDLivello"), subtreeLevelsTable()),
+                                levels.values);
+    if (!levelRows)
+        return levelRows.status();
+    const bool fromLevel = kind == NodeKind::Level;
+    while (levelRows.value().next()) {
+        const qint64 level = levelRows.value().value(0).toLongLong();
+        if (!(fromLevel && level == id))
+            found.levels.push_back(level);
+    }
+    levelRows.value().finish();
+
+    auto itemRows = sql::query(db, levels.with + QStringLiteral("SELECT v.%1 FROM %2 v JOIN %3 s ON s.%4 = v.%4")
+                                                     .arg(q("IDVoceListino"), q("tblVociListini"), subtreeLevelsTable(),
+                                                          q("IDLivello")),
+                               levels.values);
+    if (!itemRows)
+        return itemRows.status();
+    while (itemRows.value().next())
+        found.items.push_back(itemRows.value().value(0).toLongLong());
+    return std::optional<Subtree>(std::move(found));
+}
+
+} // namespace brenzola
