@@ -234,6 +234,21 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"CONCORRENZA", "Record Modificato", "Il record è stato modificato o eliminato da un altro utente."},
     {"CATALOGO E POSTA", "Collegamento", "Impossibile sostituire il collegamento %1: %2."},
     {"CATALOGO E POSTA", "Elenco File", "Impossibile scrivere l'elenco dei file del catalogo %1: %2."},
+    {"CATALOGO E POSTA", "Interrompi", "Interrompi"},
+    {"CATALOGO E POSTA", "Allegati", "Formato degli allegati"},
+    {"CATALOGO E POSTA", "Indirizzo Non Valido", "L'indirizzo di posta elettronica «%1» non è valido: deve avere la forma nome@dominio, per esempio mario.rossi@esempio.it."},
+    {"CATALOGO E POSTA", "Forma Errata", "indirizzo non della forma nome@dominio"},
+    {"CATALOGO E POSTA", "Nessuno Valido", "Nessun destinatario ha un indirizzo della forma nome@dominio: il messaggio non viene inviato."},
+    {"CATALOGO E POSTA", "Nessuno Accettato", "Il server non ha accettato nessun destinatario: il messaggio non viene inviato."},
+    {"CATALOGO E POSTA", "Non Inviato", "Il messaggio non è stato inviato."},
+    {"CATALOGO E POSTA", "Inviato In Parte", "Il messaggio è stato inviato solo a %1 dei %2 destinatari."},
+    {"CATALOGO E POSTA", "Rifiutati", "Destinatari rifiutati:"},
+    {"CATALOGO E POSTA", "Risposta Server", "Il server ha risposto: %1"},
+    {"CATALOGO E POSTA", "Collegamento Rifiutato", "Il server %1 ha rifiutato il collegamento (%2)."},
+    {"CATALOGO E POSTA", "Server Non Trovato", "Il server %1 non è stato trovato (%2)."},
+    {"CATALOGO E POSTA", "Collegamento Chiuso", "Il server %1 ha chiuso il collegamento (%2)."},
+    {"CATALOGO E POSTA", "Errore Di Rete", "Errore nel collegamento con il server %1: %2."},
+    {"CATALOGO E POSTA", "Allegato MIME", "Allegato: %1 (%2 byte, MIME base64)"},
 });
 
 } // namespace brenzola
