@@ -573,7 +573,8 @@ void SmtpSession::begin(quint64 generation)
 
     const std::optional<Endpoint> endpoint = parseServer(m_server.address, m_server.security);
     if (!endpoint) {
-        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)});
+        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)},
+             m_server.address.trimmed().isEmpty() ? uiText({"CATALOGO E POSTA", "Manca Server"}) : QString());
         return;
     }
     if (m_message.to.isEmpty()) {
@@ -581,7 +582,9 @@ void SmtpSession::begin(quint64 generation)
         return;
     }
     if (!isValidAddress(m_message.senderAddress)) {
-        fail({unusableAddressLine(m_message.senderAddress)}, invalidAddressText(m_message.senderAddress));
+        fail({unusableAddressLine(m_message.senderAddress)}, m_message.senderAddress.isEmpty()
+                                                                 ? uiText({"CATALOGO E POSTA", "Manca Mittente"})
+                                                                 : invalidAddressText(m_message.senderAddress));
         return;
     }
     // A bad address among the recipients is one recipient refused, not the end of the sending.

@@ -249,6 +249,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"CATALOGO E POSTA", "Collegamento Chiuso", "Il server %1 ha chiuso il collegamento (%2)."},
     {"CATALOGO E POSTA", "Errore Di Rete", "Errore nel collegamento con il server %1: %2."},
     {"CATALOGO E POSTA", "Allegato MIME", "Allegato: %1 (%2 byte, MIME base64)"},
+    {"CATALOGO E POSTA", "Manca Server", "Manca il server di posta: indicarlo nelle Impostazioni Generali (Indirizzo del Server SMTP)."},
+    {"CATALOGO E POSTA", "Manca Mittente", "Manca l'indirizzo del mittente: indicarlo nelle Impostazioni Generali (Indirizzo E-mail)."},
 });
 
 } // namespace brenzola

@@ -855,7 +855,8 @@ private slots:
                             const QStringList &lines, const QString &reason = {}) {
             QTest::newRow(name) << address << sender << recipients << lines << (reason.isEmpty() ? lines.last() : reason);
         };
-        row("no server", "", "vendite@ditta.it", one, {"Indirizzo del server SMTP non valido: \"\""});
+        row("no server", "", "vendite@ditta.it", one, {"Indirizzo del server SMTP non valido: \"\""},
+            "Manca il server di posta: indicarlo nelle Impostazioni Generali (Indirizzo del Server SMTP).");
         row("port not a number", "smtp.ditta.it:posta", "vendite@ditta.it", one,
             {"Indirizzo del server SMTP non valido: \"smtp.ditta.it:posta\""});
         row("port 0", "smtp.ditta.it:0", "vendite@ditta.it", one, {"Indirizzo del server SMTP non valido: \"smtp.ditta.it:0\""});
@@ -864,7 +865,8 @@ private slots:
         row("a user in the address", "posta@smtp.ditta.it", "vendite@ditta.it", one,
             {"Indirizzo del server SMTP non valido: \"posta@smtp.ditta.it\""});
         row("no recipient", ok, "vendite@ditta.it", {}, {"Nessun destinatario: il messaggio non viene inviato."});
-        row("no sender address", ok, "", one, {"Indirizzo di posta non valido: \"\""}, mail::invalidAddressText(""));
+        row("no sender address", ok, "", one, {"Indirizzo di posta non valido: \"\""},
+            "Manca l'indirizzo del mittente: indicarlo nelle Impostazioni Generali (Indirizzo E-mail).");
         row("a sender address without @", ok, "vendite", one, {"Indirizzo di posta non valido: \"vendite\""},
             mail::invalidAddressText("vendite"));
         row("a sender address with two @", ok, "uff.vendite@ditta@it", one,
