@@ -15,7 +15,8 @@ Every accepted message is written into MAILBOX as N.eml (the data as received, d
 undone) beside N.json (the envelope, the session and the message as Python's mail parser reads
 it: its text body decoded, and each attachment decoded by its transfer encoding), so that a
 test reads what a real receiver would. A recipient whose address begins with "rifiuta@" is
-refused with 550. PORTFILE receives one "name port" line per port once all of them listen; the
+refused with 550; one whose address begins with "attendi@" gets its reply only after a minute,
+as from a server that stalls (a test ends the session long before). PORTFILE receives one "name port" line per port once all of them listen; the
 server then runs until killed.
 """
 import asyncio
@@ -34,6 +35,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 HOSTNAME = "smtp.prova"
 IDENT = "ESMTP di prova"
+STALL_SECONDS = 60
 
 
 def describe(content):
@@ -79,6 +81,8 @@ class Mailbox:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower().startswith("rifiuta@"):
             return "550 5.1.1 Destinatario rifiutato: " + address
+        if address.lower().startswith("attendi@"):
+            await asyncio.sleep(STALL_SECONDS)
         envelope.rcpt_tos.append(address)
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"

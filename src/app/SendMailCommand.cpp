@@ -1,42 +1,45 @@
 #include "app/SendMailCommand.h"
 
-#include "contacts/MailSettings.h"
-#include "contacts/MailStore.h"
+#include "contacts/MailSending.h"
 #include "core/Settings.h"
 
 #include <QTextStream>
 
-#include <optional>
-
 namespace brenzola::cli {
+
+int exitCodeOf(const mail::Report &report)
+{
+    switch (report.outcome) {
+    case mail::Report::Outcome::Delivered:
+        return 0;
+    case mail::Report::Outcome::Partial:
+        return 2;
+    case mail::Report::Outcome::Failed:
+        break;
+    }
+    return 1;
+}
 
 int sendMail(const Request &request)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const auto store = settings::openStore();
-    const mail::Server server = mail::serverFromSettings(*store);
-    if (server.address.isEmpty()) {
+    const mail::Account account = mail::accountFromSettings(*store);
+    if (account.server.address.isEmpty()) {
         err << QStringLiteral("Manca il server di posta: impostare \"SMTP Server\" nelle impostazioni generali.") << '\n';
         return 1;
     }
-    std::optional<mail::Outgoing> message;
-    if (const int code = onDatabase(QStringLiteral("brenzola-send-mail"), [&](QSqlDatabase db, const Preferences &) {
-            Result<mail::Outgoing> stored = mail::loadOutgoing(db, request.mailId, settings::read(*store, Setting::EmailAddress));
-            if (!stored) {
-                err << stored.error() << '\n';
-                return 1;
-            }
-            message = std::move(stored).value();
-            return 0;
+    return onDatabase(QStringLiteral("brenzola-send-mail"), [&](QSqlDatabase db, const Preferences &) {
+        const mail::Report report = mail::deliverStored(db, request.mailId, account, [&out](const QString &line) {
+            out << line << '\n';
+            out.flush();
         });
-        code != 0)
-        return code;
-    const bool delivered = mail::deliver(*message, server, [&out](const QString &line) {
-        out << line << '\n';
-        out.flush();
+        // The same words the mail editor shows in its message box.
+        if (const QString said = mail::summary(report); !said.isEmpty())
+            err << said << '\n';
+        return exitCodeOf(report);
     });
-    return delivered ? 0 : 1;
 }
 
 } // namespace brenzola::cli

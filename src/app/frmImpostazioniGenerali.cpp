@@ -1,5 +1,7 @@
 #include "app/frmImpostazioniGenerali.h"
 
+#include "contacts/MailAddress.h"
+#include "contacts/SmtpSession.h"
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
@@ -44,6 +46,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     , m_lblSicurezza(new QLabel(this))
     , m_lblUtente(new QLabel(this))
     , m_lblPassword(new QLabel(this))
+    , m_lblAllegati(new QLabel(this))
     , m_lblSezione2(heading(this, "lblSezione_2"))
     , m_lblSet(new QLabel(this))
     , m_txtSmtp(new QLineEdit(this))
@@ -52,6 +55,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     , m_cmbSicurezza(new QComboBox(this))
     , m_txtUtente(new QLineEdit(this))
     , m_txtPassword(new QLineEdit(this))
+    , m_cmbAllegati(new QComboBox(this))
     , m_cmbSet(new QComboBox(this))
     , m_cmdSalva(new QPushButton(this))
     , m_cmdAnnulla(new QPushButton(this))
@@ -75,11 +79,16 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     m_cmbSicurezza->setObjectName(QStringLiteral("cmbSicurezza"));
     m_txtUtente->setObjectName(QStringLiteral("txtUtente"));
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_lblAllegati->setObjectName(QStringLiteral("lblAllegati"));
+    m_cmbAllegati->setObjectName(QStringLiteral("cmbAllegati"));
     // The stored words stay those of the settings file, whatever the captions say.
     m_cmbSicurezza->addItem(QStringLiteral("Nessuna"), QStringLiteral("none"));
     m_cmbSicurezza->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
     m_cmbSicurezza->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
     m_txtPassword->setEchoMode(QLineEdit::Password);
+    // The names of the two ways are the same in every language.
+    for (const mail::AttachmentStyle style : {mail::AttachmentStyle::UUEncode, mail::AttachmentStyle::Mime})
+        m_cmbAllegati->addItem(mail::attachmentStyleText(style), mail::attachmentStyleText(style));
     m_cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
     m_cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
     m_cmbSet->addItems({QStringLiteral("Default"), QStringLiteral("Windows Standard")});
@@ -93,6 +102,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     mail->addRow(m_lblSicurezza, m_cmbSicurezza);
     mail->addRow(m_lblUtente, m_txtUtente);
     mail->addRow(m_lblPassword, m_txtPassword);
+    mail->addRow(m_lblAllegati, m_cmbAllegati);
     auto *look = new QFormLayout;
     look->addRow(m_lblSet, m_cmbSet);
     auto *buttons = new QHBoxLayout;
@@ -129,6 +139,7 @@ void frmImpostazioniGenerali::Init()
     m_lblSicurezza->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sicurezza"}));
     m_lblUtente->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Utente"}));
     m_lblPassword->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Password"}));
+    m_lblAllegati->setText(uiText({"CATALOGO E POSTA", "Allegati"}));
     m_lblSezione2->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2"}));
     m_lblSet->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Set"}));
     m_cmdSalva->setText(uiText({"PULSANTI", "Salva"}));
@@ -142,6 +153,8 @@ void frmImpostazioniGenerali::Init()
     m_cmbSicurezza->setCurrentIndex(std::max(security, 0));
     m_txtUtente->setText(settings::read(*m_store, Setting::SmtpUser));
     m_txtPassword->setText(settings::read(*m_store, Setting::SmtpPassword));
+    const QString style = mail::attachmentStyleText(mail::attachmentStyleFromText(settings::read(*m_store, Setting::MailAttachments)));
+    m_cmbAllegati->setCurrentIndex(std::max(m_cmbAllegati->findData(style), 0));
     // A number the list does not hold leaves the default entry selected.
     const int set = settings::read(*m_store, Setting::IconSet).trimmed().toInt();
     m_cmbSet->setCurrentIndex(set >= 0 && set < m_cmbSet->count() ? set : 0);
@@ -149,6 +162,13 @@ void frmImpostazioniGenerali::Init()
 
 void frmImpostazioniGenerali::save()
 {
+    // Every message goes out from this address: no field is required, but one that is typed must
+    // be an address a server takes.
+    if (const QString address = m_txtEmail->text(); !address.isEmpty() && !mail::isValidAddress(address)) {
+        services::messages().error(QStringLiteral("Brenzola [%1]").arg(m_lblEmail->text()), mail::invalidAddressText(address));
+        m_txtEmail->setFocus();
+        return;
+    }
     const QString caption = QStringLiteral("Brenzola [%1]").arg(StripAmpersand(uiText({"PULSANTI", "Salva"})));
     if (!services::messages().confirm(caption, uiText({"MESSAGGI", "Conferma"})))
         return;
@@ -158,6 +178,7 @@ void frmImpostazioniGenerali::save()
     settings::write(*m_store, Setting::SmtpSecurity, m_cmbSicurezza->currentData().toString());
     settings::write(*m_store, Setting::SmtpUser, m_txtUtente->text());
     settings::write(*m_store, Setting::SmtpPassword, m_txtPassword->text());
+    settings::write(*m_store, Setting::MailAttachments, m_cmbAllegati->currentData().toString());
     settings::write(*m_store, Setting::IconSet, QString::number(m_cmbSet->currentIndex()));
     m_store->sync();
     accept();

@@ -10,8 +10,8 @@ class QSettings;
 
 namespace brenzola {
 
-// The mail account and the icon set of the tree. It writes only the settings store: what it
-// saves takes effect at the next start.
+// The mail account (with how attached files travel) and the icon set of the tree. It writes only
+// the settings store: what it saves takes effect at the next start.
 class frmImpostazioniGenerali : public QDialog {
     Q_OBJECT
 
@@ -37,6 +37,7 @@ private:
     QLabel *m_lblSicurezza;
     QLabel *m_lblUtente;
     QLabel *m_lblPassword;
+    QLabel *m_lblAllegati;
     QLabel *m_lblSezione2;
     QLabel *m_lblSet;
     QLineEdit *m_txtSmtp;
@@ -45,6 +46,7 @@ private:
     QComboBox *m_cmbSicurezza;
     QLineEdit *m_txtUtente;
     QLineEdit *m_txtPassword;
+    QComboBox *m_cmbAllegati;
     QComboBox *m_cmbSet;
     QPushButton *m_cmdSalva;
     QPushButton *m_cmdAnnulla;

@@ -14,4 +14,13 @@ Server serverFromSettings(const QSettings &store)
     return server;
 }
 
+Account accountFromSettings(const QSettings &store)
+{
+    Account account;
+    account.senderAddress = settings::read(store, Setting::EmailAddress);
+    account.server = serverFromSettings(store);
+    account.attachments = attachmentStyleFromText(settings::read(store, Setting::MailAttachments));
+    return account;
+}
+
 } // namespace brenzola::mail

@@ -1,10 +1,15 @@
 #include "contacts/SmtpSession.h"
 
+#include "contacts/MailAddress.h"
 #include "contacts/mdlUUEncode.h"
+#include "core/LanguageStrings.h"
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -76,24 +81,25 @@ std::optional<Endpoint> parseServer(const QString &text, Security security)
     return endpoint;
 }
 
-// An address goes between angle brackets on a command line: a blank, a line break or a
-// bracket in it would end the command early or smuggle in another one.
-bool isUsableAddress(const QString &address)
-{
-    if (address.isEmpty())
-        return false;
-    for (const QChar c : address) {
-        if (c.unicode() <= 32 || c.unicode() == 127 || c == u'<' || c == u'>')
-            return false;
-    }
-    return true;
-}
-
+// The sender's address has been found of the form local@domain: HELO names the local part.
 QByteArray heloName(const QString &senderAddress)
 {
-    const qsizetype at = senderAddress.indexOf(u'@');
-    const QString name = at > 0 ? senderAddress.left(at) : QHostInfo::localHostName();
-    return name.toUtf8();
+    return senderAddress.left(senderAddress.indexOf(u'@')).toUtf8();
+}
+
+// The line the log shows for an address that is not offered to the server. Only an address of
+// the form local@domain goes between angle brackets on a command line: a blank, a line break
+// or a bracket in it would end the command early or smuggle in another one.
+QString unusableAddressLine(const QString &address)
+{
+    return QStringLiteral("Indirizzo di posta non valido: \"%1\"").arg(address);
+}
+
+// The file's name in the message: the text after the last "\" or "/" of its path, as the
+// uuencoded block has always named it.
+QString fileNameOf(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1);
 }
 
 bool isAscii(const QByteArray &bytes)
@@ -289,16 +295,38 @@ QByteArray textHeaders(Transfer transfer)
     return "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: " + transferName(transfer) + "\r\n";
 }
 
-// A MIME parameter: quoted when the value is plain ASCII, in RFC 2231's UTF-8 form otherwise.
+// A MIME parameter as it follows ";" and a line break in a header: name="value" when the value
+// is short printable ASCII; RFC 2231's UTF-8 form otherwise (name*=UTF-8''…, percent-encoded),
+// cut into numbered sections on lines of their own (name*0*=…;, name*1*=…) where one line
+// would pass FoldAt. A reader joins the sections back into the one value.
 QByteArray parameter(const QByteArray &name, const QString &value)
 {
+    // A line holds a leading blank, the parameter and the ";" that may follow it.
+    constexpr qsizetype room = FoldAt - 2;
     const QByteArray bytes = oneLine(value).toUtf8();
-    if (isAscii(bytes)) {
+    const bool printable = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 32 && c < 127; });
+    if (printable) {
         QByteArray quoted = bytes;
         quoted.replace('\\', "\\\\").replace('"', "\\\"");
-        return name + "=\"" + quoted + '"';
+        const QByteArray whole = name + "=\"" + quoted + '"';
+        if (whole.size() <= room)
+            return whole;
     }
-    return name + "*=UTF-8''" + bytes.toPercentEncoding();
+    const QByteArray encoded = "UTF-8''" + bytes.toPercentEncoding();
+    if (name.size() + 2 + encoded.size() <= room)
+        return name + "*=" + encoded;
+    QList<QByteArray> sections;
+    for (qsizetype at = 0; at < encoded.size();) {
+        const QByteArray head = name + '*' + QByteArray::number(sections.size()) + "*=";
+        qsizetype take = std::min(room - head.size(), encoded.size() - at);
+        // A "%XX" is never cut in two.
+        const qsizetype percent = encoded.lastIndexOf('%', at + take - 1);
+        if (at + take < encoded.size() && percent >= at && percent + 3 > at + take)
+            take = percent - at;
+        sections.append(head + encoded.mid(at, take));
+        at += take;
+    }
+    return sections.join(";\r\n ");
 }
 
 // The attachment block as a MIME part of its own, 7-bit, its lines as uuencode wrote them and
@@ -325,6 +353,20 @@ QByteArray attachmentPart(const QByteArray &attachment)
     return part;
 }
 
+// The attached file as a MIME part of its own: its type by its name's ending, its name in the
+// part's headers, its bytes in base64 lines of 76 characters.
+QByteArray filePart(const QString &name, const QByteArray &bytes)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    QByteArray part = "Content-Type: " + type.toLatin1() + ";\r\n " + parameter("name", name) + "\r\n";
+    part += "Content-Disposition: attachment;\r\n " + parameter("filename", name) + "\r\n";
+    part += "Content-Transfer-Encoding: base64\r\n\r\n";
+    const QByteArray base64 = bytes.toBase64();
+    for (qsizetype at = 0; at < base64.size(); at += 76)
+        part += base64.mid(at, 76) + "\r\n";
+    return part;
+}
+
 struct Composed {
     QByteArray data;        // headers, body and the closing ".", as they go on the wire
     QStringList log;        // the lines the log shows for the message
@@ -336,11 +378,18 @@ struct Composed {
 // that must be encoded goes as MIME; with an attachment, the body and the block become parts
 // of their own, so that encoding the body never touches the block: its lines arrive exactly
 // as uuencode wrote them, and a reader that knows "x-uuencode" offers the file by its name.
-Composed compose(const Outgoing &message, const QByteArray &attachment, bool eightBitAccepted)
+// A file sent the MIME way (`file`) always makes the body and the file two parts, the file in
+// base64; the log shows the body and one line that names the file.
+Composed compose(const Outgoing &message, const QByteArray &attachment, const std::optional<QByteArray> &file,
+                 bool eightBitAccepted)
 {
     Composed composed;
-    // The body, an empty line, and the attachment block with its own CR LF, cut into lines.
-    composed.log = textLines(message.body + QStringLiteral("\r\n\r\n") + QString::fromUtf8(attachment) + QStringLiteral("\r\n"));
+    const bool mimeFile = file.has_value();
+    // The body, then (unless the file goes as a part of its own) an empty line and the
+    // attachment block with its own CR LF, cut into lines.
+    composed.log = mimeFile ? textLines(message.body)
+                            : textLines(message.body + QStringLiteral("\r\n\r\n") + QString::fromUtf8(attachment)
+                                        + QStringLiteral("\r\n"));
     const QList<QByteArray> wholeText = utf8Lines(composed.log);
     const Transfer whole = transferFor(wholeText, eightBitAccepted);
 
@@ -353,10 +402,10 @@ Composed compose(const Outgoing &message, const QByteArray &attachment, bool eig
     data += headerLine("Subject", textTokens(message.subject));
     data += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     data += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain.toUtf8() + ">\r\n";
-    if (whole == Transfer::SevenBit) {
+    if (whole == Transfer::SevenBit && !mimeFile) {
         data += "\r\n";
         appendLines(data, wholeText, whole);
-    } else if (attachment.isEmpty()) {
+    } else if (attachment.isEmpty() && !mimeFile) {
         data += "MIME-Version: 1.0\r\n" + textHeaders(whole) + "\r\n";
         appendLines(data, wholeText, whole);
         composed.eightBit = whole == Transfer::EightBit;
@@ -372,9 +421,12 @@ Composed compose(const Outgoing &message, const QByteArray &attachment, bool eig
         data += "\r\n";
         data += "--" + boundary + "\r\n" + textHeaders(bodyTransfer) + "\r\n";
         appendLines(data, body, bodyTransfer);
-        data += "--" + boundary + "\r\n" + attachmentPart(attachment);
+        const QString name = fileNameOf(message.attachmentPath);
+        data += "--" + boundary + "\r\n" + (mimeFile ? filePart(name, *file) : attachmentPart(attachment));
         data += "--" + boundary + "--\r\n";
         composed.eightBit = bodyTransfer == Transfer::EightBit;
+        if (mimeFile)
+            composed.log.append(uiText({"CATALOGO E POSTA", "Allegato MIME"}).arg(name).arg(file->size()));
     }
     data += ".\r\n";
 
@@ -386,6 +438,32 @@ Composed compose(const Outgoing &message, const QByteArray &attachment, bool eig
 QString errorLine(int number)
 {
     return QStringLiteral("Errore n. ") + QString::number(number);
+}
+
+// A socket error in words, for the person who reads the outcome rather than the log.
+QString socketReason(QAbstractSocket::SocketError error, const QString &server, const QString &description)
+{
+    UiString text{"CATALOGO E POSTA", "Errore Di Rete"};
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        text = {"CATALOGO E POSTA", "Collegamento Rifiutato"};
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        text = {"CATALOGO E POSTA", "Server Non Trovato"};
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        text = {"CATALOGO E POSTA", "Collegamento Chiuso"};
+        break;
+    default:
+        break;
+    }
+    return uiText(text).arg(server, description);
+}
+
+QString replyReason(const QByteArray &reply)
+{
+    const QString said = QString::fromUtf8(reply).replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return uiText({"CATALOGO E POSTA", "Risposta Server"}).arg(said);
 }
 
 } // namespace
@@ -413,6 +491,39 @@ QString securityText(Security security)
     return QStringLiteral("none");
 }
 
+AttachmentStyle attachmentStyleFromText(const QString &text)
+{
+    return text.trimmed().compare(QLatin1String("MIME"), Qt::CaseInsensitive) == 0 ? AttachmentStyle::Mime
+                                                                                    : AttachmentStyle::UUEncode;
+}
+
+QString attachmentStyleText(AttachmentStyle style)
+{
+    return style == AttachmentStyle::Mime ? QStringLiteral("MIME") : QStringLiteral("uuencode");
+}
+
+QString summary(const Report &report)
+{
+    if (report.outcome == Report::Outcome::Delivered)
+        return QString();
+    QStringList lines;
+    if (report.outcome == Report::Outcome::Partial) {
+        lines.append(uiText({"CATALOGO E POSTA", "Inviato In Parte"})
+                         .arg(report.accepted.size())
+                         .arg(report.accepted.size() + report.refused.size()));
+    } else {
+        lines.append(uiText({"CATALOGO E POSTA", "Non Inviato"}));
+        if (!report.reason.isEmpty())
+            lines.append(report.reason);
+    }
+    if (!report.refused.isEmpty()) {
+        lines.append(uiText({"CATALOGO E POSTA", "Rifiutati"}));
+        for (const Refusal &refusal : report.refused)
+            lines.append(refusal.recipient.entryText() + QStringLiteral(": ") + refusal.reason);
+    }
+    return lines.join(u'\n');
+}
+
 SmtpSession::SmtpSession(QObject *parent)
     : QObject(parent)
 {
@@ -429,8 +540,24 @@ void SmtpSession::start(const Outgoing &message, const Server &server)
     m_running = true;
     m_message = message;
     m_server = server;
+    m_report = Report();
     // The caller hears of the end through finished() only, even when the session cannot begin.
     QMetaObject::invokeMethod(this, [this, generation = ++m_generation] { begin(generation); }, Qt::QueuedConnection);
+}
+
+void SmtpSession::refuse(const QString &reason)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_report = Report();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason, generation = ++m_generation] {
+            if (m_running && generation == m_generation)
+                fail({reason});
+        },
+        Qt::QueuedConnection);
 }
 
 void SmtpSession::begin(quint64 generation)
@@ -446,21 +573,33 @@ void SmtpSession::begin(quint64 generation)
 
     const std::optional<Endpoint> endpoint = parseServer(m_server.address, m_server.security);
     if (!endpoint) {
-        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)});
+        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)},
+             m_server.address.trimmed().isEmpty() ? uiText({"CATALOGO E POSTA", "Manca Server"}) : QString());
         return;
     }
     if (m_message.to.isEmpty()) {
         fail({QStringLiteral("Nessun destinatario: il messaggio non viene inviato.")});
         return;
     }
-    QStringList addresses{m_message.senderAddress};
-    for (const Recipient &recipient : std::as_const(m_message.to))
-        addresses.append(recipient.address);
-    for (const QString &address : std::as_const(addresses)) {
-        if (!isUsableAddress(address)) {
-            fail({QStringLiteral("Indirizzo di posta non valido: \"%1\"").arg(address)});
-            return;
+    if (!isValidAddress(m_message.senderAddress)) {
+        fail({unusableAddressLine(m_message.senderAddress)}, m_message.senderAddress.isEmpty()
+                                                                 ? uiText({"CATALOGO E POSTA", "Manca Mittente"})
+                                                                 : invalidAddressText(m_message.senderAddress));
+        return;
+    }
+    // A bad address among the recipients is one recipient refused, not the end of the sending.
+    m_offered.clear();
+    for (const Recipient &recipient : std::as_const(m_message.to)) {
+        if (isValidAddress(recipient.address)) {
+            m_offered.append(recipient);
+        } else {
+            emit logLine(unusableAddressLine(recipient.address));
+            m_report.refused.append({recipient, uiText({"CATALOGO E POSTA", "Forma Errata"})});
         }
+    }
+    if (m_offered.isEmpty()) {
+        fail({uiText({"CATALOGO E POSTA", "Nessuno Valido"})});
+        return;
     }
     if (!m_server.user.isEmpty() && m_server.security == Security::None) {
         fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro. "
@@ -472,10 +611,17 @@ void SmtpSession::begin(quint64 generation)
     m_heloName = heloName(m_message.senderAddress);
 
     m_attachment.clear();
-    if (!m_message.attachmentPath.isEmpty()) {
-        m_attachment = UUEncode(m_message.attachmentPath);
-        if (m_attachment.isEmpty())
-            emit logLine(QStringLiteral("Allegato non trovato: ") + m_message.attachmentPath);
+    m_file.reset();
+    if (const QString &path = m_message.attachmentPath; !path.isEmpty()) {
+        if (m_message.attachmentStyle == AttachmentStyle::Mime) {
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+                m_file = file.readAll();
+        } else {
+            m_attachment = UUEncode(path);
+        }
+        if (m_attachment.isEmpty() && !m_file)
+            emit logLine(QStringLiteral("Allegato non trovato: ") + path);
     }
     // Encryption and login need EHLO. So does 8-bit text, to learn whether the server takes
     // it as it is (8BITMIME); without that, the text goes quoted-printable.
@@ -545,7 +691,7 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
                            && std::isdigit(static_cast<unsigned char>(reply[2]));
         if (coded && reply[0] == kind)
             return true;
-        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)});
+        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)}, replyReason(reply));
         return false;
     };
 
@@ -599,16 +745,30 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
             sendRecipient();
         }
         break;
-    case Stage::Recipients:
-        if (expect('2')) {
-            if (++m_nextRecipient < m_message.to.size()) {
-                sendRecipient();
-            } else {
-                m_stage = Stage::Data;
-                send("DATA", QStringLiteral("DATA"));
-            }
+    case Stage::Recipients: {
+        // A refusal (4xx or 5xx) concerns this recipient only; a server closing down (421)
+        // ends the session.
+        const bool coded = reply.size() >= 3 && std::isdigit(static_cast<unsigned char>(reply[1]))
+                           && std::isdigit(static_cast<unsigned char>(reply[2]));
+        const bool refused = coded && (reply[0] == '4' || reply[0] == '5') && !reply.startsWith("421");
+        if (refused) {
+            QByteArray said = reply;
+            m_report.refused.append({m_offered.at(m_nextRecipient), QString::fromUtf8(said.replace("\r\n", " "))});
+        } else if (expect('2')) {
+            m_report.accepted.append(m_offered.at(m_nextRecipient));
+        } else {
+            break;
+        }
+        if (++m_nextRecipient < m_offered.size()) {
+            sendRecipient();
+        } else if (m_report.accepted.isEmpty()) {
+            fail({uiText({"CATALOGO E POSTA", "Nessuno Accettato"})});
+        } else {
+            m_stage = Stage::Data;
+            send("DATA", QStringLiteral("DATA"));
         }
         break;
+    }
     case Stage::Data:
         if (expect('3')) {
             m_stage = Stage::Message;
@@ -630,7 +790,7 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
         break;
     case Stage::Idle:
     case Stage::Handshake:
-        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)});
+        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)}, replyReason(reply));
         break;
     }
 }
@@ -688,7 +848,10 @@ void SmtpSession::authenticate()
 void SmtpSession::sendMailFrom()
 {
     // Only now is it known how the server takes 8-bit text.
-    Composed composed = compose(m_message, m_attachment, m_extended && m_offersEightBit);
+    // The To header names only the addresses offered to the server: no other may reach a header.
+    Outgoing offered = m_message;
+    offered.to = m_offered;
+    Composed composed = compose(offered, m_attachment, m_file, m_extended && m_offersEightBit);
     m_data = std::move(composed.data);
     m_dataLog = std::move(composed.log);
     const QByteArray body = composed.eightBit ? " BODY=8BITMIME" : "";
@@ -700,7 +863,7 @@ void SmtpSession::sendMailFrom()
 
 void SmtpSession::sendRecipient()
 {
-    const Recipient &recipient = m_message.to.at(m_nextRecipient);
+    const Recipient &recipient = m_offered.at(m_nextRecipient);
     m_stage = Stage::Recipients;
     send("RCPT TO:<" + recipient.address.toUtf8() + '>', QStringLiteral("RCPT TO:") + recipient.entryText());
 }
@@ -744,7 +907,8 @@ void SmtpSession::onSocketError()
     const QString description = error == QAbstractSocket::SslHandshakeFailedError && !m_certificateRefusal.isEmpty()
                                     ? m_certificateRefusal
                                     : m_socket->errorString();
-    fail({errorLine(error), description});
+    fail({errorLine(error), description},
+         error == QAbstractSocket::SslHandshakeFailedError ? description : socketReason(error, m_server.address, description));
 }
 
 void SmtpSession::onTimeLimit()
@@ -768,13 +932,19 @@ void SmtpSession::abort()
         m_socket->disconnect(this);
         m_socket->abort();
     }
+    // The server took the message already; only its goodbye was awaited.
+    if (m_stage == Stage::Quit) {
+        end(true);
+        return;
+    }
     fail({QStringLiteral("Invio interrotto.")});
 }
 
-void SmtpSession::fail(const QStringList &lines)
+void SmtpSession::fail(const QStringList &lines, const QString &reason)
 {
     for (const QString &line : lines)
         emit logLine(line);
+    m_report.reason = reason.isEmpty() ? lines.value(lines.size() - 1) : reason;
     end(false);
 }
 
@@ -793,27 +963,46 @@ void SmtpSession::end(bool delivered)
         m_socket->deleteLater();
         m_socket = nullptr;
     }
-    if (delivered)
+    Report report = std::exchange(m_report, Report());
+    if (!delivered) {
+        report.outcome = Report::Outcome::Failed;
+    } else if (report.refused.isEmpty()) {
+        report.outcome = Report::Outcome::Delivered;
         emit logLine(QStringLiteral("Messaggio inviato con successo"));
-    emit finished(delivered);
+    } else {
+        report.outcome = Report::Outcome::Partial;
+        emit logLine(uiText({"CATALOGO E POSTA", "Inviato In Parte"})
+                         .arg(report.accepted.size())
+                         .arg(report.accepted.size() + report.refused.size()));
+    }
+    if (delivered)
+        report.reason.clear();
+    emit finished(report);
 }
 
-bool deliver(const Outgoing &message, const Server &server, const std::function<void(const QString &)> &log)
+Report runToEnd(const std::function<void(SmtpSession &)> &begin, const std::function<void(const QString &)> &log)
 {
     SmtpSession session;
     QEventLoop loop;
-    bool delivered = false;
+    Report report;
     QObject::connect(&session, &SmtpSession::logLine, &session, [&log](const QString &line) {
         if (log)
             log(line);
     });
-    QObject::connect(&session, &SmtpSession::finished, &loop, [&](bool ok) {
-        delivered = ok;
+    QObject::connect(&session, &SmtpSession::finished, &loop, [&](const Report &ended) {
+        report = ended;
         loop.quit();
     });
-    session.start(message, server);
-    loop.exec();
-    return delivered;
+    begin(session);
+    // A session that did not start (one already running) would never end the loop.
+    if (session.running())
+        loop.exec();
+    return report;
+}
+
+Report deliver(const Outgoing &message, const Server &server, const std::function<void(const QString &)> &log)
+{
+    return runToEnd([&](SmtpSession &session) { session.start(message, server); }, log);
 }
 
 } // namespace brenzola::mail

@@ -11,12 +11,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QSslSocket;
 
 // Sending one message by SMTP, driven by the server's replies on the caller's thread. The mail
-// editor starts a session and waits for finished(); the command line runs one through deliver().
-// Every reply and command goes to the log as the user reads it in the editor's log list.
+// editor and the command line start a session through sendStored() (MailSending.h) and wait for
+// finished(); the command line waits on a local event loop. Every reply and command goes to the
+// log as the user reads it in the editor's log list.
 namespace brenzola::mail {
 
 struct Recipient {
@@ -34,6 +36,16 @@ enum class Security { None, StartTls, Tls };
 Security securityFromText(const QString &text);
 QString securityText(Security security);
 
+// How the attached file travels. UUEncode: as a uuencoded block after the body, as this
+// program has always sent it. Mime: a multipart/mixed message whose second part is the file in
+// base64 under its name, which every current mail program offers as an attachment.
+enum class AttachmentStyle { UUEncode, Mime };
+
+// The settings text of each: "uuencode" and "MIME"; read blind to case, any other text is
+// UUEncode.
+AttachmentStyle attachmentStyleFromText(const QString &text);
+QString attachmentStyleText(AttachmentStyle style);
+
 struct Outgoing {
     QString senderName;
     QString senderAddress;
@@ -41,6 +53,7 @@ struct Outgoing {
     QString subject;
     QString body;
     QString attachmentPath;   // empty: no attachment
+    AttachmentStyle attachmentStyle = AttachmentStyle::UUEncode;
 };
 
 struct Server {
@@ -52,6 +65,28 @@ struct Server {
     QList<QSslCertificate> extraCertificates;   // trusted beside the system store
 };
 
+// A recipient the message did not go to: the server refused it, or its address was not one to
+// offer a server at all.
+struct Refusal {
+    Recipient recipient;
+    QString reason;   // the server's reply, or why the address was not offered
+};
+
+// How a sending ended. Delivered: the server took the message for every recipient. Partial: it
+// took it for some, and refused the others. Failed: nobody gets it.
+struct Report {
+    enum class Outcome { Delivered, Partial, Failed };
+    Outcome outcome = Outcome::Failed;
+    QList<Recipient> accepted;
+    QList<Refusal> refused;
+    QString reason;   // a failed sending: why, in words
+};
+
+// What a person is told of a sending that did not reach everyone, in words: whether the
+// message went, to how many, who was refused and why, or why it did not go. Empty for one
+// that was delivered.
+QString summary(const Report &report);
+
 class SmtpSession : public QObject {
     Q_OBJECT
 
@@ -60,16 +95,24 @@ public:
     ~SmtpSession() override;
 
     // Begins sending; the session runs on the event loop and always ends with one finished(),
-    // never inside this call. Ignored while a session runs.
+    // never inside this call. Ignored while a session runs. A recipient whose address is not of
+    // the form local@domain is not offered to the server: it counts as refused. One the server
+    // refuses does not stop the others; the message goes to those it accepts.
     void start(const Outgoing &message, const Server &server);
+    // Ends as a session that could not begin ends: the reason is logged and finished() reports
+    // the failure, on the event loop as for any session. For a message that cannot be sent
+    // before any server is dialled. Ignored while a session runs.
+    void refuse(const QString &reason);
     bool running() const { return m_running; }
-    // Closes the connection at once; finished(false) follows before this returns.
+    // Closes the connection at once; finished() follows before this returns. The message has
+    // not gone, unless the server had taken it already and only the goodbye was awaited.
     void abort();
 
 signals:
     void logLine(const QString &line);
-    // delivered: the server took the message ("Messaggio inviato con successo" is logged).
-    void finished(bool delivered);
+    // The server took the message for all the recipients or for some ("Messaggio inviato con
+    // successo", or how many it went to, is logged last), or nobody gets it.
+    void finished(const brenzola::mail::Report &report);
 
 private:
     enum class Stage {
@@ -89,7 +132,9 @@ private:
     void sendMailFrom();
     void sendRecipient();
     void send(const QByteArray &command, const QString &logText);
-    void fail(const QStringList &lines);
+    // Logs the lines and ends the session as failed; the reason is in words for the report, the
+    // last line when none is given.
+    void fail(const QStringList &lines, const QString &reason = {});
     void end(bool delivered);
 
     QSslSocket *m_socket = nullptr;
@@ -107,18 +152,24 @@ private:
     QString m_host;
     quint16 m_port = 0;
     QByteArray m_heloName;
-    QByteArray m_attachment;    // the uuencoded attachment, empty without one
+    QByteArray m_attachment;    // the uuencoded attachment, empty without one or with MIME
+    std::optional<QByteArray> m_file;   // MIME: the attached file's bytes, none without one
     QByteArray m_data;          // the message as it goes on the wire, final "." included
     QStringList m_dataLog;      // the message as the log shows it
+    QList<Recipient> m_offered;   // the recipients offered to the server, in order
     qsizetype m_nextRecipient = 0;
+    Report m_report;
     QSet<QByteArray> m_authMechanisms;
     bool m_offersStartTls = false;
     bool m_offersEightBit = false;   // 8BITMIME: 8-bit text may travel as it is
     QString m_certificateRefusal;   // why the certificate check failed, for the error that follows
 };
 
-// Runs one session to its end on a local event loop; true when it ended with
-// "Messaggio inviato con successo". For the command line, which has no window to wait in.
-bool deliver(const Outgoing &message, const Server &server, const std::function<void(const QString &)> &log);
+// Runs one session to its end on a local event loop, for a caller that has no window to wait in;
+// `begin` starts it (start(), or sendStored()). Every log line goes to `log`.
+Report runToEnd(const std::function<void(SmtpSession &)> &begin, const std::function<void(const QString &)> &log);
+
+// Sends one message to its end: runToEnd() with start().
+Report deliver(const Outgoing &message, const Server &server, const std::function<void(const QString &)> &log);
 
 } // namespace brenzola::mail

@@ -1,5 +1,7 @@
 #include "contacts/frmMailEditor.h"
 
+#include "contacts/MailAddress.h"
+#include "contacts/MailSending.h"
 #include "contacts/MailSettings.h"
 #include "contacts/MailStore.h"
 #include "contacts/frmSelezioneDestinatari.h"
@@ -105,7 +107,7 @@ frmMailEditor::frmMailEditor(QSqlDatabase db, QWidget *parent)
     Description d;
     d.query = {"tblMail", "IDMail", "", ""};
     d.title = {"FINESTRA MAILER", "Titolo"};
-    d.tools = QStringList{QStringLiteral("mnuInvia")} + standardTools();
+    d.tools = QStringList{QStringLiteral("mnuInvia"), QStringLiteral("mnuInterrompi")} + standardTools();
     d.fields = {{m_id, "IDMail", {}, {}, true, false},
                 {m_da, "strDa"},
                 {m_oggetto, "strOggetto"},
@@ -134,7 +136,7 @@ frmMailEditor::frmMailEditor(QSqlDatabase db, QWidget *parent)
         m_log->addItem(line);
         m_log->scrollToBottom();
     });
-    connect(m_session, &mail::SmtpSession::finished, this, [this](bool) { sendingEnded(); });
+    connect(m_session, &mail::SmtpSession::finished, this, &frmMailEditor::sendingEnded);
 }
 
 frmMailEditor::~frmMailEditor()
@@ -150,6 +152,7 @@ void frmMailEditor::Init()
 {
     RecordEditor::Init();
     setToolCaption(QStringLiteral("mnuInvia"), uiText({"FINESTRA MAILER", "Invia"}), pictures::icon(131));
+    setToolCaption(QStringLiteral("mnuInterrompi"), uiText({"CATALOGO E POSTA", "Interrompi"}), pictures::icon(303));
     // The address every message goes out from.
     m_email->setText(setting(Setting::EmailAddress));
 }
@@ -185,6 +188,7 @@ void frmMailEditor::OpenRecord()
             continue;
         auto *entry = new QListWidgetItem(recipient.contact.entryText(), list);
         entry->setData(Qt::UserRole, recipient.contact.contactId);
+        entry->setData(addressRole, recipient.contact.address);
     }
     QStringList entries;
     for (int row = 0; row < m_mailTo->count(); ++row)
@@ -217,6 +221,23 @@ void frmMailEditor::presetNewRecord()
     const auto store = settings::openStore();
     m_da->setText(settings::read(*store, Setting::EmailFrom));
     m_email->setText(settings::read(*store, Setting::EmailAddress));
+}
+
+// A recipient's address comes from the address book, which may hold one written before
+// addresses were checked, or by another program: it is refused here, where the message is
+// stored, as the address book refuses it where it is typed.
+bool frmMailEditor::validate()
+{
+    if (!RecordEditor::validate())
+        return false;
+    for (int row = 0; row < m_mailTo->count(); ++row) {
+        const QString address = m_mailTo->item(row)->data(addressRole).toString();
+        if (!mail::isValidAddress(address)) {
+            services::messages().error(messageTitle(uiText({"FINESTRA MAILER", "A"})), mail::invalidAddressText(address));
+            return false;
+        }
+    }
+    return true;
 }
 
 RecordEditor::Saved frmMailEditor::save()
@@ -252,6 +273,8 @@ void frmMailEditor::runMemberTool(const QString &key)
 {
     if (key == QLatin1String("mnuInvia"))
         send();
+    else if (key == QLatin1String("mnuInterrompi") && m_sending)
+        m_session->abort();
 }
 
 void frmMailEditor::memberStates()
@@ -267,11 +290,16 @@ void frmMailEditor::memberStates()
                 tool(key)->setEnabled(false);
         }
     }
+    if (QAction *interrompi = tool(QStringLiteral("mnuInterrompi")))
+        interrompi->setEnabled(m_sending);
 }
 
-mail::Server frmMailEditor::server() const
+mail::Account frmMailEditor::account() const
 {
-    return m_serverOverride ? *m_serverOverride : mail::serverFromSettings(*settings::openStore());
+    mail::Account account = mail::accountFromSettings(*settings::openStore());
+    if (m_serverOverride)
+        account.server = *m_serverOverride;
+    return account;
 }
 
 // What goes out is the message as stored, read the same way the command line reads it: the
@@ -286,23 +314,24 @@ void frmMailEditor::send()
     if (services::messages().show(question) != MessageAnswer::Yes)
         return;
     m_log->clear();
-    const Result<mail::Outgoing> message = mail::loadOutgoing(source().database(), *id, setting(Setting::EmailAddress));
-    if (!message) {
-        // The log is where a sending reports, whatever stops it.
-        m_log->addItem(message.error());
-        return;
-    }
     m_busy = std::make_unique<BusyPointer>();
     m_sending = true;
     refreshStates();
-    m_session->start(message.value(), server());
+    mail::sendStored(*m_session, source().database(), *id, account());
 }
 
-void frmMailEditor::sendingEnded()
+// The log tells the dialogue; a sending that did not reach everyone also says so in words, in
+// a box nobody can overlook.
+void frmMailEditor::sendingEnded(const mail::Report &report)
 {
     m_busy.reset();
     m_sending = false;
     refreshStates();
+    if (m_closing || report.outcome == mail::Report::Outcome::Delivered)
+        return;
+    const bool partial = report.outcome == mail::Report::Outcome::Partial;
+    services::messages().show({messageTitle(StripAmpersand(uiText({"FINESTRA MAILER", "Invia"}))), mail::summary(report),
+                               partial ? MessageIcon::Warning : MessageIcon::Error, MessageButtons::Ok});
 }
 
 void frmMailEditor::chooseRecipients(QListWidget *list)
@@ -337,9 +366,13 @@ bool frmMailEditor::eventFilter(QObject *watched, QEvent *event)
 void frmMailEditor::closeEvent(QCloseEvent *event)
 {
     RecordEditor::closeEvent(event);
-    // The session would go on talking to a window that is gone.
-    if (event->isAccepted() && m_session->running())
+    // The session would go on talking to a window that is gone; the person closing it asked
+    // for the end.
+    if (event->isAccepted() && m_session->running()) {
+        m_closing = true;
         m_session->abort();
+        m_closing = false;
+    }
 }
 
 } // namespace brenzola

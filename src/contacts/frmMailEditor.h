@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/MailSettings.h"
 #include "contacts/SmtpSession.h"
 #include "ui/WidgetRecordEditor.h"
 
@@ -26,6 +27,8 @@ public:
     ~frmMailEditor() override;
 
     static constexpr QSize smallestSize{600, 520};
+    // The recipient lists' entries carry the contact's identifier (Qt::UserRole) and address.
+    static constexpr int addressRole = Qt::UserRole + 1;
 
     void Init() override;
 
@@ -39,6 +42,7 @@ public:
     bool sending() const { return m_sending; }
 
 protected:
+    bool validate() override;
     Saved save() override;
     Status remove() override;
     void presetNewRecord() override;
@@ -51,11 +55,11 @@ protected:
 
 private:
     void send();
-    void sendingEnded();
+    void sendingEnded(const mail::Report &report);
     void chooseRecipients(QListWidget *list);
     void chooseAttachment();
-    // The test's server when one is set, the server of the settings otherwise.
-    mail::Server server() const;
+    // The account of the settings, with the test's server when one is set.
+    mail::Account account() const;
 
     QLineEdit *m_id;
     QLineEdit *m_da;
@@ -77,6 +81,7 @@ private:
     std::optional<mail::Server> m_serverOverride;
     std::unique_ptr<BusyPointer> m_busy;
     bool m_sending = false;
+    bool m_closing = false;   // a sending ended by closing the window tells nobody
 };
 
 } // namespace brenzola

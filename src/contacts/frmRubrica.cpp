@@ -1,5 +1,6 @@
 #include "contacts/frmRubrica.h"
 
+#include "contacts/MailAddress.h"
 #include "core/HelpNumbers.h"
 #include "ui/KeyValidator.h"
 
@@ -18,6 +19,7 @@ frmRubrica::frmRubrica(QSqlDatabase db, QWidget *parent)
     QLineEdit *codice = makeField("txtCodice", 10, keytag::Serial);
     QLineEdit *denominazione = makeNameField("txtDenominazione", 50);
     const AddressBlock address = makeAddressBlock();
+    m_email = address.email;
     QLineEdit *sito = makeField("txtSitoWeb", 255, keytag::Http);
     QLabel *lblCodice = makeLabel("lblCodice");
     QLabel *lblSito = makeLabel("lblLinkSitoWeb");
@@ -50,6 +52,20 @@ frmRubrica::frmRubrica(QSqlDatabase db, QWidget *parent)
                      {"strEmail", QStringLiteral("E-mail")},        {"strSitoWeb", QStringLiteral("Sito-Web")}};
     d.helpPage = help::addressBook;
     setUp(std::move(d), form);
+}
+
+// The address is checked where it is typed: the mail editor and the picker take it from here.
+// An empty one is allowed, a contact need not have one.
+bool frmRubrica::validate()
+{
+    if (!RecordEditor::validate())
+        return false;
+    const QString address = m_email->text();
+    if (address.isEmpty() || mail::isValidAddress(address))
+        return true;
+    services::messages().error(messageTitle(uiText({"FINESTRA RUBRICA", "Email"})), mail::invalidAddressText(address));
+    m_email->setFocus();
+    return false;
 }
 
 } // namespace brenzola

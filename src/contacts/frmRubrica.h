@@ -2,6 +2,8 @@
 
 #include "ui/WidgetRecordEditor.h"
 
+class QLineEdit;
+
 namespace brenzola {
 
 // The address book: the contacts of tblRubrica, listed by the initial of their name.
@@ -12,6 +14,13 @@ public:
     explicit frmRubrica(QSqlDatabase db, QWidget *parent = nullptr);
 
     static constexpr QSize smallestSize{560, 480};
+
+protected:
+    // Beyond the required name: an e-mail address, when there is one, of the form local@domain.
+    bool validate() override;
+
+private:
+    QLineEdit *m_email;
 };
 
 } // namespace brenzola

@@ -80,6 +80,7 @@ void frmSelezioneDestinatari::takeTicks()
             continue;
         auto *item = new QListWidgetItem(entry->text(0) + QStringLiteral(" <") + entry->text(1) + u'>', m_list);
         item->setData(Qt::UserRole, *id);
+        item->setData(frmMailEditor::addressRole, entry->text(1));
     }
     if (m_editor)
         m_editor->UpdateList(m_list);

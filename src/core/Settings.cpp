@@ -29,6 +29,8 @@ constexpr SettingDef settingTable[] = {
     {Setting::SmtpSecurity, "Email", "SMTP Security", "none"},
     {Setting::SmtpUser, "Email", "SMTP User", ""},
     {Setting::SmtpPassword, "Email", "SMTP Password", ""},
+    // uuencode as mail has always gone out of this program; MIME for today's mail programs.
+    {Setting::MailAttachments, "Email", "Allegati", "uuencode"},
     {Setting::IconSet, "Aspetto", "Set Icone", "0"},
     {Setting::LastCatalogue, "Web", "Ultimo Catalogo", ""},
 };

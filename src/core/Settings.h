@@ -22,6 +22,7 @@ enum class Setting {
     SmtpSecurity,      // "Email"/"SMTP Security": "none", "starttls" or "tls"
     SmtpUser,          // "Email"/"SMTP User"
     SmtpPassword,      // "Email"/"SMTP Password": the reason the store is kept at mode 0600
+    MailAttachments,   // "Email"/"Allegati": "uuencode" or "MIME", how an attached file travels
     IconSet,           // "Aspetto"/"Set Icone"
     LastCatalogue,     // "Web"/"Ultimo Catalogo": the catalogue folder written last
 };

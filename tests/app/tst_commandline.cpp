@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace brenzola;
 
@@ -282,12 +283,16 @@ private Q_SLOTS:
     }
 
     // A stored message sent from the command line through the mail server of the settings:
-    // the session's log on standard output, exit 0 only once the server took it.
+    // the session's log on standard output; when it did not reach everyone, the mail editor's
+    // words for it on standard error. Exit 0 when every recipient got it, 2 when only some did,
+    // 1 when nobody did.
     void aStoredMessageIsSentFromTheCommandLine()
     {
         if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
             QFAIL(qPrintable(missing));
         const test::SmtpTestServer server = test::SmtpTestServer::fromEnvironment();
+        // The server's mailbox outlives the test: each run finds its own messages by this mark.
+        const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
         Sandbox sandbox;
         QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
         const QString attachment = sandbox.path() + QStringLiteral("/listino.pdf");
@@ -302,21 +307,29 @@ private Q_SLOTS:
             QVERIFY(db.open());
             QSqlQuery query(db);
             QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblRubrica\" (\"IDRubrica\", \"strDenominazione\", \"strEmail\") "
-                                              "VALUES (1, 'Bianchi', 'bianchi@example.it'), (2, 'Verdi', 'verdi@example.it')")));
+                                              "VALUES (1, 'Bianchi', 'bianchi@example.it'), (2, 'Verdi', 'verdi@example.it'), "
+                                              "(3, 'Rifiutato', 'rifiuta@example.it')")));
             QVERIFY(query.prepare(QStringLiteral("INSERT INTO \"tblMail\" (\"IDMail\", \"strDa\", \"strOggetto\", \"strCorpo\", "
                                                  "\"strAllegato\") VALUES (?, 'Negozio Rossi', ?, ?, ?)")));
             query.addBindValue(1);
-            query.addBindValue(QStringLiteral("Listino riga-di-comando"));
+            query.addBindValue(QStringLiteral("Listino ") + mark);
             query.addBindValue(QStringLiteral("Buongiorno,\nil listino."));
             query.addBindValue(attachment);
             QVERIFY(query.exec());
-            query.addBindValue(2);
-            query.addBindValue(QStringLiteral("Nessuno"));
-            query.addBindValue(QStringLiteral("-"));
-            query.addBindValue(QString());
-            QVERIFY(query.exec());
+            const QList<std::pair<int, QString>> more{{2, QStringLiteral("Nessuno")},
+                                                      {3, QStringLiteral("In parte ") + mark},
+                                                      {4, QStringLiteral("Rifiutato ") + mark},
+                                                      {5, QStringLiteral("MIME ") + mark}};
+            for (const auto &[id, subject] : more) {
+                query.addBindValue(id);
+                query.addBindValue(subject);
+                query.addBindValue(QStringLiteral("-"));
+                query.addBindValue(id == 5 ? attachment : QString());
+                QVERIFY(query.exec());
+            }
             QVERIFY(query.exec(QStringLiteral("INSERT INTO \"tblMailTo\" (\"IDMail\", \"IDRubrica\", \"strTipo\") "
-                                              "VALUES (1, 1, 'TO'), (1, 2, 'TO')")));
+                                              "VALUES (1, 1, 'TO'), (1, 2, 'TO'), (3, 1, 'TO'), (3, 3, 'TO'), (4, 3, 'TO'), "
+                                              "(5, 1, 'TO')")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 
@@ -331,19 +344,47 @@ private Q_SLOTS:
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.value(1), QStringLiteral("HELO vendite"));
         QCOMPARE(lines.constLast(), QStringLiteral("Messaggio inviato con successo"));
-        const auto received = server.received(QStringLiteral("riga-di-comando"));
+        const auto received = server.received(QStringLiteral("Listino ") + mark);
         QVERIFY(received);
         QCOMPARE(received->json[QStringLiteral("rcpt_tos")].toArray().size(), 2);
         QVERIFY(received->body().contains("begin 664 listino.pdf"));
+        QVERIFY(run.err.isEmpty());
 
+        const QString refused = QStringLiteral("Rifiutato <rifiuta@example.it>: 550 5.1.1 Destinatario rifiutato: rifiuta@example.it");
+        const Run partial = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("3")});
+        QCOMPARE(partial.exitCode, 2);
+        QCOMPARE(partial.err, QStringLiteral("Il messaggio è stato inviato solo a 1 dei 2 destinatari.\nDestinatari rifiutati:\n")
+                                  + refused + u'\n');
+        QVERIFY(partial.out.endsWith(QStringLiteral("Il messaggio è stato inviato solo a 1 dei 2 destinatari.\n")));
+        const auto some = server.received(QStringLiteral("In parte ") + mark);
+        QVERIFY(some);
+        QCOMPARE(some->json[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{"bianchi@example.it"});
+
+        const Run none = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("4")});
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.err, QStringLiteral("Il messaggio non è stato inviato.\nIl server non ha accettato nessun destinatario: il "
+                                          "messaggio non viene inviato.\nDestinatari rifiutati:\n")
+                               + refused + u'\n');
+        QVERIFY(!server.received(QStringLiteral("Rifiutato ") + mark));
+
+        // A message that cannot be read is not sent: the reason in the log, the words on error.
         const Run unknown = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("9")});
         QCOMPARE(unknown.exitCode, 1);
-        QVERIFY(!unknown.err.trimmed().isEmpty());
-        QVERIFY(unknown.out.isEmpty());
+        QCOMPARE(unknown.out, QStringLiteral("Il messaggio n. 9 non esiste.\n"));
+        QCOMPARE(unknown.err, QStringLiteral("Il messaggio non è stato inviato.\nIl messaggio n. 9 non esiste.\n"));
         const Run nobody = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("2")});
         QCOMPARE(nobody.exitCode, 1);
-        QVERIFY(!nobody.err.trimmed().isEmpty());
-        QVERIFY(nobody.out.isEmpty());
+        QVERIFY(nobody.err.startsWith(QStringLiteral("Il messaggio non è stato inviato.\n")));
+
+        // The attachment goes as the settings say, as from the mail editor.
+        sandbox.writeSettings("[Email]\nSMTP Server=" + server.plain.toUtf8() + "\nEmail=vendite@ditta.it\nAllegati=MIME\n");
+        const Run mime = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("5")});
+        QVERIFY2(mime.exitCode == 0, qPrintable(mime.out + mime.err));
+        const auto attached = server.received(QStringLiteral("MIME ") + mark);
+        QVERIFY(attached);
+        const QJsonArray attachments = attached->json[QStringLiteral("attachments")].toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first()[QStringLiteral("filename")].toString(), QStringLiteral("listino.pdf"));
     }
 
     // A supplier's file imported, a list exported and costs raised, from the command line.

@@ -167,12 +167,18 @@ private Q_SLOTS:
 
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->currentText(), QStringLiteral("Nessuna"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lblAllegati"))->text(), QStringLiteral("Formato degli allegati"));
+        auto *allegati = window.findChild<QComboBox *>(QStringLiteral("cmbAllegati"));
+        QCOMPARE(allegati->count(), 2);
+        QCOMPARE(allegati->currentText(), QStringLiteral("uuencode"));
 
         settings::write(*store, Setting::SmtpServer, QStringLiteral("smtp.bottega.it"));
         settings::write(*store, Setting::IconSet, QStringLiteral("1"));
         settings::write(*store, Setting::SmtpSecurity, QStringLiteral("tls"));
         settings::write(*store, Setting::SmtpUser, QStringLiteral("bottega"));
+        settings::write(*store, Setting::MailAttachments, QStringLiteral("mime"));
         window.Init();
+        QCOMPARE(allegati->currentText(), QStringLiteral("MIME"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp"))->text(), QStringLiteral("smtp.bottega.it"));
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->currentText(), QStringLiteral("TLS"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtUtente"))->text(), QStringLiteral("bottega"));
@@ -202,6 +208,7 @@ private Q_SLOTS:
         window.findChild<QComboBox *>(QStringLiteral("cmbSicurezza"))->setCurrentIndex(1);
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtUtente")), QStringLiteral("negozio"));
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtPassword")), QStringLiteral("cannella"));
+        window.findChild<QComboBox *>(QStringLiteral("cmbAllegati"))->setCurrentIndex(1);
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdSalva")), Qt::LeftButton);
 
         QCOMPARE(scripted.messages->shown.size(), 1);
@@ -216,6 +223,49 @@ private Q_SLOTS:
         QCOMPARE(settings::read(*store, Setting::SmtpPassword), yes ? QStringLiteral("cannella") : QString());
         QCOMPARE(settings::read(*store, Setting::EmailFrom), yes ? QStringLiteral("Negozio Rossi") : QString());
         QCOMPARE(settings::read(*store, Setting::IconSet), yes ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(settings::read(*store, Setting::MailAttachments), yes ? QStringLiteral("MIME") : QStringLiteral("uuencode"));
+    }
+
+    // Every message goes out from the address typed here: one that is not of the form
+    // local@domain is refused before anything is asked or written. None at all is allowed.
+    void theSenderAddressIsChecked_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("none") << "" << true;
+        QTest::newRow("an address") << "vendite@negozio.it" << true;
+        QTest::newRow("no @") << "vendite" << false;
+        QTest::newRow("no domain") << "vendite@negozio" << false;
+    }
+
+    void theSenderAddressIsChecked()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        const ScriptedServices scripted = ScriptedServices::install();
+        scripted.messages->answers.enqueue(MessageAnswer::Yes);
+        const auto store = freshStore();
+        frmImpostazioniGenerali window(nullptr, store.get());
+        window.Init();
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtSmtp")), QStringLiteral("mail.negozio.it"));
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtEmail")), address);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdSalva")), Qt::LeftButton);
+
+        QCOMPARE(scripted.messages->shown.size(), 1);
+        const Message told = scripted.messages->shown.first();
+        QCOMPARE(window.isVisible(), !accepted);
+        QCOMPARE(settings::read(*store, Setting::SmtpServer), accepted ? QStringLiteral("mail.negozio.it") : QString());
+        QCOMPARE(settings::read(*store, Setting::EmailAddress), accepted ? address : QString());
+        if (accepted) {
+            QCOMPARE(told.text, QStringLiteral("Confermi l'operazione?"));
+            return;
+        }
+        QCOMPARE(told.caption, QStringLiteral("Brenzola [Indirizzo E-mail]"));
+        QCOMPARE(told.icon, MessageIcon::Error);
+        QCOMPARE(told.text, QStringLiteral("L'indirizzo di posta elettronica «%1» non è valido: deve avere la forma "
+                                           "nome@dominio, per esempio mario.rossi@esempio.it.")
+                                .arg(address));
     }
 
     void cancelWritesNothing()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -790,11 +791,14 @@ private Q_SLOTS:
 
         send(server);
         QVERIFY(m_window->sending());
-        QCOMPARE(usableTools(), QStringList{"mnuChiudi"});
+        QCOMPARE(usableTools(), (QStringList{"mnuInterrompi", "mnuChiudi"}));
         QVERIFY(QGuiApplication::overrideCursor());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(usableTools(), browsingTools);
+        // A message that reached everyone needs no box: the log says it.
+        QCOMPARE(m_services.messages->shown.size(), 2);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Warning);
         const QStringList log = entries("lstLOG");
         QVERIFY(!log.contains(QStringLiteral("sessione precedente")));
         QCOMPARE(log.last(), QStringLiteral("Messaggio inviato con successo"));
@@ -842,7 +846,7 @@ private Q_SLOTS:
     }
 
     // However a sending ends, the pointer and the tools come back; a message that cannot go
-    // says why in the log.
+    // says why in the log, and in words in a box.
     void aSendingThatFailsGivesTheWindowBack()
     {
         const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
@@ -857,10 +861,13 @@ private Q_SLOTS:
         open();
 
         send(server);
-        QVERIFY(!m_window->sending());
-        QCOMPARE(entries("lstLOG"),
-                 QStringList{"Il messaggio n. 1 non ha destinatari con un indirizzo di posta elettronica."});
+        QTRY_VERIFY(!m_window->sending());
+        const QString nobody = QStringLiteral("Il messaggio n. 1 non ha destinatari con un indirizzo di posta elettronica.");
+        QCOMPARE(entries("lstLOG"), QStringList{nobody});
         QCOMPARE(usableTools(), browsingTools);
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Invia]"));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Il messaggio non è stato inviato.\n") + nobody);
 
         click("mnuSuccessivo");
         send(server);
@@ -868,8 +875,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(usableTools(), browsingTools);
-        QVERIFY(!entries("lstLOG").isEmpty());
-        QVERIFY(!entries("lstLOG").contains(QStringLiteral("Messaggio inviato con successo")));
+        QCOMPARE(entries("lstLOG"), (QStringList{"Errore n. 0", "Connection refused"}));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_services.messages->shown.last().text,
+                 QStringLiteral("Il messaggio non è stato inviato.\nIl server %1 ha rifiutato il collegamento "
+                                "(Connection refused).")
+                     .arg(server.address));
     }
 
     // A server that never answers keeps the session open until the window closes.
@@ -889,6 +900,192 @@ private Q_SLOTS:
         QVERIFY(!m_window->isVisible());
         QVERIFY(!m_window->sending());
         QVERIFY(!QGuiApplication::overrideCursor());
+        // Whoever closes the window asked for the end: no box tells of it.
+        QCOMPARE(m_services.messages->shown.size(), 1);
+    }
+
+    // The server refuses a recipient: the others get the message, and a box says who did not
+    // and why; when it refuses them all, nothing goes and the box says that. An address stored
+    // before addresses were checked is refused here, not sent to the server.
+    void refusedRecipientsAreNamedInABox_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QStringList>("delivered");   // empty: no message arrives
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::addColumn<QString>("text");
+        const QString refused = QStringLiteral("Nessuno <rifiuta@esempio.it>: 550 5.1.1 Destinatario rifiutato: rifiuta@esempio.it");
+        QTest::newRow("one of two refused")
+            << QStringList{"Anna", "Nessuno"} << QStringList{"anna@esempio.it", "rifiuta@esempio.it"}
+            << QStringList{"anna@esempio.it"} << MessageIcon::Warning
+            << "Il messaggio è stato inviato solo a 1 dei 2 destinatari.\nDestinatari rifiutati:\n" + refused;
+        QTest::newRow("all refused") << QStringList{"Nessuno"} << QStringList{"rifiuta@esempio.it"} << QStringList()
+                                     << MessageIcon::Error
+                                     << "Il messaggio non è stato inviato.\nIl server non ha accettato nessun destinatario: il "
+                                        "messaggio non viene inviato.\nDestinatari rifiutati:\n" + refused;
+        QTest::newRow("an address stored unchecked")
+            << QStringList{"Anna", "Vecchio"} << QStringList{"anna@esempio.it", "vecchio.esempio.it"}
+            << QStringList{"anna@esempio.it"} << MessageIcon::Warning
+            << "Il messaggio è stato inviato solo a 1 dei 2 destinatari.\nDestinatari rifiutati:\n"
+               "Vecchio <vecchio.esempio.it>: indirizzo non della forma nome@dominio";
+    }
+
+    void refusedRecipientsAreNamedInABox()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, delivered);
+        QFETCH(MessageIcon, icon);
+        QFETCH(QString, text);
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString subject = QStringLiteral("Rifiutati %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QVERIFY(addMail(db(), 1, subject, QStringLiteral("Testo")));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY(addRecipient(db(), 1, addContact(db(), names[i], addresses[i])));
+        open();
+        mail::Server server;
+        server.address = smtp.plain;
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+
+        QCOMPARE(m_services.messages->shown.size(), 2);
+        const Message told = m_services.messages->shown.last();
+        QCOMPARE(told.caption, QStringLiteral("Brenzola [Invia]"));
+        QCOMPARE(told.icon, icon);
+        QCOMPARE(told.text, text);
+        QCOMPARE(entries("lstLOG").last(), text.section(u'\n', delivered.isEmpty() ? 1 : 0, delivered.isEmpty() ? 1 : 0));
+        const auto received = smtp.received(subject);
+        QCOMPARE(bool(received), !delivered.isEmpty());
+        if (received) {
+            QStringList to;
+            for (const QJsonValue &address : received->json.value(QStringLiteral("rcpt_tos")).toArray())
+                to.append(address.toString());
+            QCOMPARE(to, delivered);
+        }
+    }
+
+    // While the server keeps the window waiting, Interrompi ends the sending at once. It is
+    // usable only then.
+    void interrompiEndsAStalledSending()
+    {
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString subject = QStringLiteral("Lento %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QVERIFY(addMail(db(), 1, subject));
+        QVERIFY(addRecipient(db(), 1, addContact(db(), QStringLiteral("Lento"), QStringLiteral("attendi@esempio.it"))));
+        open();
+        QAction *interrompi = m_window->tool(QStringLiteral("mnuInterrompi"));
+        QCOMPARE(interrompi->text(), QStringLiteral("Interrompi"));
+        QVERIFY(!interrompi->icon().isNull());
+        QVERIFY(!interrompi->isEnabled());
+
+        mail::Server server;
+        server.address = smtp.plain;
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(entries("lstLOG").contains(QStringLiteral("RCPT TO:Lento <attendi@esempio.it>")), 10000);
+        // The server sits on its reply.
+        QTest::qWait(300);
+        QVERIFY(m_window->sending());
+        QVERIFY(interrompi->isEnabled());
+        QCOMPARE(usableTools(), (QStringList{"mnuInterrompi", "mnuChiudi"}));
+
+        click("mnuInterrompi");
+        QVERIFY(!m_window->sending());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(!interrompi->isEnabled());
+        QCOMPARE(usableTools(), browsingTools);
+        QCOMPARE(entries("lstLOG").last(), QStringLiteral("Invio interrotto."));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Il messaggio non è stato inviato.\nInvio interrotto."));
+        QVERIFY(!smtp.received(subject));
+    }
+
+    // A recipient whose stored address is not of the form local@domain (written before the
+    // address book checked addresses) is shown as it is, but a message to it is not saved.
+    void aBadRecipientAddressIsRefusedOnSave()
+    {
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        const qint64 vecchio = addContact(db(), QStringLiteral("Vecchio"), QStringLiteral("vecchio.esempio.it"));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Primo")));
+        QVERIFY(addRecipient(db(), 1, vecchio));
+        open();
+        QCOMPARE(field("txtA")->text(), QStringLiteral("Vecchio <vecchio.esempio.it>"));
+        const QString refusal = QStringLiteral("L'indirizzo di posta elettronica «vecchio.esempio.it» non è valido: deve avere "
+                                               "la forma nome@dominio, per esempio mario.rossi@esempio.it.");
+
+        // As read with the message, then as picked.
+        click("mnuModifica");
+        body()->setPlainText(QStringLiteral("Nuovo testo"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [A:]"));
+        QCOMPARE(m_services.messages->shown.last().text, refusal);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+        QVERIFY(pickRecipients({QStringLiteral("Anna"), QStringLiteral("Vecchio")}));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().text, refusal);
+        QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", vecchio)});
+
+        QVERIFY(pickRecipients({QStringLiteral("Anna")}));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QCOMPARE(recipientRows(db(), 1), QStringList{row("TO", anna)});
+    }
+
+    // "Allegati" in the settings decides how the editor sends the file: uuencoded in the text as
+    // always, or as a MIME attachment that a mail reader counts as one.
+    void theAttachmentTravelsAsTheSettingsSay_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("attachments");
+        QTest::newRow("uuencode") << "uuencode" << 0;
+        QTest::newRow("MIME") << "MIME" << 1;
+    }
+
+    void theAttachmentTravelsAsTheSettingsSay()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, attachments);
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("listino.pdf"));
+        const QByteArray bytes("%PDF-1.4\n\x00\x01\xff fine", 19);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        settings::write(*settings::openStore(), Setting::MailAttachments, setting);
+        const QString subject = QStringLiteral("Allegato %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QVERIFY(addMail(db(), 1, subject, QStringLiteral("Vedi allegato"), path));
+        QVERIFY(addRecipient(db(), 1, addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")))));
+        open();
+        mail::Server server;
+        server.address = smtp.plain;
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+        QCOMPARE(entries("lstLOG").last(), QStringLiteral("Messaggio inviato con successo"));
+
+        const auto received = smtp.received(subject);
+        QVERIFY(received);
+        const QJsonArray found = received->json.value(QStringLiteral("attachments")).toArray();
+        QCOMPARE(found.size(), attachments);
+        if (attachments == 0) {
+            QVERIFY(received->body().contains("\r\nbegin 664 listino.pdf\r\n"));
+            return;
+        }
+        const QJsonObject attachment = found.first().toObject();
+        QCOMPARE(attachment.value(QStringLiteral("filename")).toString(), QStringLiteral("listino.pdf"));
+        QCOMPARE(attachment.value(QStringLiteral("content_type")).toString(), QStringLiteral("application/pdf"));
+        QCOMPARE(QByteArray::fromBase64(attachment.value(QStringLiteral("data")).toString().toLatin1()), bytes);
     }
 };
 

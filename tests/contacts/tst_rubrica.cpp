@@ -39,6 +39,15 @@ bool addContact(QSqlDatabase db, const QString &name, const QString &phone = {})
     return insert.exec();
 }
 
+// Types the text key by key, letters beyond ASCII included (keyClicks knows only ASCII keys).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const auto key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
 } // namespace
 
 class TestRubrica : public QObject, public test::ArchiveHarness<frmRubrica> {
@@ -453,7 +462,8 @@ private Q_SLOTS:
     }
 
     // Text that looks like SQL is only text: typed into every field, it is stored and shown
-    // as the field took it, and nothing else changes.
+    // as the field took it, and nothing else changes. The e-mail field, which takes only an
+    // address, gets one with a quote and a comment mark.
     void sqlInTheFieldsIsStoredAsTyped()
     {
         QVERIFY(addContact(db(), QStringLiteral("1 Testimone")));
@@ -464,7 +474,7 @@ private Q_SLOTS:
         for (QLineEdit *edit : m_window->findChildren<QLineEdit *>()) {
             if (edit->isReadOnly())
                 continue;
-            QTest::keyClicks(edit, attack);
+            QTest::keyClicks(edit, edit->objectName() == QLatin1String("txtEMail") ? QStringLiteral("o'brien--@esempio.it") : attack);
             typed.insert(edit->objectName(), edit->text());
         }
         QCOMPARE(typed.size(), 10);
@@ -499,6 +509,85 @@ private Q_SLOTS:
         QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::RightButton);
         QTest::mouseClick(m_window->findChild<QLabel *>(QStringLiteral("lblLinkSitoWeb")), Qt::LeftButton);
         QCOMPARE(m_services.shell->opened, opened);
+    }
+
+    // The e-mail address, when there is one, must be of the form local@domain: anything else is
+    // refused with a message that names it, before the save is even asked, and the window keeps
+    // what was typed.
+    void theEmailAddressIsChecked_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("none") << "" << true;
+        QTest::newRow("plain") << "info@esempio.it" << true;
+        QTest::newRow("dotted, subdomain") << "mario.rossi@posta.esempio.it" << true;
+        QTest::newRow("no @") << "info.esempio.it" << false;
+        QTest::newRow("no dot in the domain") << "info@esempio" << false;
+        QTest::newRow("two @") << "info@@esempio.it" << false;
+        QTest::newRow("accented") << "niccolò@esempio.it" << false;
+        QTest::newRow("comma") << "info@esempio,it" << false;
+    }
+
+    void theEmailAddressIsChecked()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        open();
+        click("mnuNuovo");
+        QTest::keyClicks(field("txtDenominazione"), QStringLiteral("1 Nuovo"));
+        typeText(field("txtEMail"), address);
+        QCOMPARE(field("txtEMail")->text(), address);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+
+        QSqlQuery stored(db());
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strEmail\" FROM \"tblRubrica\"")));
+        if (accepted) {
+            QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+            QVERIFY(stored.next());
+            QCOMPARE(stored.value(0).toString(), address);
+            return;
+        }
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        const Message told = m_services.messages->shown.first();
+        QCOMPARE(told.caption, QStringLiteral("Brenzola [Email]"));
+        QCOMPARE(told.text, QStringLiteral("L'indirizzo di posta elettronica «%1» non è valido: deve avere la forma "
+                                           "nome@dominio, per esempio mario.rossi@esempio.it.")
+                                .arg(address));
+        QCOMPARE(told.icon, MessageIcon::Error);
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Adding));
+        QCOMPARE(field("txtEMail")->text(), address);
+        QVERIFY(!stored.next());
+    }
+
+    // An address stored before addresses were checked, or by another program, is shown as it
+    // is; the contact is saved again only once the address is put right.
+    void anAddressStoredUncheckedMustBeMendedToSave()
+    {
+        QSqlQuery insert(db());
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO \"tblRubrica\" (\"strDenominazione\", \"strEmail\") "
+                                           "VALUES ('1 Vecchio', 'vecchio.esempio.it')")));
+        open();
+        QCOMPARE(field("txtEMail")->text(), QStringLiteral("vecchio.esempio.it"));
+        QCOMPARE(gridColumn(4), QStringList{"vecchio.esempio.it"});
+
+        click("mnuModifica");
+        QTest::keyClicks(field("txtTelefono"), QStringLiteral("06 1234"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_services.messages->shown.last().caption, QStringLiteral("Brenzola [Email]"));
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));
+
+        field("txtEMail")->clear();
+        QTest::keyClicks(field("txtEMail"), QStringLiteral("vecchio@esempio.it"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        click("mnuSalva");
+        QCOMPARE(m_window->editMode(), int(RecordEditor::Browsing));
+        QSqlQuery stored(db());
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strEmail\", \"strTelefono\" FROM \"tblRubrica\"")));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("vecchio@esempio.it"));
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("06 1234"));
     }
 
     void printShowsTheCurrentContact()

@@ -1,9 +1,9 @@
+#include "contacts/MailAddress.h"
 #include "contacts/SmtpSession.h"
 #include "contacts/mdlUUEncode.h"
 #include "support/SmtpTestServer.h"
 
 #include <QElapsedTimer>
-#include <QHostInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,7 +27,8 @@ namespace {
 QStringList everyLine;
 
 struct Outcome {
-    bool delivered = false;
+    mail::Report report;
+    bool delivered = false;   // to every recipient
     QStringList log;
     QString joined() const { return log.join(u'\n'); }
 };
@@ -35,11 +36,27 @@ struct Outcome {
 Outcome send(const Outgoing &message, const mail::Server &server)
 {
     Outcome outcome;
-    outcome.delivered = mail::deliver(message, server, [&outcome](const QString &line) {
+    outcome.report = mail::deliver(message, server, [&outcome](const QString &line) {
         outcome.log.append(line);
         everyLine.append(line);
     });
+    outcome.delivered = outcome.report.outcome == mail::Report::Outcome::Delivered;
     return outcome;
+}
+
+QStringList addressesOf(const QList<Recipient> &recipients)
+{
+    QStringList addresses;
+    for (const Recipient &recipient : recipients)
+        addresses.append(recipient.address);
+    return addresses;
+}
+
+// The file of the test's bytes in the folder.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A word no other message carries in its subject, to find this one in the shared mailbox.
@@ -392,17 +409,21 @@ private slots:
     }
 
     // ASCII text keeps the attachment block where it always was: after the body and an empty
-    // line, with two empty lines closing it.
+    // line, with two empty lines closing it. A file that is not there leaves the message as one
+    // without an attachment, whichever way files travel.
     void attachmentFollowsTheBody_data()
     {
         QTest::addColumn<QString>("fileName");   // empty: the path names no file
-        QTest::newRow("attached") << "listino.txt";
-        QTest::newRow("missing") << "";
+        QTest::addColumn<mail::AttachmentStyle>("style");
+        QTest::newRow("attached") << "listino.txt" << mail::AttachmentStyle::UUEncode;
+        QTest::newRow("missing") << "" << mail::AttachmentStyle::UUEncode;
+        QTest::newRow("missing, MIME") << "" << mail::AttachmentStyle::Mime;
     }
 
     void attachmentFollowsTheBody()
     {
         QFETCH(QString, fileName);
+        QFETCH(mail::AttachmentStyle, style);
         QTemporaryDir folder;
         const QString path = folder.filePath(fileName.isEmpty() ? QStringLiteral("manca.txt") : fileName);
         if (!fileName.isEmpty()) {
@@ -414,6 +435,7 @@ private slots:
         Outgoing outgoing = message(subject);
         outgoing.body = QStringLiteral("Vedi allegato");
         outgoing.attachmentPath = path;
+        outgoing.attachmentStyle = style;
         const Outcome outcome = send(outgoing, server(m_server.plain));
         QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
 
@@ -508,19 +530,153 @@ private slots:
         QVERIFY(received->data.contains("\r\n\r\n" + block.replace("\n", "\r\n") + "--"));
     }
 
-    void refusedRecipientEndsTheSession()
+    // Sent the MIME way, the file is a part of its own, in base64 under its name (RFC 2231 when
+    // the name is not ASCII, in sections when it is long), beside the body in whatever encoding
+    // the body needs: a mail reader counts one attachment and gives back its bytes.
+    void mimeAttachmentIsAPartOfItsOwn_data()
     {
-        const QString subject = QStringLiteral("Rifiutato ") + token();
-        const Outcome outcome = send(message(subject, {{1, "Anna", "anna@example.com"}, {2, "Nessuno", "rifiuta@example.com"}}),
-                                     server(m_server.plain));
-        QVERIFY(!outcome.delivered);
-        QCOMPARE(outcome.log.mid(outcome.log.size() - 3),
-                 (QStringList{"RCPT TO:Nessuno <rifiuta@example.com>",
-                              "550 5.1.1 Destinatario rifiutato: rifiuta@example.com",
-                              "SMTP Error: 550 5.1.1 Destinatario rifiutato: rifiuta@example.com"}));
-        QVERIFY(!outcome.log.contains(QStringLiteral("DATA")));
-        QVERIFY(!outcome.log.contains(QStringLiteral("QUIT")));
-        QVERIFY(!m_server.received(subject));
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("bodyEncoding");
+
+        const SmtpTestServer smtp = SmtpTestServer::fromEnvironment();
+        QByteArray every;
+        for (int i = 0; i < 700; ++i)
+            every.append(char(i % 256));
+        const QString accented = QStringLiteral("Ecco il listino più recente.\n.\nCordialità");
+        QTest::newRow("plain name") << smtp.plain << "Vedi allegato" << "listino.pdf" << every << "application/pdf" << "7bit";
+        QTest::newRow("accented name") << smtp.sevenBit << "Vedi allegato" << "listino città \"1\".bin" << every
+                                       << "application/octet-stream" << "7bit";
+        QTest::newRow("long accented name") << smtp.sevenBit << "Vedi allegato"
+                                            << QStringLiteral("prezzi di città ").repeated(9) + QStringLiteral("àè.txt")
+                                            << QByteArray("Prezzi\n") << "text/plain" << "7bit";
+        QTest::newRow("long ASCII name") << smtp.plain << "Vedi allegato"
+                                         << QStringLiteral("listino-").repeated(12) + QStringLiteral("fine.bin") << every
+                                         << "application/octet-stream" << "7bit";
+        QTest::newRow("accented body, 7-bit server") << smtp.sevenBit << accented << "listino.bin" << every
+                                                     << "application/octet-stream" << "quoted-printable";
+        QTest::newRow("accented body, 8BITMIME") << smtp.plain << accented << "listino.bin" << every
+                                                 << "application/octet-stream" << "8bit";
+        QTest::newRow("empty file") << smtp.plain << "Vedi allegato" << "vuoto.bin" << QByteArray()
+                                    << "application/octet-stream" << "7bit";
+    }
+
+    void mimeAttachmentIsAPartOfItsOwn()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, body);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, contentType);
+        QFETCH(QString, bodyEncoding);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(fileName);
+        QVERIFY(writeFile(path, bytes));
+        const QString subject = QStringLiteral("MIME ") + token();
+        Outgoing outgoing = message(subject);
+        outgoing.body = body;
+        outgoing.attachmentPath = path;
+        outgoing.attachmentStyle = mail::AttachmentStyle::Mime;
+        const Outcome outcome = send(outgoing, server(address));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
+        // The log shows the body, then names the file instead of its base64 lines.
+        const qsizetype start = outcome.log.indexOf("Subject:" + subject) + 1;
+        const QStringList bodyLines = body.split(u'\n');
+        const QString named = QStringLiteral("Allegato: %1 (%2 byte, MIME base64)").arg(fileName).arg(bytes.size());
+        QCOMPARE(outcome.log.mid(start, bodyLines.size() + 2), bodyLines + QStringList({named, "."}));
+
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        const QJsonObject &json = received->json;
+        QVERIFY(jsonText(json["headers"].toObject(), "Content-Type").startsWith(QStringLiteral("multipart/mixed;")));
+        QCOMPARE(jsonText(json["text_headers"].toObject(), "Content-Transfer-Encoding"), bodyEncoding);
+        QCOMPARE(jsonText(json, "body"), QString(body).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        const QJsonArray attachments = json["attachments"].toArray();
+        QCOMPARE(attachments.size(), 1);
+        const QJsonObject attachment = attachments.first().toObject();
+        QCOMPARE(jsonText(attachment, "filename"), fileName);
+        QCOMPARE(jsonText(attachment, "content_type"), contentType);
+        QCOMPARE(jsonText(attachment, "encoding"), QStringLiteral("base64"));
+        QCOMPARE(QByteArray::fromBase64(jsonText(attachment, "data").toLatin1()), bytes);
+        QCOMPARE(jsonStrings(json["defects"]), QStringList());
+        // No line of the message is longer than a mail reader's screen, headers included.
+        for (const QByteArray &line : received->data.split('\n'))
+            QVERIFY2(line.size() <= 79, line.constData());
+        QVERIFY(!received->data.contains("begin 664"));
+    }
+
+    // A recipient the server refuses, or whose address is not one to offer it, does not stop
+    // the others: the message goes to those the server accepts, and the report names the rest
+    // with the reason. With nobody accepted there is no DATA, and the sending failed.
+    void aRefusedRecipientDoesNotStopTheOthers_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QString>("summary");
+
+        const QString refusedBy = QStringLiteral("550 5.1.1 Destinatario rifiutato: ");
+        QTest::newRow("one refused between two accepted")
+            << QStringList{"anna@example.com", "rifiuta@example.com", "bruno@example.org"}
+            << QStringList{"anna@example.com", "bruno@example.org"}
+            << "Il messaggio è stato inviato solo a 2 dei 3 destinatari."
+            << "Il messaggio è stato inviato solo a 2 dei 3 destinatari.\nDestinatari rifiutati:\n"
+               "Destinatario 2 <rifiuta@example.com>: " + refusedBy + "rifiuta@example.com";
+        QTest::newRow("a bad address beside a good one")
+            << QStringList{"anna rossi@example.com", "anna@example.com"} << QStringList{"anna@example.com"}
+            << "Il messaggio è stato inviato solo a 1 dei 2 destinatari."
+            << "Il messaggio è stato inviato solo a 1 dei 2 destinatari.\nDestinatari rifiutati:\n"
+               "Destinatario 1 <anna rossi@example.com>: indirizzo non della forma nome@dominio";
+        QTest::newRow("every recipient refused")
+            << QStringList{"rifiuta@example.com", "rifiuta@example.org"} << QStringList()
+            << "Il server non ha accettato nessun destinatario: il messaggio non viene inviato."
+            << "Il messaggio non è stato inviato.\n"
+               "Il server non ha accettato nessun destinatario: il messaggio non viene inviato.\n"
+               "Destinatari rifiutati:\n"
+               "Destinatario 1 <rifiuta@example.com>: " + refusedBy + "rifiuta@example.com\n"
+               "Destinatario 2 <rifiuta@example.org>: " + refusedBy + "rifiuta@example.org";
+    }
+
+    void aRefusedRecipientDoesNotStopTheOthers()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, accepted);
+        QFETCH(QString, lastLine);
+        QFETCH(QString, summary);
+
+        QList<Recipient> to;
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            to.append({i + 1, QStringLiteral("Destinatario %1").arg(i + 1), addresses[i]});
+        const QString subject = QStringLiteral("Rifiutati ") + token();
+        const Outcome outcome = send(message(subject, to), server(m_server.plain));
+
+        QCOMPARE(outcome.log.constLast(), lastLine);
+        QCOMPARE(mail::summary(outcome.report), summary);
+        QCOMPARE(addressesOf(outcome.report.accepted), accepted);
+        QCOMPARE(outcome.report.accepted.size() + outcome.report.refused.size(), addresses.size());
+        // Only an address of the right form is ever put to the server.
+        for (const QString &address : addresses) {
+            const bool offered = mail::isValidAddress(address);
+            QCOMPARE(outcome.log.contains(QStringLiteral("RCPT TO:") + to.at(addresses.indexOf(address)).entryText()), offered);
+            QCOMPARE(outcome.log.contains(QStringLiteral("Indirizzo di posta non valido: \"%1\"").arg(address)), !offered);
+        }
+        const auto received = m_server.received(subject);
+        if (accepted.isEmpty()) {
+            QCOMPARE(outcome.report.outcome, mail::Report::Outcome::Failed);
+            QVERIFY(!outcome.log.contains(QStringLiteral("DATA")));
+            QVERIFY(!received);
+            return;
+        }
+        QCOMPARE(outcome.report.outcome, mail::Report::Outcome::Partial);
+        QVERIFY(outcome.log.contains(QStringLiteral("QUIT")));
+        QVERIFY(!outcome.log.contains(QStringLiteral("Messaggio inviato con successo")));
+        QVERIFY(received);
+        QCOMPARE(jsonStrings(received->json["rcpt_tos"]), accepted);
+        QCOMPARE(jsonStrings(received->json["defects"]), QStringList());
     }
 
     void heloNamesTheSender_data()
@@ -528,8 +684,7 @@ private slots:
         QTest::addColumn<QString>("senderAddress");
         QTest::addColumn<QString>("helo");
         QTest::newRow("the part before the @") << "vendite@ditta.it" << "vendite";
-        QTest::newRow("the first @ counts") << "uff.vendite@ditta@it" << "uff.vendite";
-        QTest::newRow("no @: this machine's name") << "vendite" << QHostInfo::localHostName();
+        QTest::newRow("a dotted local part") << "uff.vendite@mail.ditta.it" << "uff.vendite";
     }
 
     void heloNamesTheSender()
@@ -540,12 +695,11 @@ private slots:
         Outgoing outgoing = message(subject);
         outgoing.senderAddress = senderAddress;
         const Outcome outcome = send(outgoing, server(m_server.plain));
+        QVERIFY2(outcome.delivered, qPrintable(outcome.joined()));
         QCOMPARE(outcome.log.value(1), QStringLiteral("HELO ") + helo);
-        if (outcome.delivered) {
-            const auto received = m_server.received(subject);
-            QVERIFY(received);
-            QCOMPARE(jsonText(received->json, "helo"), helo);
-        }
+        const auto received = m_server.received(subject);
+        QVERIFY(received);
+        QCOMPARE(jsonText(received->json, "helo"), helo);
     }
 
     // With a login the dialogue goes through EHLO, whose reply runs over several lines; the
@@ -622,6 +776,7 @@ private slots:
         const Outcome outcome = send(message(QStringLiteral("Sbagliata ") + token()), tls);
         QVERIFY(!outcome.delivered);
         QCOMPARE(outcome.log.constLast(), QStringLiteral("SMTP Error: 535 5.7.8 Authentication credentials invalid"));
+        QCOMPARE(outcome.report.reason, QStringLiteral("Il server ha risposto: 535 5.7.8 Authentication credentials invalid"));
         QVERIFY(!outcome.joined().contains(tls.password));
         QVERIFY(!outcome.joined().contains(QString::fromLatin1(tls.password.toUtf8().toBase64())));
     }
@@ -683,31 +838,44 @@ private slots:
         QVERIFY(!listener.hasPendingConnections());
     }
 
+    // Nothing is dialled for a message that cannot go: the log says why, and so does the
+    // report, in words.
     void unusableSettingsStopBeforeDialling_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QStringList>("recipients");
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("reason");
         const QString ok = QStringLiteral("127.0.0.1:1");
         const QStringList one{"anna@example.com"};
-        QTest::newRow("no server") << "" << "vendite@ditta.it" << one << "Indirizzo del server SMTP non valido: \"\"";
-        QTest::newRow("port not a number") << "smtp.ditta.it:posta" << "vendite@ditta.it" << one
-                                           << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:posta\"";
-        QTest::newRow("port 0") << "smtp.ditta.it:0" << "vendite@ditta.it" << one
-                                << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:0\"";
-        QTest::newRow("port too high") << "smtp.ditta.it:70000" << "vendite@ditta.it" << one
-                                       << "Indirizzo del server SMTP non valido: \"smtp.ditta.it:70000\"";
-        QTest::newRow("a user in the address") << "posta@smtp.ditta.it" << "vendite@ditta.it" << one
-                                               << "Indirizzo del server SMTP non valido: \"posta@smtp.ditta.it\"";
-        QTest::newRow("no recipient") << ok << "vendite@ditta.it" << QStringList()
-                                      << "Nessun destinatario: il messaggio non viene inviato.";
-        QTest::newRow("no sender address") << ok << "" << one << "Indirizzo di posta non valido: \"\"";
-        QTest::newRow("a command smuggled into an address")
-            << ok << "vendite@ditta.it" << QStringList{"anna@example.com>\r\nRCPT TO:<spia@example.com"}
-            << "Indirizzo di posta non valido: \"anna@example.com>\r\nRCPT TO:<spia@example.com\"";
-        QTest::newRow("a blank in an address") << ok << "vendite@ditta.it" << QStringList{"anna rossi@example.com"}
-                                               << "Indirizzo di posta non valido: \"anna rossi@example.com\"";
+        const QString noneValid
+            = QStringLiteral("Nessun destinatario ha un indirizzo della forma nome@dominio: il messaggio non viene inviato.");
+        const auto row = [](const char *name, const QString &address, const QString &sender, const QStringList &recipients,
+                            const QStringList &lines, const QString &reason = {}) {
+            QTest::newRow(name) << address << sender << recipients << lines << (reason.isEmpty() ? lines.last() : reason);
+        };
+        row("no server", "", "vendite@ditta.it", one, {"Indirizzo del server SMTP non valido: \"\""},
+            "Manca il server di posta: indicarlo nelle Impostazioni Generali (Indirizzo del Server SMTP).");
+        row("port not a number", "smtp.ditta.it:posta", "vendite@ditta.it", one,
+            {"Indirizzo del server SMTP non valido: \"smtp.ditta.it:posta\""});
+        row("port 0", "smtp.ditta.it:0", "vendite@ditta.it", one, {"Indirizzo del server SMTP non valido: \"smtp.ditta.it:0\""});
+        row("port too high", "smtp.ditta.it:70000", "vendite@ditta.it", one,
+            {"Indirizzo del server SMTP non valido: \"smtp.ditta.it:70000\""});
+        row("a user in the address", "posta@smtp.ditta.it", "vendite@ditta.it", one,
+            {"Indirizzo del server SMTP non valido: \"posta@smtp.ditta.it\""});
+        row("no recipient", ok, "vendite@ditta.it", {}, {"Nessun destinatario: il messaggio non viene inviato."});
+        row("no sender address", ok, "", one, {"Indirizzo di posta non valido: \"\""},
+            "Manca l'indirizzo del mittente: indicarlo nelle Impostazioni Generali (Indirizzo E-mail).");
+        row("a sender address without @", ok, "vendite", one, {"Indirizzo di posta non valido: \"vendite\""},
+            mail::invalidAddressText("vendite"));
+        row("a sender address with two @", ok, "uff.vendite@ditta@it", one,
+            {"Indirizzo di posta non valido: \"uff.vendite@ditta@it\""}, mail::invalidAddressText("uff.vendite@ditta@it"));
+        row("a command smuggled into an address", ok, "vendite@ditta.it",
+            {"anna@example.com>\r\nRCPT TO:<spia@example.com"},
+            {"Indirizzo di posta non valido: \"anna@example.com>\r\nRCPT TO:<spia@example.com\"", noneValid});
+        row("a blank in an address", ok, "vendite@ditta.it", {"anna rossi@example.com"},
+            {"Indirizzo di posta non valido: \"anna rossi@example.com\"", noneValid});
     }
 
     void unusableSettingsStopBeforeDialling()
@@ -715,23 +883,67 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, sender);
         QFETCH(QStringList, recipients);
-        QFETCH(QString, line);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, reason);
         Outgoing outgoing = message(QStringLiteral("Impostazioni"), {});
         outgoing.senderAddress = sender;
         for (const QString &recipient : recipients)
             outgoing.to.append({1, QStringLiteral("Anna"), recipient});
         const Outcome outcome = send(outgoing, server(address));
-        QVERIFY(!outcome.delivered);
-        QCOMPARE(outcome.log, QStringList{line});
+        QCOMPARE(outcome.report.outcome, mail::Report::Outcome::Failed);
+        QCOMPARE(outcome.log, lines);
+        QCOMPARE(outcome.report.reason, reason);
+        QVERIFY(mail::summary(outcome.report).startsWith(QStringLiteral("Il messaggio non è stato inviato.\n") + reason));
     }
 
-    // A socket error is logged as the editor always showed it: its number, then its text.
+    // The form an address must have before it is stored or offered to a server.
+    void addressesOfTheFormLocalAtDomain_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        for (const char *good : {"mario.rossi@esempio.it", "a@b.it", "MARIO@ESEMPIO.IT", "info+listini@ditta.co.uk",
+                                 "o'brien@example.ie", "x_y-z@sub-domain.example.com", "ordini#2@ditta.it", "123@456.it"})
+            QTest::newRow(good) << QString::fromLatin1(good) << true;
+        const QString longLocal = QString(65, u'a') + QStringLiteral("@esempio.it");
+        const auto ofLength = [](int dees) {
+            return QString(64, u'a') + u'@' + QString(63, u'b') + u'.' + QString(63, u'c') + u'.' + QString(dees, u'd')
+                + QStringLiteral(".it");
+        };
+        QTest::newRow("254 characters") << ofLength(58) << true;
+        for (const QString &bad : {QString(), QStringLiteral("mario"), QStringLiteral("mario@"), QStringLiteral("@esempio.it"),
+                                   QStringLiteral("mario@esempio"), QStringLiteral("mario@@esempio.it"),
+                                   QStringLiteral("mario@a@b.it"), QStringLiteral("mario rossi@esempio.it"),
+                                   QStringLiteral(" mario@esempio.it"), QStringLiteral("mario@esempio.it "),
+                                   QStringLiteral(".mario@esempio.it"), QStringLiteral("mario.@esempio.it"),
+                                   QStringLiteral("ma..rio@esempio.it"), QStringLiteral("mario@-esempio.it"),
+                                   QStringLiteral("mario@esempio-.it"), QStringLiteral("mario@esempio..it"),
+                                   QStringLiteral("mario@.esempio.it"), QStringLiteral("mario@esempio.it."),
+                                   QStringLiteral("niccolò@esempio.it"), QStringLiteral("mario@città.it"),
+                                   QStringLiteral("mario@[192.0.2.1]"), QStringLiteral("\"mario\"@esempio.it"),
+                                   QStringLiteral("mario@esempio.it>\r\nRCPT TO:<spia@x.it"), QStringLiteral("<mario@esempio.it>"),
+                                   QStringLiteral("mario,anna@esempio.it"), longLocal, ofLength(59)})
+            QTest::newRow(qPrintable(QStringLiteral("bad: ") + QString(bad).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n")).left(40)))
+                << bad << false;
+    }
+
+    void addressesOfTheFormLocalAtDomain()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(mail::isValidAddress(address), valid);
+    }
+
+    // A socket error is logged as the editor always showed it, its number then its text; the
+    // report says it in words.
     void connectionRefusedIsLoggedWithItsNumber()
     {
-        const Outcome outcome = send(message(QStringLiteral("Nessuno")),
-                                     server(QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+        const Outcome outcome = send(message(QStringLiteral("Nessuno")), server(address));
         QVERIFY(!outcome.delivered);
         QCOMPARE(outcome.log, (QStringList{"Errore n. 0", "Connection refused"}));
+        QCOMPARE(mail::summary(outcome.report),
+                 QStringLiteral("Il messaggio non è stato inviato.\nIl server %1 ha rifiutato il collegamento (Connection refused).")
+                     .arg(address));
     }
 
     void serverHangingUpIsAnError()
@@ -748,6 +960,9 @@ private slots:
         QVERIFY(!outcome.delivered);
         QCOMPARE(outcome.log,
                  (QStringList{"220 ciao", "HELO vendite", "Errore n. 1", "The remote host closed the connection"}));
+        QCOMPARE(outcome.report.reason, QStringLiteral("Il server 127.0.0.1:%1 ha chiuso il collegamento (The remote host "
+                                                       "closed the connection).")
+                                            .arg(rude.serverPort()));
     }
 
     // A server that stops answering ends the session at the time limit, with the connection
@@ -782,7 +997,9 @@ private slots:
         QVERIFY(session.running());
         QVERIFY(finished.wait(8000));
         QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(finished.first().first().toBool(), false);
+        const auto report = finished.first().first().value<mail::Report>();
+        QCOMPARE(report.outcome, mail::Report::Outcome::Failed);
+        QCOMPARE(report.reason, QStringLiteral("Il server non ha risposto entro 2 secondi."));
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"Errore n. 5", "Il server non ha risposto entro 2 secondi."}));
         QVERIFY(!session.running());
         QVERIFY(peer);
@@ -805,7 +1022,7 @@ private slots:
 
         session.abort();
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(finished.first().first().value<mail::Report>().outcome, mail::Report::Outcome::Failed);
         QCOMPARE(log, QStringList{"Invio interrotto."});
         QVERIFY(!session.running());
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);

@@ -36,6 +36,7 @@ private Q_SLOTS:
         QCOMPARE(prefs.iconSet, 0);
         QCOMPARE(settings::read(*store, Setting::SmtpSecurity), QStringLiteral("none"));
         QCOMPARE(settings::read(*store, Setting::SmtpUser), QString());
+        QCOMPARE(settings::read(*store, Setting::MailAttachments), QStringLiteral("uuencode"));
         QCOMPARE(prefs.imageKeys.list, QStringLiteral("Listino"));
         QVERIFY(prefs.connection);
         QVERIFY(!prefs.connection->isPostgreSql());
@@ -56,6 +57,7 @@ private Q_SLOTS:
             {Setting::SmtpSecurity, QStringLiteral("starttls")},
             {Setting::SmtpUser, QStringLiteral("mario")},
             {Setting::SmtpPassword, QStringLiteral("cannella")},
+            {Setting::MailAttachments, QStringLiteral("MIME")},
         };
         for (const auto &[setting, value] : values)
             settings::write(*store, setting, value);
@@ -72,6 +74,7 @@ private Q_SLOTS:
         QCOMPARE(raw.value(QStringLiteral("Email/SMTP Security")).toString(), QStringLiteral("starttls"));
         QCOMPARE(raw.value(QStringLiteral("Email/SMTP User")).toString(), QStringLiteral("mario"));
         QCOMPARE(raw.value(QStringLiteral("Email/SMTP Password")).toString(), QStringLiteral("cannella"));
+        QCOMPARE(raw.value(QStringLiteral("Email/Allegati")).toString(), QStringLiteral("MIME"));
         // The store holds a password: nobody but its owner may read it.
         QCOMPARE(QFile::permissions(store->fileName()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -14,7 +14,9 @@
 // refuse 8-bit data, two STARTTLS ports with a login (one offering only AUTH LOGIN) and an
 // implicit-TLS port with a login, all behind a certificate of a throw-away authority. Every
 // message it accepts lands in the mailbox folder; tests find theirs by a word of its subject
-// that no other test uses.
+// that no other test uses. On every port a recipient whose address begins with "rifiuta@" is
+// refused (550), and one that begins with "attendi@" gets no reply for a minute: a stalled
+// server.
 namespace brenzola::test {
 
 struct SmtpTestServer {
