@@ -1,8 +1,10 @@
 #include "BenchSupport.h"
 
 #include "core/Database.h"
+#include "core/Transaction.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -164,6 +166,45 @@ int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const
     cleanup();
     benchmark::Shutdown();
     return status;
+}
+
+bool run(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+bool fillChainedList(QSqlDatabase db, const ChainedList &shape)
+{
+    Transaction transaction(db);
+    const QString percentColumns =
+        shape.itemPercentages ? QStringLiteral(", \"curRicaricoPercentuale\", \"curScontoPercentuale\"") : QString();
+    const QString percentValues = shape.itemPercentages ? QStringLiteral(", 300000, 100000") : QString();
+    return run(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (?, 'Listino')"),
+               {shape.listId})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                              "\"strDescrizione\") "
+                              "SELECT x, CASE WHEN (x - 1) % ? = 0 THEN 0 ELSE x - 1 END, CAST(? AS integer), "
+                              "CASE (x - 1) % ? WHEN 0 THEN 'E' WHEN 1 THEN 'D' WHEN 2 THEN 'C' WHEN 3 THEN 'B' "
+                              "ELSE 'A' END || ' livello' FROM n"),
+               {shape.levels, shape.depth, shape.listId, shape.depth})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strDescrizione\", "
+                              "\"curCosto\", \"curAliquotaIVA\"%1) "
+                              "SELECT x, (x - 1) / ? + 1, 'Voce', 10000 * (x % 977 + 1), 220000%2 FROM n")
+                   .arg(percentColumns, percentValues),
+               {shape.levels * shape.itemsPerLevel, shape.itemsPerLevel})
+        && transaction.commit().ok();
 }
 
 } // namespace brenzola::bench

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,23 @@ enum class Analyze { ServerOnly, EveryEngine };
 // database when it cannot be made or fill() fails.
 QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
                      const std::function<bool(QSqlDatabase)> &fill, Analyze analyze = Analyze::ServerOnly);
+
+// Runs one statement with its values; on failure prints the statement and the error.
+bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// One price list of chains of levels: level n hangs from n − 1 unless it starts a chain of
+// `depth`, and the deeper a level the earlier its letter, so that a walk in name order would
+// meet children before parents. Each level holds itemsPerLevel items with costs of their own
+// and VAT 22 %; with itemPercentages each item also has its own markup (30 %) and discount
+// (10 %). All in one transaction.
+struct ChainedList {
+    qint64 listId = 1;
+    int levels = 0;
+    int itemsPerLevel = 0;
+    int depth = 5;
+    bool itemPercentages = false;
+};
+bool fillChainedList(QSqlDatabase db, const ChainedList &shape);
 
 // Closes every prepared database and drops the throw-away ones; call it before exiting.
 void cleanup();

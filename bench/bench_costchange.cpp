@@ -39,41 +39,11 @@ int itemCount()
     return levelCount() * itemsPerLevel();
 }
 
-bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
+using bench::run;
 
-// Chains of five levels: level n hangs from n − 1 unless it starts a chain. The deeper a
-// level, the earlier its letter. Every item has its own VAT, markup and discount.
 bool fill(QSqlDatabase db)
 {
-    Transaction transaction(db);
-    return run(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (?, 'Listino')"),
-               {listId})
-        && run(db,
-               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
-                              "\"strDescrizione\") "
-                              "SELECT x, CASE WHEN (x - 1) % ? = 0 THEN 0 ELSE x - 1 END, CAST(? AS integer), "
-                              "CASE (x - 1) % ? WHEN 0 THEN 'E' WHEN 1 THEN 'D' WHEN 2 THEN 'C' WHEN 3 THEN 'B' "
-                              "ELSE 'A' END || ' livello' FROM n"),
-               {levelCount(), depth, listId, depth})
-        && run(db,
-               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strDescrizione\", "
-                              "\"curCosto\", \"curAliquotaIVA\", \"curRicaricoPercentuale\", \"curScontoPercentuale\") "
-                              "SELECT x, (x - 1) / ? + 1, 'Voce', 10000 * (x % 977 + 1), 220000, 300000, 100000 FROM n"),
-               {itemCount(), itemsPerLevel()})
-        && transaction.commit().ok();
+    return bench::fillChainedList(db, {listId, levelCount(), itemsPerLevel(), depth, true});
 }
 
 QSqlDatabase prepare(const QString &engine)
