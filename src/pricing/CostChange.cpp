@@ -139,12 +139,18 @@ Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::
     const QString update = QStringLiteral("UPDATE %1 SET %2 FROM %3 w WHERE %1.%4 = w.%4")
                                .arg(q("tblVociListini"), assignments.join(QStringLiteral(", ")), q(workTable),
                                     q("IDVoceListino"));
-    const QString empty = QStringLiteral("DELETE FROM %1").arg(q(workTable));
+    // A server keeps what DELETE leaves behind until a vacuum, which never comes to a temporary
+    // table: emptied so, each batch would scan all the batches before it. And without fresh
+    // statistics the planner takes the table for large and joins it by scanning every item of
+    // the database, where it should look each of the batch's rows up by its key.
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    const QString empty = (server ? QStringLiteral("TRUNCATE %1") : QStringLiteral("DELETE FROM %1")).arg(q(workTable));
+    const QString analyze = QStringLiteral("ANALYZE %1").arg(q(workTable));
 
     for (qsizetype from = 0; from < qsizetype(values.size()); from += rowsPerBatch * width) {
         const auto batch =
             values.subspan(std::size_t(from), std::min<std::size_t>(rowsPerBatch * width, values.size() - from));
-        if (Status s = sql::execute(db, empty); !s)
+        if (Status s = run(db, empty); !s)
             return s;
         if (Status s = sql::insertIntegers(db, workTable,
                                            {workColumns[0], workColumns[1], workColumns[2], workColumns[3],
@@ -152,6 +158,10 @@ Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::
                                            batch);
             !s)
             return s;
+        if (server) {
+            if (Status s = run(db, analyze); !s)
+                return s;
+        }
         if (Status s = sql::execute(db, update); !s)
             return s;
         written(qsizetype(batch.size()) / width);
