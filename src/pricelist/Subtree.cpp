@@ -58,16 +58,16 @@ SubtreeSql subtreeLevelsSql(const SubtreeStart &start)
     // The walk never comes back to the start level: that is all a loop through it could do,
     // and a level below a start that is not in a loop cannot be in one. So the plain
     // UNION ALL always ends, and no level comes twice.
-    const QString seed = start.kind == NodeKind::List
+    const QString top = start.kind == NodeKind::List
         ? QStringLiteral("SELECT %2 FROM %4 WHERE %5 = ? AND COALESCE(%3, 0) = 0")
         : QStringLiteral("SELECT %2 FROM %4 WHERE %2 = ? AND %5 = ?");
-    const QString with = QStringLiteral("WITH RECURSIVE %1(%2) AS (") + seed
+    const QString with = QStringLiteral("WITH RECURSIVE %1(%2) AS (") + top
         + QStringLiteral(" UNION ALL SELECT l.%2 FROM %4 l JOIN %1 s ON l.%3 = s.%2 WHERE l.%5 = ? AND l.%2 <> ?) ");
-    const QVariantList seedValues = start.kind == NodeKind::List ? QVariantList{start.listId}
+    const QVariantList topValues = start.kind == NodeKind::List ? QVariantList{start.listId}
                                                                  : QVariantList{start.id, start.listId};
     const qint64 never = start.kind == NodeKind::List ? 0 : start.id;
     return {with.arg(subtreeLevelsTable(), q("IDLivello"), q("IDLivelloSuperiore"), q("tblLivelli"), q("IDListino")),
-            seedValues + QVariantList{start.listId, never}};
+            topValues + QVariantList{start.listId, never}};
 }
 
 Result<std::optional<Subtree>> subtree(QSqlDatabase db, NodeKind kind, qint64 id)

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSqlError>
+#include <QThread>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace brenzola {
 
@@ -391,16 +395,43 @@ void frmImportaListino::import()
     m_pbrImporta->setValue(0);
     m_pbrImporta->setVisible(true);
     refreshButtons();
-    // apply() runs on this thread; turning the event loop from its progress keeps the window
-    // painted and lets "Annulla" reach the flag it checks between rows.
-    const Result<supplier::Plan> applied = supplier::apply(
-        m_db, m_levelId, *m_table, mapping(), &*m_plan,
-        [this](int done, int total) {
-            m_pbrImporta->setMaximum(std::max(total, 1));
-            m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
-            QCoreApplication::processEvents();
-        },
-        &m_cancelled);
+    // The import writes through a connection of its own on a worker thread, so the window
+    // keeps answering (its bar, "Annulla") while no event ever runs inside the open
+    // transaction; this thread only waits for the worker, turning its event loop.
+    const QString workerName = QStringLiteral("brenzola-import-%1").arg(quintptr(this));
+    const QString mainName = m_db.connectionName();
+    const supplier::Table &table = *m_table;
+    const supplier::Mapping chosen = mapping();
+    const supplier::Plan &previewed = *m_plan;
+    const qint64 levelId = m_levelId;
+    Result<supplier::Plan> applied = Status::failure(QString());
+    QEventLoop waiting;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        {
+            QSqlDatabase own = QSqlDatabase::cloneDatabase(mainName, workerName);
+            if (!own.open()) {
+                applied = Status::failure(own.lastError().text());
+            } else {
+                applied = supplier::apply(
+                    own, levelId, table, chosen, &previewed,
+                    [this](int done, int total) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, done, total] {
+                                m_pbrImporta->setMaximum(std::max(total, 1));
+                                m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
+                            },
+                            Qt::QueuedConnection);
+                    },
+                    &m_cancelled);
+            }
+        }
+        QSqlDatabase::removeDatabase(workerName);
+    }));
+    connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    worker->start();
+    waiting.exec();
+    worker->wait();
     m_importing = false;
     m_pbrImporta->setVisible(false);
 
