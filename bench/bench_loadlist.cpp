@@ -15,13 +15,14 @@
 #include "BenchSupport.h"
 
 #include "pricelist/ListLoader.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -106,11 +107,11 @@ QSqlDatabase prepare(const QString &engine)
     return bench::prepare(engine, QStringLiteral("brz_loadlist"), fill, bench::Analyze::EveryEngine);
 }
 
-// The list shown in a pane, as the program shows it.
+// The list shown in a pane and opened by the user, as the program shows it.
 void showList(frmStrutturaListini &pane)
 {
-    pane.addListNode(listId, QStringLiteral("Listino grande"));
-    pane.OpenListino(listId);
+    const QModelIndex list = pane.model()->addList(listId, QStringLiteral("Listino grande"));
+    pane.tvwLivelli()->expand(list);
     QApplication::processEvents();
 }
 
@@ -129,7 +130,7 @@ void BM_LoadIntoPane(benchmark::State &state, const QString &engine)
     for (auto _ : state) {
         showList(pane);
         state.PauseTiming();
-        if (pane.tvwLivelli()->topLevelItem(0)->childCount() != levelCount() / depth) {
+        if (pane.model()->rowCount(pane.model()->index(0, 0)) != levelCount() / depth) {
             state.SkipWithError("wrong tree");
             return;
         }

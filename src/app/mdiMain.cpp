@@ -14,6 +14,7 @@
 #include "pricelist/frmEsploraListino.h"
 #include "pricelist/frmEsportaListino.h"
 #include "pricelist/frmImportaListino.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "pricing/frmProprietaListino.h"
@@ -41,7 +42,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -217,7 +218,7 @@ void mdiMain::fillToolBar(QToolBar *bar, const QString &band)
 
 void mdiMain::bindShortcuts()
 {
-    QTreeWidget *tree = m_treePane->tvwLivelli();
+    QTreeView *tree = m_treePane->tvwLivelli();
     for (const ShortcutBinding &binding : shortcutBindings) {
         QAction *tool = action(QString::fromUtf8(binding.key));
         tool->setShortcut(QKeySequence(binding.keys));
@@ -305,14 +306,17 @@ void mdiMain::registerProgramWindows()
     registerChildWindow(
         QStringLiteral("frmCerca"), [this] { return new frmCerca(m_treePane); },
         [](QWidget *window) { static_cast<frmCerca *>(window)->Init(); });
-    m_treePane->setListDialog([](frmStrutturaListini *p, int kind, const QString &key) {
-        frmProprietaListino dialog(p->database(), p);
-        dialog.Init(p, key, kind);
+    // The property dialogs parent on the pane and report their hand-down on its bar.
+    m_treePane->setListDialog([this](PriceListModel *model, int kind, const QString &key) {
+        frmProprietaListino dialog(model->database(), m_treePane);
+        dialog.setProgress(m_treePane->progress());
+        dialog.Init(model, key, kind);
         dialog.exec();
     });
-    m_treePane->setLevelDialog([](frmStrutturaListini *p, int kind, const QString &) {
-        frmProprietaLivello dialog(p->database(), p);
-        dialog.Init(p, kind);
+    m_treePane->setLevelDialog([this](PriceListModel *model, int kind, const QString &key) {
+        frmProprietaLivello dialog(model->database(), m_treePane);
+        dialog.setProgress(m_treePane->progress());
+        dialog.Init(model, kind, key);
         dialog.exec();
     });
     // Every explorer is a window of its own, each keeping its own place.
@@ -330,27 +334,27 @@ void mdiMain::registerProgramWindows()
         wizard.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiGeneratoreHTML"), [this] { m_treePane->ShowHTMLGenerator(); });
-    m_treePane->setImportOpener([](frmStrutturaListini *p) {
-        frmImportaListino dialog(p->database(), p);
-        dialog.Init(p);
+    m_treePane->setImportOpener([this](PriceListModel *model, const QString &key) {
+        frmImportaListino dialog(model->database(), m_treePane);
+        dialog.Init(model, key);
         dialog.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiImportaListino"), [this] { m_treePane->ImportSupplierList(); });
-    m_treePane->setExportOpener([](frmStrutturaListini *p) {
-        frmEsportaListino dialog(p->database(), p);
-        dialog.Init(p);
+    m_treePane->setExportOpener([this](PriceListModel *model, const QString &key) {
+        frmEsportaListino dialog(model->database(), m_treePane);
+        dialog.Init(model, key);
         dialog.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiEsporta"), [this] { m_treePane->ExportList(); });
-    m_treePane->setCostChangeOpener([](frmStrutturaListini *p) {
-        frmVariazioneCosti dialog(p->database(), p);
-        dialog.Init(p);
+    m_treePane->setCostChangeOpener([this](PriceListModel *model, const QString &key) {
+        frmVariazioneCosti dialog(model->database(), m_treePane);
+        dialog.Init(model, key, m_treePane->progress());
         dialog.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiVariazioneCosti"), [this] { m_treePane->ChangeCosts(); });
-    m_treePane->setItemDialog([](frmStrutturaListini *p, int kind, const QString &key) {
-        frmProprietaVoceListino dialog(p->database(), p);
-        dialog.Init(p, kind, key);
+    m_treePane->setItemDialog([this](PriceListModel *model, int kind, const QString &key) {
+        frmProprietaVoceListino dialog(model->database(), m_treePane);
+        dialog.Init(model, kind, key);
         dialog.exec();
     });
 }

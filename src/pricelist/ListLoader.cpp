@@ -204,6 +204,30 @@ void sortForReading(std::vector<ItemRow> &items)
     sortRows(items);
 }
 
+std::vector<ChildRow> arrangeChildren(NodeKind nodeKind, qint64 nodeId, const QString &levelText,
+                                      std::vector<ItemRow> items, std::vector<LevelRow> levels)
+{
+    std::vector<ChildRow> children;
+    children.reserve(items.size() + levels.size());
+    const bool underList = nodeKind == NodeKind::List;
+    if (!underList) {
+        // The level takes its own place among its sub-levels; those after it come first.
+        levels.push_back({nodeId, -1, levelText});
+    }
+    sortForReading(levels);
+    if (!underList) {
+        const auto self = std::find_if(levels.begin(), levels.end(), [](const LevelRow &row) { return row.upperId == -1; });
+        std::rotate(levels.begin(), self, levels.end());
+        levels.erase(levels.begin());
+        sortForReading(items);
+        for (ItemRow &item : items)
+            children.push_back({NodeKind::Item, item.id, std::move(item.text)});
+    }
+    for (LevelRow &level : levels)
+        children.push_back({NodeKind::Level, level.id, std::move(level.text)});
+    return children;
+}
+
 LoadedList arrangeList(qint64 listId, const QString &title, ListRows rows)
 {
     std::vector<LevelRow> &levels = rows.levels;

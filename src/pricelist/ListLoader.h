@@ -47,6 +47,18 @@ struct ListRows {
 void sortForReading(std::vector<LevelRow> &levels);
 void sortForReading(std::vector<ItemRow> &items);
 
+// The children of one node, in the order the tree shows them: under a list its top levels;
+// under a level its items first, then the sub-levels named after it, then those named before
+// it (the loader attaches those one pass later), each group in reading order. `levels` are the
+// node's sub-levels (never the level itself, whose name is `levelText`).
+struct ChildRow {
+    NodeKind kind;
+    qint64 id;
+    QString text;
+};
+std::vector<ChildRow> arrangeChildren(NodeKind nodeKind, qint64 nodeId, const QString &levelText,
+                                      std::vector<ItemRow> items, std::vector<LevelRow> levels);
+
 // One node of a loaded list. The nodes of a list come in the order the loader attaches them:
 // the list node first, every node after its parent, and the children of each node in their
 // order; parent is the position of the parent node (-1 for the list node).

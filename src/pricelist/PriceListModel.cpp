@@ -1,11 +1,19 @@
 #include "pricelist/PriceListModel.h"
 
+#include "core/CurrentUser.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "pricelist/ListLoader.h"
+#include "pricelist/NodeCommands.h"
+#include "pricelist/PasteStore.h"
 #include "pricelist/PriceListStore.h"
+#include "pricelist/Subtree.h"
+#include "pricelist/UndoStore.h"
+
+#include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace brenzola {
 
@@ -37,7 +45,7 @@ PriceListModel::PriceListModel(QSqlDatabase db, TreeImageKeys pictures, QObject 
 
 PriceListModel::~PriceListModel() = default;
 
-PriceListModel::Node *PriceListModel::nodeOf(const QModelIndex &index) const
+PriceListModel::Node *PriceListModel::nodeAt(const QModelIndex &index) const
 {
     return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
 }
@@ -49,7 +57,7 @@ QModelIndex PriceListModel::indexOf(const Node *node) const
 
 QModelIndex PriceListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    const Node *node = nodeOf(parent);
+    const Node *node = nodeAt(parent);
     if (column != 0 || row < 0 || row >= int(node->children.size()))
         return {};
     return createIndex(row, 0, node->children[std::size_t(row)].get());
@@ -57,14 +65,14 @@ QModelIndex PriceListModel::index(int row, int column, const QModelIndex &parent
 
 QModelIndex PriceListModel::parent(const QModelIndex &child) const
 {
-    return child.isValid() ? indexOf(nodeOf(child)->parent) : QModelIndex();
+    return child.isValid() ? indexOf(nodeAt(child)->parent) : QModelIndex();
 }
 
 int PriceListModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
-    return int(nodeOf(parent)->children.size());
+    return int(nodeAt(parent)->children.size());
 }
 
 int PriceListModel::columnCount(const QModelIndex &) const
@@ -76,7 +84,7 @@ bool PriceListModel::hasChildren(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return false;
-    const Node *node = nodeOf(parent);
+    const Node *node = nodeAt(parent);
     if (node->kind == NodeKind::Item && node != m_root.get())
         return false;
     // A list or level not yet read may have children: saying so costs no query.
@@ -89,7 +97,7 @@ bool PriceListModel::canFetchMore(const QModelIndex &parent) const
     // inside that change; it can ask again once the change is over.
     if (m_changing || (parent.isValid() && parent.column() != 0))
         return false;
-    const Node *node = nodeOf(parent);
+    const Node *node = nodeAt(parent);
     return !node->fetched && (node == m_root.get() || node->kind != NodeKind::Item);
 }
 
@@ -97,7 +105,7 @@ void PriceListModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    Node *node = nodeOf(parent);
+    Node *node = nodeAt(parent);
     std::vector<std::unique_ptr<Node>> children = readChildren(*node);
     node->fetched = true;
     if (children.empty())
@@ -105,19 +113,23 @@ void PriceListModel::fetchMore(const QModelIndex &parent)
     m_changing = true;
     beginInsertRows(parent, 0, int(children.size()) - 1);
     node->children = std::move(children);
-    for (std::size_t n = 0; n < node->children.size(); ++n) {
-        Node *child = node->children[n].get();
-        child->parent = node;
-        child->row = int(n);
-        m_byKey.insert(packNodeKey(child->kind, child->id), child);
-    }
+    adopt(*node, 0);
     endInsertRows();
     m_changing = false;
 }
 
-// The children in the loader's order: under a list its top levels; under a level its items
-// first, then the sub-levels named after it, then those named before it (the loader attaches
-// those one pass later), each group in reading order.
+// The children from `from` on know their parent and their row, and can be found by key.
+void PriceListModel::adopt(Node &parent, std::size_t from)
+{
+    for (std::size_t n = from; n < parent.children.size(); ++n) {
+        Node *child = parent.children[n].get();
+        child->parent = &parent;
+        child->row = int(n);
+        m_byKey.insert(packNodeKey(child->kind, child->id), child);
+    }
+}
+
+// The children in the loader's order (see listloader::arrangeChildren).
 std::vector<std::unique_ptr<PriceListModel::Node>> PriceListModel::readChildren(const Node &node)
 {
     std::vector<std::unique_ptr<Node>> made;
@@ -153,7 +165,6 @@ std::vector<std::unique_ptr<PriceListModel::Node>> PriceListModel::readChildren(
             return failed(rows.status());
         while (rows.value().next())
             items.push_back({rows.value().value(0).toLongLong(), node.id, rows.value().value(1).toString()});
-        listloader::sortForReading(items);
     }
 
     const bool underList = node.kind == NodeKind::List;
@@ -166,19 +177,10 @@ std::vector<std::unique_ptr<PriceListModel::Node>> PriceListModel::readChildren(
     std::vector<listloader::LevelRow> levels;
     while (rows.value().next())
         levels.push_back({rows.value().value(0).toLongLong(), node.id, rows.value().value(1).toString()});
-    if (!underList)
-        levels.push_back({node.id, -1, node.text});
-    listloader::sortForReading(levels);
-    if (!underList) {
-        const auto self = std::find_if(levels.begin(), levels.end(), [](const auto &row) { return row.upperId == -1; });
-        std::rotate(levels.begin(), self, levels.end());
-        levels.erase(levels.begin());
-    }
 
-    for (listloader::ItemRow &item : items)
-        add(NodeKind::Item, item.id, node.listId, std::move(item.text));
-    for (listloader::LevelRow &level : levels)
-        add(NodeKind::Level, level.id, node.listId, std::move(level.text));
+    for (listloader::ChildRow &child :
+         listloader::arrangeChildren(node.kind, node.id, node.text, std::move(items), std::move(levels)))
+        add(child.kind, child.id, node.listId, std::move(child.text));
     return made;
 }
 
@@ -186,7 +188,7 @@ QVariant PriceListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Node *node = nodeOf(index);
+    const Node *node = nodeAt(index);
     switch (role) {
     case Qt::DisplayRole:
         return node->text;
@@ -229,7 +231,7 @@ void PriceListModel::dropChildren(Node &node, const QModelIndex &at)
 
 QString PriceListModel::reload(const QModelIndex &at)
 {
-    Node *node = nodeOf(at);
+    Node *node = nodeAt(at);
     m_lastError.clear();
     if (node != m_root.get() && node->kind != NodeKind::Item) {
         const bool fromList = node->kind == NodeKind::List;
@@ -251,6 +253,399 @@ QString PriceListModel::reload(const QModelIndex &at)
     node->fetched = false;
     fetchMore(at);
     return m_lastError;
+}
+
+Qt::ItemFlags PriceListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Editable so that a view offers the rename in place; the name goes through rename().
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QModelIndex PriceListModel::index(const QString &key) const
+{
+    const auto node = parseNodeKey(key);
+    return node ? index(node->kind, node->id) : QModelIndex();
+}
+
+QString PriceListModel::keyOf(const QModelIndex &node)
+{
+    return node.isValid() ? node.data(NodeKeyRole).toString() : QString();
+}
+
+std::optional<ParsedNodeKey> PriceListModel::nodeOf(const QModelIndex &node)
+{
+    if (!node.isValid())
+        return std::nullopt;
+    const auto *held = static_cast<const Node *>(node.internalPointer());
+    return ParsedNodeKey{held->kind, held->id};
+}
+
+std::optional<qint64> PriceListModel::listIdOf(const QModelIndex &node) const
+{
+    if (!node.isValid())
+        return std::nullopt;
+    return nodeAt(node)->listId;
+}
+
+void PriceListModel::ensureListsRead()
+{
+    if (canFetchMore({}))
+        fetchMore({});
+}
+
+QModelIndex PriceListModel::reveal(const QString &key)
+{
+    const auto wanted = parseNodeKey(key);
+    if (!wanted)
+        return {};
+    if (const QModelIndex known = index(wanted->kind, wanted->id); known.isValid())
+        return known;
+    ensureListsRead();
+
+    // The way down from the list: the node, then each level above it.
+    std::vector<ParsedNodeKey> path{*wanted};
+    qint64 level = 0;
+    qint64 listId = wanted->kind == NodeKind::List ? wanted->id : 0;
+    if (wanted->kind == NodeKind::Item) {
+        auto row = sql::query(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                        .arg(q("IDLivello"), q("tblVociListini"), q("IDVoceListino")),
+                              {wanted->id});
+        if (!row || !row.value().next())
+            return {};
+        level = row.value().value(0).toLongLong();
+        path.push_back({NodeKind::Level, level});
+    } else if (wanted->kind == NodeKind::Level) {
+        level = wanted->id;
+    }
+    QSet<qint64> seen;
+    while (wanted->kind != NodeKind::List) {
+        if (seen.contains(level))
+            return {};   // levels hanging from one another: never shown
+        seen.insert(level);
+        auto row = sql::query(m_db, QStringLiteral("SELECT %1, COALESCE(%2, 0) FROM %3 WHERE %4 = ?")
+                                        .arg(q("IDListino"), q("IDLivelloSuperiore"), q("tblLivelli"), q("IDLivello")),
+                              {level});
+        if (!row || !row.value().next())
+            return {};
+        listId = row.value().value(0).toLongLong();
+        const qint64 upper = row.value().value(1).toLongLong();
+        if (upper == 0)
+            break;
+        level = upper;
+        path.push_back({NodeKind::Level, level});
+    }
+
+    QModelIndex at = index(NodeKind::List, listId);
+    if (!at.isValid())
+        return {};
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        if (step->kind == NodeKind::List)
+            continue;
+        if (canFetchMore(at))
+            fetchMore(at);
+        const QModelIndex below = index(step->kind, step->id);
+        if (!below.isValid() || below.parent() != at)
+            return {};
+        at = below;
+    }
+    return at;
+}
+
+QModelIndex PriceListModel::addList(qint64 listId, const QString &title)
+{
+    ensureListsRead();
+    if (const QModelIndex known = index(NodeKind::List, listId); known.isValid())
+        return known;
+    return addNode({}, NodeKind::List, listId, title);
+}
+
+QModelIndex PriceListModel::addNode(const QModelIndex &parent, NodeKind kind, qint64 id, const QString &text)
+{
+    Node *above = nodeAt(parent);
+    if (parent.isValid() != (kind != NodeKind::List) || (parent.isValid() && above->kind == NodeKind::Item))
+        return {};
+    if (const QModelIndex known = index(kind, id); known.isValid())
+        return known;
+    if (!above->fetched) {
+        // Read with everything else below the node; a new node still comes last, as it does
+        // under a node already open.
+        fetchMore(parent);
+        const QModelIndex read = index(kind, id);
+        const int last = int(above->children.size()) - 1;
+        if (read.isValid() && read.row() != last) {
+            const int row = read.row();
+            m_changing = true;
+            beginMoveRows(parent, row, row, parent, last + 1);
+            std::unique_ptr<Node> taken = std::move(above->children[std::size_t(row)]);
+            above->children.erase(above->children.begin() + row);
+            above->children.push_back(std::move(taken));
+            adopt(*above, std::size_t(row));
+            endMoveRows();
+            m_changing = false;
+        }
+        return index(kind, id);
+    }
+    auto child = std::make_unique<Node>();
+    child->kind = kind;
+    child->id = id;
+    child->listId = kind == NodeKind::List ? id : above->listId;
+    child->text = text;
+    child->fetched = kind == NodeKind::Item;
+    const int row = int(above->children.size());
+    m_changing = true;
+    beginInsertRows(parent, row, row);
+    above->children.push_back(std::move(child));
+    adopt(*above, std::size_t(row));
+    endInsertRows();
+    m_changing = false;
+    return index(row, 0, parent);
+}
+
+void PriceListModel::setNodeText(const QModelIndex &node, const QString &text)
+{
+    if (!node.isValid() || nodeAt(node)->text == text)
+        return;
+    nodeAt(node)->text = text;
+    Q_EMIT dataChanged(node, node, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void PriceListModel::removeNode(const QModelIndex &node)
+{
+    if (!node.isValid())
+        return;
+    Node *gone = nodeAt(node);
+    Node *above = gone->parent;
+    const QModelIndex parent = node.parent();
+    const int row = gone->row;
+    m_changing = true;
+    beginRemoveRows(parent, row, row);
+    forget(*gone);
+    m_byKey.remove(packNodeKey(gone->kind, gone->id));
+    above->children.erase(above->children.begin() + row);
+    for (std::size_t n = std::size_t(row); n < above->children.size(); ++n)
+        above->children[n]->row = int(n);
+    endRemoveRows();
+    m_changing = false;
+}
+
+Result<QModelIndex> PriceListModel::createLevel(const QModelIndex &under)
+{
+    const auto node = nodeOf(under);
+    if (!node || node->kind == NodeKind::Item)
+        return QModelIndex();
+    const Result<qint64> created =
+        pricelists::insertNewLevel(m_db, nodeAt(under)->listId, node->kind == NodeKind::List ? 0 : node->id);
+    if (!created)
+        return created.status();
+    return addNode(under, NodeKind::Level, created.value(), newLevelName());
+}
+
+Result<bool> PriceListModel::rename(const QModelIndex &node, const QString &text)
+{
+    const auto key = nodeOf(node);
+    if (!key || !CurrentUser().bolScrittura || !isAcceptableNodeName(text))
+        return false;
+    if (const Status stored = pricelists::storeName(m_db, *key, text); !stored)
+        return stored;
+    setNodeText(node, text);
+    return true;
+}
+
+Status PriceListModel::openList(qint64 listId, const QString &title)
+{
+    if (const Status marked = pricelists::setOpen(m_db, listId, true); !marked)
+        return marked;
+    addList(listId, title);
+    return {};
+}
+
+Status PriceListModel::closeList(const QModelIndex &list)
+{
+    const auto node = nodeOf(list);
+    if (!node || node->kind != NodeKind::List)
+        return {};
+    if (const Status closed = pricelists::setOpen(m_db, node->id, false); !closed)
+        return closed;
+    removeNode(list);
+    m_clipboardKey.clear();
+    return {};
+}
+
+Status PriceListModel::remove(const QModelIndex &node)
+{
+    const auto start = nodeOf(node);
+    if (!start)
+        return {};
+    // The records below the node as they are stored now, each after those below it.
+    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(m_db, start->kind, start->id);
+    if (!below)
+        return below.status();
+    undostore::Subtree records;
+    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
+        switch (record.kind) {
+        case NodeKind::List:
+            records.listId = record.id;
+            break;
+        case NodeKind::Level:
+            records.levelIds.append(record.id);
+            break;
+        case NodeKind::Item:
+            records.itemIds.append(record.id);
+            break;
+        }
+    }
+    if (const Status deleted = undostore::deleteSubtree(m_db, records); !deleted)
+        return deleted;
+    removeNode(node);
+    m_clipboardKey.clear();
+    m_undoAvailable = true;
+    return {};
+}
+
+Status PriceListModel::undo()
+{
+    if (!m_undoAvailable)
+        return {};
+    const Result<undostore::Restored> restored = undostore::undo(m_db);
+    if (!restored)
+        return restored.status();   // the undo store keeps its records: nothing was restored
+    m_undoAvailable = false;
+    m_clipboardKey.clear();
+    if (const qint64 listId = restored->listId; listId != 0) {
+        removeNode(index(NodeKind::List, listId));
+        addList(listId, restored->title);
+    }
+    return {};
+}
+
+void PriceListModel::copy(const QModelIndex &node)
+{
+    if (node.isValid())
+        m_clipboardKey = keyOf(node);
+}
+
+Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
+{
+    const QModelIndex copiedNode = reveal(m_clipboardKey);
+    const auto copied = nodeOf(copiedNode);
+    if (!copied)
+        return false;
+
+    // Where the duplicates go, for a level or an item.
+    pastestore::Target target;
+    QString targetText;
+    if (copied->kind != NodeKind::List) {
+        const auto node = nodeOf(targetNode);
+        if (!node)
+            return false;
+        target.listId = nodeAt(targetNode)->listId;
+        targetText = index(NodeKind::List, target.listId).data().toString();
+        if (node->kind == NodeKind::Level) {
+            target.upperLevelId = node->id;
+        } else if (node->kind == NodeKind::Item && copied->kind == NodeKind::Item) {
+            // An item pasted on an item goes into that item's level.
+            const auto level = nodeOf(targetNode.parent());
+            if (!level || level->kind != NodeKind::Level)
+                return false;
+            target.upperLevelId = level->id;
+        } else if (copied->kind == NodeKind::Item) {
+            return false;   // an item needs a level
+        }
+    } else {
+        targetText = copiedNode.data().toString();
+    }
+
+    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(m_db, copied->kind, copied->id);
+    if (!below)
+        return below.status();
+    QList<pastestore::CopiedNode> nodes;
+    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
+        nodes.append({record.kind, record.id});
+    const Result<pastestore::Pasted> pasted = pastestore::paste(m_db, nodes, target);
+    if (!pasted)
+        return pasted.status();
+
+    // The list with the duplicates is shown again at the end of the tree.
+    const qint64 listId = pasted->listId;
+    if (copied->kind != NodeKind::List)
+        removeNode(index(NodeKind::List, listId));
+    if (listId != 0)
+        addList(listId, targetText);
+    m_clipboardKey.clear();
+    return true;
+}
+
+Result<bool> PriceListModel::move(const QModelIndex &draggedNode, const QModelIndex &targetNode)
+{
+    if (!CurrentUser().bolScrittura)
+        return false;
+    const auto from = nodeOf(draggedNode);
+    const auto to = nodeOf(targetNode);
+    if (!from || !to || draggedNode == targetNode || !draggedNode.parent().isValid() || to->kind == NodeKind::Item)
+        return false;
+    // Never into its own sub-tree: a level would become its own ancestor.
+    for (QModelIndex above = targetNode.parent(); above.isValid(); above = above.parent()) {
+        if (above == draggedNode)
+            return false;
+    }
+    const qint64 targetList = nodeAt(targetNode)->listId;
+    // The target's children are read first, so that the moved node comes last among them, as
+    // it does in a target already open.
+    if (canFetchMore(targetNode))
+        fetchMore(targetNode);
+
+    if (from->kind == NodeKind::Level) {
+        // Its own list or another one: every level below it goes where it goes.
+        const Result<std::optional<Subtree>> below = subtree(m_db, NodeKind::Level, from->id);
+        if (!below)
+            return below.status();
+        QList<qint64> levels{from->id};
+        if (below->has_value())
+            levels.append(QList<qint64>((*below)->levels.cbegin(), (*below)->levels.cend()));
+        if (const Status moved = pricelists::moveLevel(m_db, from->id, targetList, to->kind == NodeKind::Level ? to->id : 0, levels);
+            !moved)
+            return moved;
+    } else if (from->kind == NodeKind::Item && to->kind == NodeKind::Level) {
+        if (const Status moved = pricelists::moveItem(m_db, from->id, to->id); !moved)
+            return moved;
+    } else {
+        return false;
+    }
+
+    // The node follows: the last child of the target when the target's children were read,
+    // read with them later otherwise.
+    Node *moving = nodeAt(draggedNode);
+    Node *oldParent = moving->parent;
+    Node *newParent = nodeAt(targetNode);
+    const std::function<void(Node &)> relist = [&](Node &node) {
+        node.listId = targetList;
+        for (const std::unique_ptr<Node> &child : node.children)
+            relist(*child);
+    };
+    if (!newParent->fetched) {
+        removeNode(draggedNode);
+        return true;
+    }
+    const int fromRow = moving->row;
+    const int toRow = int(newParent->children.size());
+    if (oldParent == newParent && fromRow == toRow - 1) {
+        relist(*moving);
+        return true;   // already the last child
+    }
+    m_changing = true;
+    beginMoveRows(draggedNode.parent(), fromRow, fromRow, targetNode, toRow);
+    std::unique_ptr<Node> taken = std::move(oldParent->children[std::size_t(fromRow)]);
+    oldParent->children.erase(oldParent->children.begin() + fromRow);
+    for (std::size_t n = std::size_t(fromRow); n < oldParent->children.size(); ++n)
+        oldParent->children[n]->row = int(n);
+    relist(*taken);
+    newParent->children.push_back(std::move(taken));
+    adopt(*newParent, newParent->children.size() - 1);
+    endMoveRows();
+    m_changing = false;
+    return true;
 }
 
 } // namespace brenzola

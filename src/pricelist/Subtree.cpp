@@ -2,6 +2,9 @@
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
+#include "pricelist/ListLoader.h"
+
+#include <QHash>
 
 namespace brenzola {
 
@@ -102,6 +105,90 @@ Result<std::optional<Subtree>> subtree(QSqlDatabase db, NodeKind kind, qint64 id
     while (itemRows.value().next())
         found.items.push_back(itemRows.value().value(0).toLongLong());
     return std::optional<Subtree>(std::move(found));
+}
+
+Result<std::optional<std::vector<SubtreeNode>>> subtreeInTreeOrder(QSqlDatabase db, NodeKind kind, qint64 id)
+{
+    using Found = std::optional<std::vector<SubtreeNode>>;
+    if (kind == NodeKind::Item) {
+        auto item = sql::query(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(q("tblVociListini"), q("IDVoceListino")),
+                               {id});
+        if (!item)
+            return item.status();
+        if (!item.value().next())
+            return Found();
+        return Found(std::vector<SubtreeNode>{{NodeKind::Item, id}});
+    }
+    const Result<std::optional<SubtreeStart>> located = locateSubtree(db, kind, id);
+    if (!located)
+        return located.status();
+    if (!located->has_value())
+        return Found();
+    const SubtreeStart start = **located;
+    const SubtreeSql levels = subtreeLevelsSql(start);
+
+    // Every level of the sub-tree with its upper level and name, the start level included,
+    // and their items; then each node's children are put in the tree's order, as the loader
+    // and the model put them.
+    QHash<qint64, std::vector<listloader::LevelRow>> levelsUnder;
+    QHash<qint64, QString> levelText;
+    auto levelRows = sql::query(db, levels.with
+                                        + QStringLiteral("SELECT l.%1, COALESCE(l.%2, 0), l.%3 FROM %4 l JOIN %5 s ON s.%1 = l.%1")
+                                              .arg(q("IDLivello"), q("IDLivelloSuperiore"), q("strDescrizione"),
+                                                   q("tblLivelli"), subtreeLevelsTable()),
+                                levels.values);
+    if (!levelRows)
+        return levelRows.status();
+    while (levelRows.value().next()) {
+        const qint64 level = levelRows.value().value(0).toLongLong();
+        const qint64 upper = levelRows.value().value(1).toLongLong();
+        const QString text = levelRows.value().value(2).toString();
+        levelText.insert(level, text);
+        if (kind == NodeKind::Level && level == id)
+            continue;
+        levelsUnder[upper].push_back({level, upper, text});
+    }
+    levelRows.value().finish();
+
+    QHash<qint64, std::vector<listloader::ItemRow>> itemsIn;
+    auto itemRows = sql::query(db, levels.with
+                                       + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v JOIN %5 s ON s.%2 = v.%2")
+                                             .arg(q("IDVoceListino"), q("IDLivello"), q("strDescrizione"),
+                                                  q("tblVociListini"), subtreeLevelsTable()),
+                               levels.values);
+    if (!itemRows)
+        return itemRows.status();
+    while (itemRows.value().next()) {
+        const qint64 level = itemRows.value().value(1).toLongLong();
+        itemsIn[level].push_back({itemRows.value().value(0).toLongLong(), level, itemRows.value().value(2).toString()});
+    }
+    itemRows.value().finish();
+
+    // Depth first without recursion: a deep chain of levels must not exhaust the stack.
+    std::vector<SubtreeNode> order;
+    order.reserve(std::size_t(levelText.size()) + 1);
+    struct Pending {
+        SubtreeNode node;
+        bool expanded;
+    };
+    std::vector<Pending> stack{{{kind, id}, false}};
+    while (!stack.empty()) {
+        Pending current = stack.back();
+        stack.pop_back();
+        if (current.expanded || current.node.kind == NodeKind::Item) {
+            order.push_back(current.node);
+            continue;
+        }
+        stack.push_back({current.node, true});
+        const qint64 under = current.node.kind == NodeKind::List ? 0 : current.node.id;
+        std::vector<listloader::ChildRow> children =
+            listloader::arrangeChildren(current.node.kind, current.node.id, levelText.value(current.node.id),
+                                        itemsIn.take(under), levelsUnder.take(under));
+        // Pushed last to first, so that the first child is visited first.
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back({{child->kind, child->id}, false});
+    }
+    return Found(std::move(order));
 }
 
 } // namespace brenzola

@@ -54,4 +54,13 @@ struct Subtree {
 // The identifiers below a list or a level; nothing when it is not there.
 Result<std::optional<Subtree>> subtree(QSqlDatabase db, NodeKind kind, qint64 id);
 
+// A node and everything below it in the order the tree shows them, each node after those
+// below it and the start last: the order in which a copy or a deletion takes the records.
+// Nothing when the start is gone; an item is its own sub-tree.
+struct SubtreeNode {
+    NodeKind kind;
+    qint64 id;
+};
+Result<std::optional<std::vector<SubtreeNode>>> subtreeInTreeOrder(QSqlDatabase db, NodeKind kind, qint64 id);
+
 } // namespace brenzola

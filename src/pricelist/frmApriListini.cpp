@@ -4,7 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
 #include "pricelist/PriceListStore.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
 #include "ui/WidgetPictures.h"
@@ -42,7 +42,7 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-frmApriListini::frmApriListini(frmStrutturaListini *pane, QWidget *parent) : SkinnedDialog(parent), m_pane(pane)
+frmApriListini::frmApriListini(PriceListModel *model, QWidget *parent) : SkinnedDialog(parent), m_model(model)
 {
     setObjectName(QStringLiteral("frmApriListini"));
     setProperty(help::property, help::openLists);
@@ -117,7 +117,7 @@ void frmApriListini::Init()
     DrawSkin();
 
     m_lstListini->clear();
-    const Result<QList<pricelists::ListEntry>> closed = pricelists::lists(m_pane->database(), false);
+    const Result<QList<pricelists::ListEntry>> closed = pricelists::lists(m_model->database(), false);
     if (!closed) {
         services::messages().error(QStringLiteral("Brenzola"), closed.error());
         return;
@@ -137,7 +137,7 @@ void frmApriListini::showPreview(QListWidgetItem *entry)
 {
     std::optional<pricelists::ListPreview> shown;
     if (entry) {
-        const auto read = pricelists::preview(m_pane->database(), entry->data(idRole).toLongLong());
+        const auto read = pricelists::preview(m_model->database(), entry->data(idRole).toLongLong());
         if (read)
             shown = read.value();
     }
@@ -152,13 +152,10 @@ void frmApriListini::openTicked()
         if (entry->checkState() != Qt::Checked)
             continue;
         const qint64 id = entry->data(idRole).toLongLong();
-        if (const Status marked = pricelists::setOpen(m_pane->database(), id, true); !marked) {
-            services::messages().error(QStringLiteral("Brenzola"), marked.error());
+        if (const Status opened = m_model->openList(id, entry->text()); !opened) {
+            services::messages().error(QStringLiteral("Brenzola"), opened.error());
             break;
         }
-        m_pane->addListNode(id, entry->text());
-        m_pane->OpenListino(id);
-        QCoreApplication::processEvents();
     }
     accept();
 }

@@ -10,7 +10,7 @@ class QPlainTextEdit;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Opens price lists that are closed: one ticked entry per list, several at once. OK (or
 // Enter anywhere) opens the ticked lists in the order of the entries, each after the lists
@@ -19,7 +19,7 @@ class frmApriListini : public SkinnedDialog {
     Q_OBJECT
 
 public:
-    explicit frmApriListini(frmStrutturaListini *pane, QWidget *parent = nullptr);
+    explicit frmApriListini(PriceListModel *model, QWidget *parent = nullptr);
 
     // Texts, pictures, and one entry per closed list, the first one shown.
     void Init();
@@ -36,7 +36,7 @@ protected:
 private:
     void showPreview(QListWidgetItem *entry);
 
-    frmStrutturaListini *m_pane;
+    PriceListModel *m_model;
     QLabel *m_lblTitoloSezione;
     QListWidget *m_lstListini;
     QLineEdit *m_txtLisTitolo;

@@ -179,7 +179,7 @@ void frmCerca::openRow(int row)
         return;
     const QString key = makeNodeKey(NodeKind::Item, found->id);
     // An item whose list is not open has no node: nothing happens.
-    if (!m_pane->findNode(key))
+    if (!m_pane->findNode(key).isValid())
         return;
     m_pane->ShowProperties(key);
 }

@@ -2,7 +2,7 @@
 
 #include "pricelist/ListExport.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "ui/Services.h"
 #include "ui/WidgetKeyFilter.h"
 
@@ -53,17 +53,17 @@ frmEsportaListino::frmEsportaListino(QSqlDatabase db, QWidget *parent)
     connect(m_cmdChiudi, &QPushButton::clicked, this, &frmEsportaListino::reject);
 }
 
-void frmEsportaListino::Init(frmStrutturaListini *pane)
+void frmEsportaListino::Init(PriceListModel *model, const QString &key)
 {
     KeyFilter::install(this);
-    const QString key = pane ? pane->selectedKey() : QString();
-    const std::optional<ParsedNodeKey> node = parseNodeKey(key);
+    const QModelIndex start = model ? model->reveal(key) : QModelIndex();
+    const std::optional<ParsedNodeKey> node = PriceListModel::nodeOf(start);
     if (node && (node->kind == NodeKind::List || node->kind == NodeKind::Level)) {
-        m_listId = pane->rootListId(key).value_or(0);
+        m_listId = model->listIdOf(start).value_or(0);
         if (node->kind == NodeKind::Level)
             m_levelId = node->id;
         m_lblOrigine->setText(QStringLiteral("%1: %2").arg(
-            node->kind == NodeKind::List ? QStringLiteral("Listino") : QStringLiteral("Livello"), pane->nodeText(key)));
+            node->kind == NodeKind::List ? QStringLiteral("Listino") : QStringLiteral("Livello"), start.data().toString()));
     }
     m_cmdEsporta->setEnabled(m_listId != 0);
 }

@@ -11,7 +11,7 @@ class QRadioButton;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Writes the list or the level selected in the pane to a spreadsheet file, with the levels
 // either as heading rows or as a column of their own.
@@ -21,7 +21,8 @@ class frmEsportaListino : public QDialog {
 public:
     explicit frmEsportaListino(QSqlDatabase db, QWidget *parent = nullptr);
 
-    void Init(frmStrutturaListini *pane);
+    // Exports the list or level of that key.
+    void Init(PriceListModel *model, const QString &key);
 
 private:
     void exportFile();

@@ -4,7 +4,7 @@
 #include "core/Money.h"
 #include "core/Settings.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "ui/Services.h"
 #include "ui/WidgetKeyFilter.h"
 
@@ -196,16 +196,16 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
         connect(check, &QCheckBox::toggled, this, &frmImportaListino::forgetPlan);
 }
 
-void frmImportaListino::Init(frmStrutturaListini *pane)
+void frmImportaListino::Init(PriceListModel *model, const QString &key)
 {
     KeyFilter::install(this);
-    m_pane = pane;
-    const QString key = pane ? pane->selectedKey() : QString();
-    const std::optional<ParsedNodeKey> node = parseNodeKey(key);
+    m_model = model;
+    const QModelIndex level = model ? model->reveal(key) : QModelIndex();
+    const std::optional<ParsedNodeKey> node = PriceListModel::nodeOf(level);
     if (node && node->kind == NodeKind::Level) {
         m_levelId = node->id;
-        m_listId = pane->rootListId(key).value_or(0);
-        m_levelName = pane->nodeText(key);
+        m_listId = model->listIdOf(level).value_or(0);
+        m_levelName = level.data().toString();
     }
     m_lblLivello->setText(QStringLiteral("Livello: %1").arg(m_levelName));
     m_lblFile->setText(QStringLiteral("Nessun file scelto"));
@@ -455,8 +455,8 @@ void frmImportaListino::import()
     showPlan(applied.value());
     m_plan.reset();
     refreshButtons();
-    if (m_pane && m_listId != 0)
-        m_pane->ReloadListino(m_listId);
+    if (m_model)
+        m_model->reload(m_model->index(NodeKind::Level, m_levelId));
     services::messages().information(
         caption(), QStringLiteral("Importazione eseguita: %1 voci nuove, %2 voci modificate.").arg(added).arg(changed));
 }

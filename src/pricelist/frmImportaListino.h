@@ -19,7 +19,7 @@ class QTableWidget;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Brings a supplier's price list into the level selected in the pane: the file, then which of
 // its columns holds what, then a preview of every row's outcome, and only then the import.
@@ -30,7 +30,8 @@ class frmImportaListino : public QDialog {
 public:
     explicit frmImportaListino(QSqlDatabase db, QWidget *parent = nullptr);
 
-    void Init(frmStrutturaListini *pane);
+    // The import goes into the level of that key; the model shows what it added.
+    void Init(PriceListModel *model, const QString &key);
 
     // The mapping the boxes show now.
     supplier::Mapping mapping() const;
@@ -52,7 +53,7 @@ private:
     void refreshButtons();
 
     QSqlDatabase m_db;
-    QPointer<frmStrutturaListini> m_pane;
+    QPointer<PriceListModel> m_model;
     qint64 m_levelId = 0;
     qint64 m_listId = 0;
     QString m_levelName;

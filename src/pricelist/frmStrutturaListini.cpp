@@ -5,10 +5,8 @@
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
-#include "pricelist/ListLoader.h"
 #include "pricelist/NodeCommands.h"
-#include "pricelist/PasteStore.h"
-#include "pricelist/PriceListStore.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/UndoStore.h"
 #include "pricelist/frmApriListini.h"
 #include "ui/Helpers.h"
@@ -19,7 +17,7 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,20 +26,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
-
-#include <vector>
 
 namespace brenzola {
 
 namespace {
 
 constexpr int texturePicture = 601;
-constexpr int keyRole = Qt::UserRole;
-// The progress bar is repainted at most this often while a large list is shown: often
-// enough to be seen moving, rarely enough to cost nothing on small lists.
-constexpr qint64 progressIntervalMs = 100;
 
 int imageSlot(NodeKind kind)
 {
@@ -56,87 +48,38 @@ int imageSlot(NodeKind kind)
     return 0;
 }
 
-std::optional<NodeKind> kindOf(const QString &key)
-{
-    const auto parsed = parseNodeKey(key);
-    return parsed ? std::optional<NodeKind>(parsed->kind) : std::nullopt;
-}
-
 // The drag's own data: the key of the dragged node, for this tree only.
 constexpr char draggedNodeFormat[] = "application/x-brenzola-node";
 
-// A node of the tree. Its key and picture follow from its kind and identifier, and its text
-// is its only stored value: with a hundred thousand nodes shown, every value an item keeps
-// for itself costs memory and time.
-class NodeItem : public QTreeWidgetItem {
-public:
-    NodeItem(PackedNodeKey key, const QString &text, const QIcon *picture)
-        : QTreeWidgetItem(UserType), m_key(key), m_text(text), m_picture(picture)
-    {
-        setFlags(flags() | Qt::ItemIsEditable);
-    }
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole:
-                return m_text;
-            case Qt::DecorationRole:
-                return *m_picture;
-            case keyRole:
-                return QVariant::fromValue<qulonglong>(m_key);
-            default:
-                break;
-            }
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    void setData(int column, int role, const QVariant &value) override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            m_text = value.toString();
-            emitDataChanged();
-            return;
-        }
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-    PackedNodeKey key() const { return m_key; }
-
-private:
-    PackedNodeKey m_key;
-    QString m_text;
-    const QIcon *m_picture;
-};
-
-// Hands a name typed in place to the pane, which stores it or refuses it; a refused name
+// Draws each node with the picture of its kind, highlights the node a drag is over, and
+// hands a name typed in place to the pane, which stores it or refuses it: a refused name
 // never reaches the node, so the old text stays.
-class NodeNameDelegate : public QStyledItemDelegate {
+class NodeDelegate : public QStyledItemDelegate {
 public:
-    explicit NodeNameDelegate(frmStrutturaListini *pane) : QStyledItemDelegate(pane), m_pane(pane) {}
+    explicit NodeDelegate(frmStrutturaListini *pane) : QStyledItemDelegate(pane), m_pane(pane) {}
 
-    // The node a drag is over shows highlighted, whatever is selected.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem shown = option;
         const QString highlighted = m_pane->dropHighlightKey();
-        if (!highlighted.isEmpty()) {
-            const ParsedNodeKey node = unpackNodeKey(index.data(keyRole).toULongLong());
-            if (makeNodeKey(node.kind, node.id) == highlighted)
-                shown.state |= QStyle::State_Selected;
-        }
+        if (!highlighted.isEmpty() && frmStrutturaListini::keyOf(index) == highlighted)
+            shown.state |= QStyle::State_Selected;
         QStyledItemDelegate::paint(painter, shown, index);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        if (auto *field = qobject_cast<QLineEdit *>(editor)) {
-            const ParsedNodeKey node = unpackNodeKey(index.data(keyRole).toULongLong());
-            m_pane->renameNode(makeNodeKey(node.kind, node.id), field->text());
-        }
+        if (auto *field = qobject_cast<QLineEdit *>(editor))
+            m_pane->renameNode(frmStrutturaListini::keyOf(index), field->text());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = m_pane->pictureOf(index);
+        option->decorationSize = option->icon.actualSize(option->decorationSize);
     }
 
 private:
@@ -146,7 +89,7 @@ private:
 } // namespace
 
 frmStrutturaListini::frmStrutturaListini(QWidget *parent)
-    : QWidget(parent), m_tvwLivelli(new QTreeWidget(this)), m_pbrLivelli(new QProgressBar(this))
+    : QWidget(parent), m_tvwLivelli(new QTreeView(this)), m_pbrLivelli(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("frmStrutturaListini"));
     setProperty(help::property, help::treePane);
@@ -159,13 +102,11 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
 
     m_tvwLivelli->setObjectName(QStringLiteral("tvwLivelli"));
     m_tvwLivelli->setHeaderHidden(true);
-    m_tvwLivelli->setColumnCount(1);
     m_tvwLivelli->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one line of text beside a small picture; saying so spares the view from
-    // measuring a hundred thousand rows one by one.
+    // measuring rows one by one.
     m_tvwLivelli->setUniformRowHeights(true);
     m_tvwLivelli->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    m_tvwLivelli->setItemDelegate(new NodeNameDelegate(this));
     // The right button shows the main window's node menu itself, without selecting; the
     // context-menu event would otherwise reach the main window and offer its tool bars.
     m_tvwLivelli->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -173,9 +114,7 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
     m_tvwLivelli->viewport()->setAcceptDrops(true);
     m_tvwLivelli->viewport()->installEventFilter(this);
     m_tvwLivelli->installEventFilter(this);
-
-    connect(m_tvwLivelli, &QTreeWidget::itemSelectionChanged, this, &frmStrutturaListini::ShowMenu);
-    connect(m_tvwLivelli, &QTreeWidget::itemDoubleClicked, this, &frmStrutturaListini::onDoubleClick);
+    connect(m_tvwLivelli, &QTreeView::doubleClicked, this, &frmStrutturaListini::onDoubleClick);
 
     // A thin margin lets the pane's texture frame the tree; the progress bar runs along the
     // top, as wide as the tree.
@@ -191,14 +130,36 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
     m_images[imageSlot(NodeKind::List)] = pictures::treeImage(keys.list);
     m_images[imageSlot(NodeKind::Level)] = pictures::treeImage(keys.level);
     m_images[imageSlot(NodeKind::Item)] = pictures::treeImage(keys.item);
+    m_tvwLivelli->setItemDelegate(new NodeDelegate(this));
+
+    makeModel(database());
 }
 
 frmStrutturaListini::~frmStrutturaListini()
 {
-    // The nodes point at the pane's pictures, and the tree would report its emptying to a
-    // pane half gone: it goes first, silently.
+    // The view would report its emptying to a pane half gone: it goes first, silently, and
+    // the model after it.
     m_tvwLivelli->blockSignals(true);
+    m_tvwLivelli->setModel(nullptr);
     delete m_tvwLivelli;
+    delete m_model;
+}
+
+void frmStrutturaListini::makeModel(const QSqlDatabase &db)
+{
+    const TreeImageKeys keys = preferences().imageKeys.list.isEmpty() ? treeImageKeysFor(preferences().iconSet)
+                                                                      : preferences().imageKeys;
+    PriceListModel *old = m_model;
+    m_model = new PriceListModel(db, keys);
+    m_tvwLivelli->setModel(m_model);
+    if (old) {
+        m_model->setUndoAvailable(old->undoAvailable());
+        delete old;
+    }
+    connect(m_tvwLivelli->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ShowMenu();
+        emit selectedNodeChanged(selectedKey());
+    });
 }
 
 void frmStrutturaListini::Init()
@@ -206,18 +167,12 @@ void frmStrutturaListini::Init()
     m_texture = cLoadResPicture::LoadResPicture(texturePicture, PictureKind::Gif);
     update();
 
-    m_tvwLivelli->clear();
-    m_nodes.clear();
-    const Result<QList<pricelists::ListEntry>> open = pricelists::lists(database(), true);
-    if (!open) {
-        showError(open.error());
-    } else {
-        const BusyPointer busy;
-        for (const pricelists::ListEntry &list : open.value()) {
-            addListNode(list.id, list.title);
-            OpenListino(list.id);
-        }
-    }
+    const bool undo = m_model->undoAvailable();
+    makeModel(database());
+    m_model->setUndoAvailable(undo);
+    m_model->fetchMore({});
+    if (!m_model->lastError().isEmpty())
+        services::messages().error(QStringLiteral("Brenzola"), m_model->lastError());
     ShowMenu();
 }
 
@@ -229,6 +184,7 @@ void frmStrutturaListini::setContextMenu(QMenu *menu)
 void frmStrutturaListini::setDatabase(const QSqlDatabase &db)
 {
     m_database = db;
+    makeModel(db);
 }
 
 QSqlDatabase frmStrutturaListini::database() const
@@ -248,121 +204,83 @@ void frmStrutturaListini::paintEvent(QPaintEvent *event)
 
 // ---- nodes ---------------------------------------------------------------------------------
 
-QTreeWidgetItem *frmStrutturaListini::makeNode(NodeKind kind, qint64 id, const QString &text)
+QString frmStrutturaListini::keyOf(const QModelIndex &node)
 {
-    const PackedNodeKey key = packNodeKey(kind, id);
-    auto *item = new NodeItem(key, text, &m_images[imageSlot(kind)]);
-    m_nodes.insert(key, item);
-    return item;
+    return PriceListModel::keyOf(node);
 }
 
-QString frmStrutturaListini::keyOf(const QTreeWidgetItem *item)
+QIcon frmStrutturaListini::pictureOf(const QModelIndex &node) const
 {
-    if (!item || item->type() != QTreeWidgetItem::UserType)
-        return QString();
-    const ParsedNodeKey node = unpackNodeKey(static_cast<const NodeItem *>(item)->key());
-    return makeNodeKey(node.kind, node.id);
+    if (!node.isValid())
+        return {};
+    return m_images[imageSlot(NodeKind(node.data(PriceListModel::NodeKindRole).toInt()))];
 }
 
-QTreeWidgetItem *frmStrutturaListini::findNode(const QString &key) const
+QModelIndex frmStrutturaListini::findNode(const QString &key) const
 {
-    const auto parsed = parseNodeKey(key);
-    return parsed ? m_nodes.value(packNodeKey(parsed->kind, parsed->id)) : nullptr;
+    return m_model->reveal(key);
 }
 
-QTreeWidgetItem *frmStrutturaListini::selectedItem() const
+bool frmStrutturaListini::selectNode(const QString &key)
 {
-    const QList<QTreeWidgetItem *> selected = m_tvwLivelli->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndex node = findNode(key);
+    if (!node.isValid())
+        return false;
+    m_tvwLivelli->setCurrentIndex(node);
+    m_tvwLivelli->scrollTo(node);
+    return true;
+}
+
+QModelIndex frmStrutturaListini::selectedIndex() const
+{
+    const QModelIndexList selected = m_tvwLivelli->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
 QString frmStrutturaListini::selectedKey() const
 {
-    return keyOf(selectedItem());
+    return keyOf(selectedIndex());
 }
 
 QString frmStrutturaListini::nodeText(const QString &key) const
 {
-    const QTreeWidgetItem *item = findNode(key);
-    return item ? item->text(0) : QString();
+    return findNode(key).data().toString();
 }
 
 QString frmStrutturaListini::parentKey(const QString &key) const
 {
-    const QTreeWidgetItem *item = findNode(key);
-    return item ? keyOf(item->parent()) : QString();
+    return keyOf(findNode(key).parent());
 }
 
 std::optional<qint64> frmStrutturaListini::rootListId(const QString &key) const
 {
-    const QTreeWidgetItem *item = findNode(key);
-    if (!item)
-        return std::nullopt;
-    while (item->parent())
-        item = item->parent();
-    const auto root = parseNodeKey(keyOf(item));
-    if (!root || root->kind != NodeKind::List)
-        return std::nullopt;
-    return root->id;
-}
-
-void frmStrutturaListini::addListNode(qint64 listId, const QString &title)
-{
-    if (m_nodes.contains(packNodeKey(NodeKind::List, listId)))
-        return;
-    m_tvwLivelli->addTopLevelItem(makeNode(NodeKind::List, listId, title));
-}
-
-void frmStrutturaListini::addNode(const QString &parentKey, NodeKind kind, qint64 id, const QString &text)
-{
-    QTreeWidgetItem *parent = findNode(parentKey);
-    if (!parent || m_nodes.contains(packNodeKey(kind, id)))
-        return;
-    parent->addChild(makeNode(kind, id, text));
-}
-
-void frmStrutturaListini::setNodeText(const QString &key, const QString &text)
-{
-    if (QTreeWidgetItem *item = findNode(key))
-        item->setText(0, text);
-}
-
-void frmStrutturaListini::forget(QTreeWidgetItem *item)
-{
-    std::vector<QTreeWidgetItem *> pending{item};
-    while (!pending.empty()) {
-        QTreeWidgetItem *current = pending.back();
-        pending.pop_back();
-        if (current->type() == QTreeWidgetItem::UserType)
-            m_nodes.remove(static_cast<const NodeItem *>(current)->key());
-        for (int child = 0; child < current->childCount(); ++child)
-            pending.push_back(current->child(child));
-    }
+    return m_model->listIdOf(findNode(key));
 }
 
 void frmStrutturaListini::removeNode(const QString &key)
 {
-    QTreeWidgetItem *item = findNode(key);
-    if (!item)
-        return;
-    forget(item);
-    delete item;
+    m_model->removeNode(m_model->index(key));
 }
 
-QProgressBar *frmStrutturaListini::pbrLivelli() const
+bool frmStrutturaListini::undoAvailable() const
 {
-    return m_pbrLivelli;
+    return m_model->undoAvailable();
 }
 
 void frmStrutturaListini::setUndoAvailable(bool available)
 {
-    m_undoAvailable = available;
+    m_model->setUndoAvailable(available);
     ShowMenu();
+}
+
+QString frmStrutturaListini::clipboardKey() const
+{
+    return m_model->clipboardKey();
 }
 
 void frmStrutturaListini::setClipboardKey(const QString &key)
 {
-    m_clipboardKey = key;
+    m_model->setClipboardKey(key);
     ShowMenu();
 }
 
@@ -381,81 +299,41 @@ void frmStrutturaListini::setItemDialog(DialogOpener open)
     m_itemDialog = std::move(open);
 }
 
-void frmStrutturaListini::showError(const QString &text)
+// True when all went well; otherwise the error is shown.
+bool frmStrutturaListini::showError(const Status &status)
 {
-    services::messages().error(QStringLiteral("Brenzola"), text);
+    if (status)
+        return true;
+    services::messages().error(QStringLiteral("Brenzola"), status.error());
+    return false;
 }
 
-// ---- loading -------------------------------------------------------------------------------
-
-void frmStrutturaListini::OpenListino(qint64 listId)
+frmStrutturaListini::Progress frmStrutturaListini::progress()
 {
-    QTreeWidgetItem *listItem = findNode(makeNodeKey(NodeKind::List, listId));
-    if (!listItem)
-        return;
-    const BusyPointer busy;
-    const Result<listloader::LoadedList> nodes = listloader::loadList(database(), listId, listItem->text(0));
-    if (!nodes) {
-        showError(nodes.error());
-        return;
-    }
-    showList(listItem, nodes.value());
-}
-
-// The whole list is built in memory first and handed to the view in one go: one insertion
-// under the list node instead of one per row keeps a large list quick to show.
-void frmStrutturaListini::showList(QTreeWidgetItem *listItem, const listloader::LoadedList &nodes)
-{
-    const int count = int(nodes.size());
-    m_pbrLivelli->setRange(0, std::max(1, count - 1));
-    m_pbrLivelli->setValue(0);
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-
-    // made[n] is the item of nodes[n]; a node whose key is already shown (a record is shown
-    // once) is passed over with everything that hangs from it.
-    std::vector<QTreeWidgetItem *> made(nodes.size(), nullptr);
-    QList<QTreeWidgetItem *> tops;
-    m_nodes.reserve(m_nodes.size() + count);
-    for (int n = 1; n < count; ++n) {
-        const listloader::LoadedNode &node = nodes[std::size_t(n)];
-        const bool top = node.parent == 0;
-        QTreeWidgetItem *parent = top ? nullptr : made[std::size_t(node.parent)];
-        if (!top && !parent)
-            continue;
-        // One look-up both finds a node already shown and makes the slot for a new one.
-        const PackedNodeKey key = packNodeKey(node.kind, node.id);
-        QTreeWidgetItem *&slot = m_nodes[key];
-        if (slot)
-            continue;
-        QTreeWidgetItem *item = new NodeItem(key, node.text, &m_images[imageSlot(node.kind)]);
-        slot = item;
-        made[std::size_t(n)] = item;
-        if (top)
-            tops.append(item);
-        else
-            parent->addChild(item);
-        if ((n & 1023) == 0 && sinceRepaint.elapsed() >= progressIntervalMs) {
-            m_pbrLivelli->setValue(n);
-            m_pbrLivelli->repaint();
-            sinceRepaint.restart();
+    return [bar = QPointer<QProgressBar>(m_pbrLivelli)](int done, int total) {
+        if (!bar)
+            return;
+        if (total <= 0) {
+            bar->setRange(0, 1);
+            bar->setValue(0);
+            return;
         }
-    }
-    listItem->addChildren(tops);
-    m_pbrLivelli->setValue(0);
+        bar->setRange(0, total);
+        bar->setValue(qBound(0, done, total));
+        bar->repaint();
+    };
 }
 
 // ---- commands ------------------------------------------------------------------------------
 
 void frmStrutturaListini::ShowMenu()
 {
-    const QList<CommandState> states =
-        menuStates(selectionKindOf(selectedKey()), m_undoAvailable, !m_clipboardKey.isEmpty());
+    const SelectionKind kind = selectionKindOf(selectedKey());
+    const QList<CommandState> states = menuStates(kind, m_model->undoAvailable(), !m_model->clipboardKey().isEmpty());
     for (const CommandState &state : states)
         emit commandStateChanged(state.key, state.enabled);
     // The supplier commands follow the same selection: an import goes into a level, an
     // export or a cost change covers a list or a level.
-    const SelectionKind kind = selectionKindOf(selectedKey());
     const bool listOrLevel = kind == SelectionKind::List || kind == SelectionKind::Level;
     emit commandStateChanged(QStringLiteral("mnuStrumentiImportaListino"), kind == SelectionKind::Level);
     emit commandStateChanged(QStringLiteral("mnuStrumentiEsporta"), listOrLevel);
@@ -466,32 +344,25 @@ void frmStrutturaListini::AddFolder()
 {
     if (m_addingLevel)
         return;
-    const QString key = selectedKey();
-    if (key.isEmpty()) {
+    const QModelIndex selected = selectedIndex();
+    const SelectionKind kind = selectionKindOf(keyOf(selected));
+    if (kind == SelectionKind::None) {
         AddFile();
         return;
     }
-    const std::optional<qint64> listId = rootListId(key);
-    const auto kind = kindOf(key);
-    if (kind == NodeKind::Item) {
+    if (kind == SelectionKind::Item) {
         AddElement();
         return;
     }
-    if (!listId || !kind)
-        return;
-
     m_addingLevel = true;
     {
         const BusyPointer busy;
+        const QPersistentModelIndex under(selected);
         QCoreApplication::processEvents();
         // What was selected may have gone while other work ran (a list closed meanwhile).
-        if (findNode(key)) {
-            const qint64 upper = kind == NodeKind::List ? 0 : parseNodeKey(key)->id;
-            const Result<qint64> created = pricelists::insertNewLevel(database(), *listId, upper);
-            if (created)
-                addNode(key, NodeKind::Level, created.value(), newLevelName());
-            else
-                showError(created.error());
+        if (under.isValid()) {
+            const Result<QModelIndex> created = m_model->createLevel(under);
+            showError(created.status());
         }
     }
     m_addingLevel = false;
@@ -502,42 +373,39 @@ void frmStrutturaListini::AddFolder()
 void frmStrutturaListini::AddFile()
 {
     if (m_listDialog)
-        m_listDialog(this, 1, QString());
+        m_listDialog(m_model, 1, QString());
     ShowMenu();
 }
 
 void frmStrutturaListini::AddElement()
 {
-    const SelectionKind selected = selectionKindOf(selectedKey());
-    if (selected != SelectionKind::Level && selected != SelectionKind::Item)
+    const QString selected = selectedKey();
+    const SelectionKind kind = selectionKindOf(selected);
+    if (kind != SelectionKind::Level && kind != SelectionKind::Item)
         return;
     if (m_itemDialog)
-        m_itemDialog(this, 1, QString());
+        m_itemDialog(m_model, 1, selected);
     ShowMenu();
 }
 
 void frmStrutturaListini::ShowProperties(const QString &key)
 {
-    // A caller naming a node selects it first: the dialogs read the selected node.
-    if (!key.isEmpty()) {
-        QTreeWidgetItem *item = findNode(key);
-        if (!item)
-            return;
-        m_tvwLivelli->setCurrentItem(item);
-    }
+    // A caller naming a node selects it first, so that the tree shows what is being edited.
+    if (!key.isEmpty() && !selectNode(key))
+        return;
     const QString selected = selectedKey();
     switch (selectionKindOf(selected)) {
     case SelectionKind::List:
         if (m_listDialog)
-            m_listDialog(this, 2, selected);
+            m_listDialog(m_model, 2, selected);
         break;
     case SelectionKind::Level:
         if (m_levelDialog)
-            m_levelDialog(this, 2, QString());
+            m_levelDialog(m_model, 2, selected);
         break;
     case SelectionKind::Item:
         if (m_itemDialog)
-            m_itemDialog(this, 2, QString());
+            m_itemDialog(m_model, 2, selected);
         break;
     case SelectionKind::None:
         return;
@@ -564,158 +432,57 @@ void frmStrutturaListini::PrintCurrentItem(const QString &key)
 
 void frmStrutturaListini::ChiudiListino()
 {
-    const QString key = selectedKey();
-    const auto list = parseNodeKey(key);
-    if (!list || list->kind != NodeKind::List)
+    const QModelIndex selected = selectedIndex();
+    if (selectionKindOf(keyOf(selected)) != SelectionKind::List)
         return;
-    if (const Status closed = pricelists::setOpen(database(), list->id, false); !closed) {
-        showError(closed.error());
-        return;
-    }
-    removeNode(key);
-    m_clipboardKey.clear();
+    showError(m_model->closeList(selected));
     ShowMenu();
 }
 
 void frmStrutturaListini::RemoveSelectedItem()
 {
-    QTreeWidgetItem *selected = selectedItem();
-    if (!selected)
+    const QModelIndex selected = selectedIndex();
+    if (!selected.isValid())
         return;
-    // The records the tree shows under the node, each after those below it.
-    undostore::Subtree subtree;
-    const std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
-        const auto node = parseNodeKey(keyOf(item));
-        if (!node)
-            return;
-        switch (node->kind) {
-        case NodeKind::List:
-            subtree.listId = node->id;
-            break;
-        case NodeKind::Level:
-            subtree.levelIds.append(node->id);
-            break;
-        case NodeKind::Item:
-            subtree.itemIds.append(node->id);
-            break;
-        }
-    };
-    walk(selected);
     {
         const BusyPointer busy;
-        if (const Status deleted = undostore::deleteSubtree(database(), subtree); !deleted) {
-            showError(deleted.error());
+        if (!showError(m_model->remove(selected)))
             return;
-        }
     }
-    removeNode(keyOf(selected));
-    m_clipboardKey.clear();
-    setUndoAvailable(true);
+    ShowMenu();
 }
 
 void frmStrutturaListini::DoUndo()
 {
-    if (!m_undoAvailable)
+    if (!m_model->undoAvailable())
         return;
-    Result<undostore::Restored> restored = [this] {
+    {
         const BusyPointer busy;
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return undostore::undo(database());
-    }();
-    if (!restored) {
-        // The undo store keeps its records: nothing was restored.
-        showError(restored.error());
-        return;
-    }
-    m_undoAvailable = false;
-    m_clipboardKey.clear();
-    // The list is shown again at the end of the tree, rebuilt with what came back.
-    if (const qint64 listId = restored->listId; listId != 0) {
-        removeNode(makeNodeKey(NodeKind::List, listId));
-        addListNode(listId, restored->title);
-        OpenListino(listId);
+        if (!showError(m_model->undo()))
+            return;
     }
     ShowMenu();
 }
 
 void frmStrutturaListini::CopiaNodo()
 {
-    const QString key = selectedKey();
-    if (key.isEmpty())
-        return;
-    m_clipboardKey = key;
+    m_model->copy(selectedIndex());
     ShowMenu();
 }
 
 void frmStrutturaListini::IncollaNodo()
 {
-    QTreeWidgetItem *copiedItem = findNode(m_clipboardKey);
-    const auto copied = parseNodeKey(m_clipboardKey);
-    if (!copiedItem || !copied)
-        return;
-
-    // Where the duplicates go, for a level or an item.
-    pastestore::Target target;
-    QString targetText;
-    if (copied->kind != NodeKind::List) {
-        const QString selected = selectedKey();
-        const auto node = parseNodeKey(selected);
-        const std::optional<qint64> list = rootListId(selected);
-        if (!node || !list)
-            return;
-        target.listId = *list;
-        targetText = nodeText(makeNodeKey(NodeKind::List, *list));
-        if (node->kind == NodeKind::Level) {
-            target.upperLevelId = node->id;
-        } else if (node->kind == NodeKind::Item && copied->kind == NodeKind::Item) {
-            // An item pasted on an item goes into that item's level.
-            const auto level = parseNodeKey(parentKey(selected));
-            if (!level || level->kind != NodeKind::Level)
-                return;
-            target.upperLevelId = level->id;
-        } else if (copied->kind == NodeKind::Item) {
-            return;   // an item needs a level
-        }
-    }
-
-    // The copied sub-tree as the tree shows it, each node after those below it.
-    QList<pastestore::CopiedNode> nodes;
-    const std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
-        if (const auto node = parseNodeKey(keyOf(item)))
-            nodes.append({node->kind, node->id});
-    };
-    walk(copiedItem);
-
-    Result<pastestore::Pasted> pasted = [&] {
+    {
         const BusyPointer busy;
-        return pastestore::paste(database(), nodes, target);
-    }();
-    if (!pasted) {
-        showError(pasted.error());
-        return;
+        showError(m_model->paste(selectedIndex()).status());
     }
-    // The target list is shown again at the end of the tree, with the duplicates in place.
-    const qint64 listId = pasted->listId;
-    if (copied->kind == NodeKind::List)
-        targetText = copiedItem->text(0);
-    else
-        removeNode(makeNodeKey(NodeKind::List, listId));
-    if (listId != 0) {
-        addListNode(listId, targetText);
-        OpenListino(listId);
-    }
-    m_clipboardKey.clear();
     ShowMenu();
 }
 
 bool frmStrutturaListini::canStartDrag(Qt::KeyboardModifiers modifiers) const
 {
-    const QTreeWidgetItem *selected = selectedItem();
-    return selected && selected->parent() && modifiers == Qt::ShiftModifier;
+    const QModelIndex selected = selectedIndex();
+    return selected.isValid() && selected.parent().isValid() && modifiers == Qt::ShiftModifier;
 }
 
 void frmStrutturaListini::startDrag()
@@ -744,47 +511,8 @@ void frmStrutturaListini::setDropHighlight(const QString &key)
 
 bool frmStrutturaListini::dropNode(const QString &draggedKey, const QString &targetKey)
 {
-    if (!CurrentUser().bolScrittura)
-        return false;
-    QTreeWidgetItem *dragged = findNode(draggedKey);
-    QTreeWidgetItem *target = findNode(targetKey);
-    if (!dragged || !target || dragged == target || !dragged->parent())
-        return false;
-    // Never into its own sub-tree: a level would become its own ancestor.
-    for (const QTreeWidgetItem *above = target->parent(); above; above = above->parent()) {
-        if (above == dragged)
-            return false;
-    }
-    const auto from = parseNodeKey(draggedKey);
-    const auto to = parseNodeKey(targetKey);
-    const std::optional<qint64> targetList = rootListId(targetKey);
-    if (!from || !to || !targetList || to->kind == NodeKind::Item)
-        return false;
-
-    Status moved;
-    if (from->kind == NodeKind::Level) {
-        // Its own list or another one: every level below it goes where it goes.
-        QList<qint64> subtree;
-        const std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *item) {
-            if (const auto node = parseNodeKey(keyOf(item)); node && node->kind == NodeKind::Level)
-                subtree.append(node->id);
-            for (int i = 0; i < item->childCount(); ++i)
-                walk(item->child(i));
-        };
-        walk(dragged);
-        moved = pricelists::moveLevel(database(), from->id, *targetList, to->kind == NodeKind::Level ? to->id : 0, subtree);
-    } else if (from->kind == NodeKind::Item && to->kind == NodeKind::Level) {
-        moved = pricelists::moveItem(database(), from->id, to->id);
-    } else {
-        return false;
-    }
-    if (!moved) {
-        showError(moved.error());
-        return false;
-    }
-    dragged->parent()->removeChild(dragged);
-    target->addChild(dragged);
-    return true;
+    const Result<bool> moved = m_model->move(findNode(draggedKey), findNode(targetKey));
+    return showError(moved.status()) && moved.value();
 }
 
 void frmStrutturaListini::BrowseLevel()
@@ -809,58 +537,55 @@ void frmStrutturaListini::setHtmlGeneratorOpener(HtmlGeneratorOpener open)
 
 void frmStrutturaListini::ImportSupplierList()
 {
-    if (selectionKindOf(selectedKey()) == SelectionKind::Level && m_importOpener)
-        m_importOpener(this);
+    const QString key = selectedKey();
+    if (selectionKindOf(key) == SelectionKind::Level && m_importOpener)
+        m_importOpener(m_model, key);
     ShowMenu();
 }
 
 void frmStrutturaListini::ExportList()
 {
-    const SelectionKind kind = selectionKindOf(selectedKey());
+    const QString key = selectedKey();
+    const SelectionKind kind = selectionKindOf(key);
     if ((kind == SelectionKind::List || kind == SelectionKind::Level) && m_exportOpener)
-        m_exportOpener(this);
+        m_exportOpener(m_model, key);
 }
 
 void frmStrutturaListini::ChangeCosts()
 {
-    const SelectionKind kind = selectionKindOf(selectedKey());
+    const QString key = selectedKey();
+    const SelectionKind kind = selectionKindOf(key);
     if ((kind == SelectionKind::List || kind == SelectionKind::Level) && m_costChangeOpener)
-        m_costChangeOpener(this);
+        m_costChangeOpener(m_model, key);
     ShowMenu();
 }
 
-void frmStrutturaListini::setImportOpener(PaneWindowOpener open)
+void frmStrutturaListini::setImportOpener(NodeWindowOpener open)
 {
     m_importOpener = std::move(open);
 }
 
-void frmStrutturaListini::setExportOpener(PaneWindowOpener open)
+void frmStrutturaListini::setExportOpener(NodeWindowOpener open)
 {
     m_exportOpener = std::move(open);
 }
 
-void frmStrutturaListini::setCostChangeOpener(PaneWindowOpener open)
+void frmStrutturaListini::setCostChangeOpener(NodeWindowOpener open)
 {
     m_costChangeOpener = std::move(open);
 }
 
 void frmStrutturaListini::ReloadListino(qint64 listId)
 {
-    const QString listKey = makeNodeKey(NodeKind::List, listId);
-    QTreeWidgetItem *listItem = findNode(listKey);
-    if (!listItem)
+    const QModelIndex list = m_model->index(NodeKind::List, listId);
+    if (!list.isValid())
         return;
     const QString selected = selectedKey();
-    // Rebuilt in place, so that the list keeps its position among the others.
-    forget(listItem);
-    qDeleteAll(listItem->takeChildren());
-    m_nodes.insert(packNodeKey(NodeKind::List, listId), listItem);
-    OpenListino(listId);
-    listItem->setExpanded(true);
-    if (QTreeWidgetItem *again = findNode(selected)) {
-        m_tvwLivelli->setCurrentItem(again);
-        m_tvwLivelli->scrollToItem(again);
-    }
+    if (const QString failed = m_model->reload(list); !failed.isEmpty())
+        showError(Status::failure(failed));
+    m_tvwLivelli->expand(list);
+    if (!selected.isEmpty())
+        selectNode(selected);
     ShowMenu();
 }
 
@@ -871,7 +596,7 @@ void frmStrutturaListini::setExplorerOpener(ExplorerOpener open)
 
 void frmStrutturaListini::ApriListini()
 {
-    frmApriListini dialog(this, window());
+    frmApriListini dialog(m_model, window());
     dialog.Init();
     dialog.exec();
     ShowMenu();
@@ -879,31 +604,29 @@ void frmStrutturaListini::ApriListini()
 
 bool frmStrutturaListini::renameNode(const QString &key, const QString &text)
 {
-    const auto node = parseNodeKey(key);
-    if (!node || !findNode(key) || !CurrentUser().bolScrittura || !isAcceptableNodeName(text))
-        return false;
-    if (const Status stored = pricelists::storeName(database(), *node, text); !stored) {
-        showError(stored.error());
-        return false;
-    }
-    setNodeText(key, text);
-    return true;
+    const Result<bool> renamed = m_model->rename(findNode(key), text);
+    return showError(renamed.status()) && renamed.value();
 }
 
 void frmStrutturaListini::Rename()
 {
-    if (QTreeWidgetItem *item = selectedItem()) {
-        m_tvwLivelli->scrollToItem(item);
-        m_tvwLivelli->editItem(item, 0);
+    const QModelIndex selected = selectedIndex();
+    if (selected.isValid()) {
+        m_tvwLivelli->scrollTo(selected);
+        m_tvwLivelli->edit(selected);
     }
 }
 
 // ---- events --------------------------------------------------------------------------------
 
-void frmStrutturaListini::onDoubleClick(QTreeWidgetItem *item)
+void frmStrutturaListini::onDoubleClick(const QModelIndex &index)
 {
     // A node with children only opens or closes, which the tree does by itself.
-    if (item && item == selectedItem() && item->childCount() == 0)
+    if (!index.isValid() || index != selectedIndex())
+        return;
+    if (m_model->canFetchMore(index))
+        m_model->fetchMore(index);
+    if (m_model->rowCount(index) == 0)
         ShowProperties(QString());
 }
 
@@ -936,7 +659,7 @@ bool frmStrutturaListini::eventFilter(QObject *watched, QEvent *event)
                 drag->ignore();
                 return true;
             }
-            setDropHighlight(keyOf(m_tvwLivelli->itemAt(drag->position().toPoint())));
+            setDropHighlight(keyOf(m_tvwLivelli->indexAt(drag->position().toPoint())));
             drag->acceptProposedAction();
             return true;
         }

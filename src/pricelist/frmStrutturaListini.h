@@ -4,11 +4,12 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPoint>
+#include <QModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include "pricelist/ListLoader.h"
+#include "core/Result.h"
 #include "pricelist/NodeKey.h"
 
 #include <QSqlDatabase>
@@ -18,15 +19,16 @@
 
 class QMenu;
 class QProgressBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace brenzola {
 
-// The pane of the open price lists, docked in the main window. The main window's commands
-// call the operations below after checking the user's permission and asking for any
-// confirmation; the pane itself never asks again. An operation chosen while what it acts on
-// is not selected does nothing.
+class PriceListModel;
+
+// The pane of the open price lists, docked in the main window: a view over the price-list
+// model. The main window's commands call the operations below after checking the user's
+// permission and asking for any confirmation; the pane itself never asks again. An operation
+// chosen while what it acts on is not selected does nothing.
 class frmStrutturaListini : public QWidget {
     Q_OBJECT
 
@@ -34,39 +36,49 @@ public:
     explicit frmStrutturaListini(QWidget *parent = nullptr);
     ~frmStrutturaListini() override;
 
-    // Shows every list left open, each with its levels and items, and sets the commands.
+    // Shows the lists left open, each closed until the user opens it, and sets the commands.
     void Init();
 
-    QTreeWidget *tvwLivelli() const { return m_tvwLivelli; }
+    QTreeView *tvwLivelli() const { return m_tvwLivelli; }
+    PriceListModel *model() const { return m_model; }
 
     // The main window's context menu of a node; the pane pops it up over the tree.
     void setContextMenu(QMenu *menu);
-    // The database the pane works on; the program's own connection unless set.
+    // The database the pane works on; the program's own connection unless set. Setting it
+    // starts a new model over that database.
     void setDatabase(const QSqlDatabase &db);
+    QSqlDatabase database() const;
 
-    // Adds the levels and items of a list under its node, which must already be in the tree.
-    void OpenListino(qint64 listId);
     // Says which of the main window's commands the selected node, the undo store and the
     // clipboard allow, through commandStateChanged.
     void ShowMenu();
 
     // Whether the last deletion can be undone, and the node last copied (empty: none).
-    bool undoAvailable() const { return m_undoAvailable; }
+    bool undoAvailable() const;
     void setUndoAvailable(bool available);
-    QString clipboardKey() const { return m_clipboardKey; }
+    QString clipboardKey() const;
     void setClipboardKey(const QString &key);
 
     // True while a new level is being created: a second request meanwhile is ignored.
     bool isAddingLevel() const { return m_addingLevel; }
 
-    QTreeWidgetItem *findNode(const QString &key) const;
-    static QString keyOf(const QTreeWidgetItem *item);
-    // Takes the node and everything below it out of the tree.
+    // The node of that key, with the levels above it read first when needed; invalid when
+    // the tree does not show it.
+    QModelIndex findNode(const QString &key) const;
+    static QString keyOf(const QModelIndex &node);
+    // The picture the tree shows beside the node: that of its kind.
+    QIcon pictureOf(const QModelIndex &node) const;
+    // Selects the node (opening the levels above it) and shows it; false when not shown.
+    bool selectNode(const QString &key);
+    // Takes the node and everything below it out of the tree; nothing is written.
     void removeNode(const QString &key);
-    // The rename of a node in place: refused (false, nothing changes) without the right to
-    // write, for an empty name or one holding % < > \ / [ ]; otherwise the record keeps as
-    // much of the name as its column holds and the node shows all of it.
+    // The rename of a node in place (see PriceListModel::rename); an error is shown.
     bool renameNode(const QString &key, const QString &text);
+
+    QString selectedKey() const;                       // empty when nothing is selected
+    QString nodeText(const QString &key) const;
+    QString parentKey(const QString &key) const;       // empty for a list node or an unknown key
+    std::optional<qint64> rootListId(const QString &key) const;
 
     void AddFolder();
     void AddFile();
@@ -79,18 +91,12 @@ public:
     // last deletion of this run back.
     void RemoveSelectedItem();
     void DoUndo();
-    // Copy remembers the selected node; paste duplicates its records as they are then, where
-    // the selected node says: a list as a new list; a level under the selected level (or at
-    // the top of the selected list or of the selected item's list); an item into the
-    // selected level or the selected item's level. A level or an item with nothing selected,
-    // or an item onto a list node, duplicates nothing and keeps the clipboard.
+    // Copy remembers the selected node; paste duplicates it where the selected node says
+    // (see PriceListModel::paste).
     void CopiaNodo();
     void IncollaNodo();
     // Dragging: a drag starts only from a node that has a parent (lists stay put), with Shift
-    // alone held. A drop moves a level within its list or into another one (with everything
-    // below it), or an item into a level; onto an item, onto the dragged node itself or into
-    // its own sub-tree, and an item onto a list, nothing happens. Only a user who may write
-    // changes anything. True when the node moved.
+    // alone held; the drop follows PriceListModel::move. True when the node moved.
     bool canStartDrag(Qt::KeyboardModifiers modifiers) const;
     bool dropNode(const QString &draggedKey, const QString &targetKey);
     // The node a drag is over, shown highlighted; empty when none.
@@ -108,36 +114,29 @@ public:
     void setHtmlGeneratorOpener(HtmlGeneratorOpener open);
     void Rename();
 
-    // The supplier windows, opened through the openers the main window installs: the import
-    // into the selected level, the export of the selected list or level, and the cost change
-    // below the selected list or level. Each window reads the selection from the pane.
+    // The supplier windows, opened through the openers the main window installs, each given
+    // the model and the selected node: the import into a level, the export of a list or a
+    // level, and the cost change below a list or a level.
     void ImportSupplierList();
     void ExportList();
     void ChangeCosts();
-    using PaneWindowOpener = std::function<void(frmStrutturaListini *pane)>;
-    void setImportOpener(PaneWindowOpener open);
-    void setExportOpener(PaneWindowOpener open);
-    void setCostChangeOpener(PaneWindowOpener open);
+    using NodeWindowOpener = std::function<void(PriceListModel *model, const QString &key)>;
+    void setImportOpener(NodeWindowOpener open);
+    void setExportOpener(NodeWindowOpener open);
+    void setCostChangeOpener(NodeWindowOpener open);
     // Shows the list again from the database, after a change that added nodes to it; the
     // node that was selected stays selected when it is still there.
     void ReloadListino(qint64 listId);
 
-    // What the property dialogs need of the pane: they read the selected node, find the
-    // node's list, add the node they create and rename the node they edit.
-    QSqlDatabase database() const;
-    QString selectedKey() const;                       // empty when nothing is selected
-    QString nodeText(const QString &key) const;
-    QString parentKey(const QString &key) const;       // empty for a list node or an unknown key
-    std::optional<qint64> rootListId(const QString &key) const;
-    void addListNode(qint64 listId, const QString &title);   // after the lists already shown
-    void addNode(const QString &parentKey, NodeKind kind, qint64 id, const QString &text); // last child
-    void setNodeText(const QString &key, const QString &text);
-    QProgressBar *pbrLivelli() const;
+    // Long work below a node reports here, and the pane's bar shows it: done of total, and
+    // (0, 0) when the work is over.
+    using Progress = std::function<void(int done, int total)>;
+    Progress progress();
 
     // The three property dialogs, installed at start-up (the pane does not depend on them):
-    // each opens its dialog modally for the pane with a kind of opening (1 new, 2 existing)
-    // and a node key (empty: the selected node).
-    using DialogOpener = std::function<void(frmStrutturaListini *pane, int kind, const QString &key)>;
+    // each opens its dialog modally with the model, a kind of opening (1 new, 2 existing)
+    // and the node it opens on (the selected one).
+    using DialogOpener = std::function<void(PriceListModel *model, int kind, const QString &key)>;
     void setListDialog(DialogOpener open);
     void setLevelDialog(DialogOpener open);
     void setItemDialog(DialogOpener open);
@@ -145,44 +144,42 @@ public:
 signals:
     // Whether the main window's command of that key may run for what the pane shows now.
     void commandStateChanged(const QString &key, bool enabled);
+    // The selected node changed (empty: nothing selected).
+    void selectedNodeChanged(const QString &key);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTreeWidgetItem *makeNode(NodeKind kind, qint64 id, const QString &text);
-    QTreeWidgetItem *selectedItem() const;
-    void showList(QTreeWidgetItem *listItem, const listloader::LoadedList &nodes);
-    void forget(QTreeWidgetItem *item);
-    void showError(const QString &text);
+    void makeModel(const QSqlDatabase &db);
+    QModelIndex selectedIndex() const;
+    bool showError(const Status &status);
     void popUpContextMenu(const QPoint &globalPosition);
-    void onDoubleClick(QTreeWidgetItem *item);
+    void onDoubleClick(const QModelIndex &index);
     void startDrag();
     void setDropHighlight(const QString &key);
 
-    QTreeWidget *m_tvwLivelli;
+    QTreeView *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;
+    PriceListModel *m_model = nullptr;
     QPointer<QMenu> m_contextMenu;
     std::optional<QSqlDatabase> m_database;
     QPixmap m_texture;
     QIcon m_images[3];   // list, level, item
-    QHash<quint64, QTreeWidgetItem *> m_nodes;
     DialogOpener m_listDialog;
     DialogOpener m_levelDialog;
     DialogOpener m_itemDialog;
     ExplorerOpener m_explorerOpener;
     HtmlGeneratorOpener m_htmlGeneratorOpener;
-    PaneWindowOpener m_importOpener;
-    PaneWindowOpener m_exportOpener;
-    PaneWindowOpener m_costChangeOpener;
+    NodeWindowOpener m_importOpener;
+    NodeWindowOpener m_exportOpener;
+    NodeWindowOpener m_costChangeOpener;
     QString m_draggedKey;
     QString m_dropHighlight;
     QPoint m_pressPosition;
     bool m_mayDrag = false;
     bool m_addingLevel = false;
-    bool m_undoAvailable = false;
-    QString m_clipboardKey;
 };
 
 } // namespace brenzola

@@ -5,7 +5,6 @@
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
 #include "core/Transaction.h"
-#include "pricelist/frmStrutturaListini.h"
 #include "pricing/RowStore.h"
 #include "ui/Helpers.h"
 #include "ui/KeyValidator.h"
@@ -355,10 +354,9 @@ void PropertyDialog::reportFailure(const Status &failure)
                                    : uiText({"ERRORI", "Non Eseguito"}) + u'\n' + failure.error());
 }
 
-Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
-                                    const QString &discount, Money rate, const std::function<Status()> &saveOwnRow)
+Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup, const QString &discount, Money rate,
+                                    const std::function<Status()> &saveOwnRow)
 {
-    QProgressBar *progress = pane ? pane->pbrLivelli() : nullptr;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Status status;
     {
@@ -370,19 +368,17 @@ Status PropertyDialog::repriceBelow(frmStrutturaListini *pane, RepricingStart st
             status = saveOwnRow();
         if (status) {
             status = UpdateSubLevels(transaction, start, percentageOrZero(markup), percentageOrZero(discount), rate,
-                                     [progress](int done, int total) {
-                                         if (progress) {
-                                             progress->setMaximum(qMax(total, 1));
-                                             progress->setValue(qBound(0, done, qMax(total, 1)));
-                                         }
+                                     [this](int done, int total) {
+                                         if (m_progress)
+                                             m_progress(done, total);
                                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                      });
         }
         if (status)
             status = transaction.commit();
     }
-    if (progress)
-        progress->setValue(0);
+    if (m_progress)
+        m_progress(0, 0);
     QGuiApplication::restoreOverrideCursor();
     return status;
 }

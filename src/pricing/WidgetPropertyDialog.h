@@ -19,7 +19,7 @@ class QLineEdit;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // What the list, level and item dialogs share: the skinned frame with its section heading,
 // help link and the two command labels; fields placed by geometry on the coloured panels;
@@ -35,6 +35,10 @@ public:
 
     // The same as a left click on the save label.
     virtual void save() = 0;
+
+    // Where a repricing below the node reports its progress: done of total, (0, 0) at the end.
+    using Progress = std::function<void(int done, int total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
 protected:
     enum class Binding { Text, Money, Date };
@@ -91,10 +95,10 @@ protected:
     static bool confirmSave();
     static void reportFailure(const Status &failure);
 
-    // Repricing below a list or a level, with the pane's progress bar moving and the busy
-    // pointer meanwhile. It saves the dialog's own row (saveOwnRow) and then hands the
+    // Repricing below a list or a level, with the progress reported and the busy pointer
+    // meanwhile. It saves the dialog's own row (saveOwnRow) and then hands the
     // percentages down below the start, both in one transaction: all of it is written or none.
-    Status repriceBelow(frmStrutturaListini *pane, RepricingStart start, const QString &markup,
+    Status repriceBelow(RepricingStart start, const QString &markup,
                         const QString &discount, Money rate, const std::function<Status()> &saveOwnRow);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -120,6 +124,7 @@ private:
     QList<BoundField> m_bound;
     QHash<QObject *, std::function<void()>> m_clicks;
     QHash<QWidget *, QFrame *> m_panelBehind;
+    Progress m_progress;
     QList<QLineEdit *> m_selectAll;
     QList<QLineEdit *> m_discounts;
     QHash<QLineEdit *, int> m_typingLimits;

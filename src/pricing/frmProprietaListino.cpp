@@ -4,7 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "pricing/PriceCalculation.h"
 #include "pricing/RowStore.h"
 #include "pricing/frmCalendar.h"
@@ -141,11 +141,11 @@ frmProprietaListino::frmProprietaListino(QSqlDatabase db, QWidget *parent)
     limitDiscountOnExit(m_txtSconto);
 }
 
-void frmProprietaListino::Init(frmStrutturaListini *caller, const QString &key, int kind)
+void frmProprietaListino::Init(PriceListModel *model, const QString &key, int kind)
 {
-    m_pane = caller;
+    m_model = model;
     m_kind = kind == 2 ? 2 : 1;
-    m_key = key.isEmpty() && m_kind == 2 && caller ? caller->selectedKey() : key;
+    m_key = key;
 
     m_lblTitolo->setText(uiText({"FINESTRA LISTINO", "Titolo"}));
     m_lblIntestazione->setText(uiText({"FINESTRA LISTINO", "Intestazione"}));
@@ -307,8 +307,8 @@ void frmProprietaListino::save()
             reportFailure(id.status());
             return;
         }
-        if (m_pane)
-            m_pane->addListNode(id.value(), title);
+        if (m_model)
+            m_model->addList(id.value(), title);
         accept();
         return;
     }
@@ -320,7 +320,7 @@ void frmProprietaListino::save()
         || readMoney(m_txtSconto->text()) != m_openedDiscount;
     const auto saveRow = [&] { return rows::update(m_db, listTable, listIdColumn, m_asRead, row); };
     // The rate is that of the second currency chosen now, not yet saved.
-    const Status saved = handDown ? repriceBelow(m_pane, {RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
+    const Status saved = handDown ? repriceBelow({RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
                                                  m_txtSconto->text(),
                                                  rates::currencyRate(m_db, m_txtIDValuta2->text().toLongLong(),
                                                                      rates::repricingDefault),
@@ -330,8 +330,8 @@ void frmProprietaListino::save()
         reportFailure(saved);
         return;
     }
-    if (m_pane)
-        m_pane->setNodeText(m_key, title);
+    if (m_model)
+        m_model->setNodeText(m_model->index(m_key), title);
     accept();
 }
 

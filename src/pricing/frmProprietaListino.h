@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Creates a price list (kind 1) or edits one (kind 2): title, heading, date, logo, the two
 // currencies, the markup and discount handed down to everything in the list, and the names
@@ -24,9 +24,8 @@ class frmProprietaListino : public PropertyDialog {
 public:
     explicit frmProprietaListino(QSqlDatabase db, QWidget *parent = nullptr);
 
-    // key: the list's node (kind 2); empty for a new list. An empty key with kind 2 means the
-    // pane's selected node.
-    void Init(frmStrutturaListini *caller, const QString &key, int kind);
+    // key: the list's node (kind 2); empty for a new list. The model shows what is saved.
+    void Init(PriceListModel *model, const QString &key, int kind);
 
     void save() override;
 
@@ -39,7 +38,7 @@ private:
     void storeLogo(const QString &path);
     void showLogoFile();
 
-    QPointer<frmStrutturaListini> m_pane;
+    QPointer<PriceListModel> m_model;
     int m_kind = 1;
     QString m_key;
     qint64 m_listId = 0;

@@ -3,7 +3,7 @@
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "pricing/PriceCalculation.h"
 #include "pricing/RowStore.h"
 #include "ui/KeyValidator.h"
@@ -64,16 +64,17 @@ frmProprietaLivello::frmProprietaLivello(QSqlDatabase db, QWidget *parent)
     limitDiscountOnExit(m_txtSconto);
 }
 
-void frmProprietaLivello::Init(frmStrutturaListini *caller, int kind)
+void frmProprietaLivello::Init(PriceListModel *model, int kind, const QString &key)
 {
-    m_pane = caller;
+    m_model = model;
     m_kind = kind == 1 ? 1 : 2;
-    m_key = caller ? caller->selectedKey() : QString();
+    m_key = key;
     const std::optional<ParsedNodeKey> node = parseNodeKey(m_key);
-    const QString nodeText = caller ? caller->nodeText(m_key) : QString();
+    const QModelIndex shown = model ? model->reveal(m_key) : QModelIndex();
+    const QString nodeText = shown.data().toString();
 
     // 0 until the list is known: identifiers start at 1.
-    qint64 listId = caller ? caller->rootListId(m_key).value_or(0) : 0;
+    qint64 listId = model ? model->listIdOf(shown).value_or(0) : 0;
     bool rowFound = false;
     if (m_kind == 2) {
         m_levelId = node && node->kind == NodeKind::Level ? node->id : 0;
@@ -141,23 +142,23 @@ void frmProprietaLivello::save()
             reportFailure(id.status());
             return;
         }
-        if (m_pane)
-            m_pane->addNode(m_key, NodeKind::Level, id.value(), description);
+        if (m_model)
+            m_model->addNode(m_model->index(m_key), NodeKind::Level, id.value(), description);
         accept();
         return;
     }
 
     // The hand-down runs on every save, changed percentages or not, and the level's own row is
     // saved with it, all or nothing.
-    const Status saved = repriceBelow(m_pane, {RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
+    const Status saved = repriceBelow({RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
                                       m_txtSconto->text(), m_rate,
                                       [&] { return rows::update(m_db, levelTable, levelIdColumn, m_asRead, row); });
     if (!saved) {
         reportFailure(saved);
         return;
     }
-    if (m_pane)
-        m_pane->setNodeText(m_key, description);
+    if (m_model)
+        m_model->setNodeText(m_model->index(m_key), description);
     accept();
 }
 

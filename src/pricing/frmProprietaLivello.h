@@ -10,7 +10,7 @@ class QLineEdit;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Edits the level selected in the pane: its name, markup, discount and notes. Every save
 // hands the markup and discount down to all levels and items below the level and reprices
@@ -22,12 +22,12 @@ public:
     explicit frmProprietaLivello(QSqlDatabase db, QWidget *parent = nullptr);
 
     // kind 2: the selected level; kind 1: a new level under the selected list or level.
-    void Init(frmStrutturaListini *caller, int kind);
+    void Init(PriceListModel *model, int kind, const QString &key);
 
     void save() override;
 
 private:
-    QPointer<frmStrutturaListini> m_pane;
+    QPointer<PriceListModel> m_model;
     int m_kind = 2;
     QString m_key;          // the level's node, or for a new level the node it goes under
     qint64 m_levelId = 0;

@@ -4,7 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "pricing/RowStore.h"
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
@@ -168,13 +168,14 @@ std::array<std::pair<QLineEdit *, DrivingField>, 6> frmProprietaVoceListino::pri
     }};
 }
 
-void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const QString &key)
+void frmProprietaVoceListino::Init(PriceListModel *model, int kind, const QString &key)
 {
-    m_pane = caller;
+    m_model = model;
     m_kind = kind == 2 ? 2 : 1;
-    m_key = key.isEmpty() && caller ? caller->selectedKey() : key;
+    m_key = key;
     const std::optional<ParsedNodeKey> node = parseNodeKey(m_key);
-    const QString nodeText = caller ? caller->nodeText(m_key) : QString();
+    const QModelIndex shown = model ? model->reveal(m_key) : QModelIndex();
+    const QString nodeText = shown.data().toString();
 
     // The level the item belongs to: a new item goes under the selected level, or beside
     // the selected item; an existing one is where its row says.
@@ -194,7 +195,7 @@ void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const 
         if (node && node->kind == NodeKind::Level) {
             levelId = node->id;
         } else if (node && node->kind == NodeKind::Item) {
-            const std::optional<ParsedNodeKey> parent = caller ? parseNodeKey(caller->parentKey(m_key)) : std::nullopt;
+            const std::optional<ParsedNodeKey> parent = PriceListModel::nodeOf(shown.parent());
             levelId = parent && parent->kind == NodeKind::Level ? std::optional(parent->id) : rows::levelOfItem(m_db, node->id);
         }
         if (levelId)
@@ -203,7 +204,7 @@ void frmProprietaVoceListino::Init(frmStrutturaListini *caller, int kind, const 
     }
 
     // The list that owns the item gives the captions, the visible columns and the rate.
-    std::optional<qint64> listId = caller ? caller->rootListId(m_key) : std::nullopt;
+    std::optional<qint64> listId = model ? model->listIdOf(shown) : std::nullopt;
     if (!listId && levelId)
         listId = rows::listOfLevel(m_db, *levelId);
     QLabel *const captions[] = {m_lblCodice,   m_lblDescrizione,      m_lblUnitaDiMisura, m_lblCosto,
@@ -397,15 +398,15 @@ void frmProprietaVoceListino::save()
             reportFailure(id.status());
             return;
         }
-        if (m_pane)
-            m_pane->addNode(m_levelKey, NodeKind::Item, id.value(), description);
+        if (m_model)
+            m_model->addNode(m_model->index(m_levelKey), NodeKind::Item, id.value(), description);
     } else {
         if (const Status updated = rows::update(m_db, itemTable, itemId, m_asRead, row); !updated) {
             reportFailure(updated);
             return;
         }
-        if (m_pane)
-            m_pane->setNodeText(m_key, description);
+        if (m_model)
+            m_model->setNodeText(m_model->index(m_key), description);
     }
     accept();
 }

@@ -13,7 +13,7 @@ class QLineEdit;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Creates an item of a price list (kind 1) or edits one (kind 2). The fields carry the
 // captions the item's list gives its columns and hide the columns the list switches off;
@@ -27,7 +27,7 @@ public:
 
     // kind 1: key is the selected level or item under which the item goes; kind 2: the
     // item's own key. An empty key means the pane's selected node.
-    void Init(frmStrutturaListini *caller, int kind, const QString &key);
+    void Init(PriceListModel *model, int kind, const QString &key);
 
     void save() override;
 
@@ -45,7 +45,7 @@ private:
     void storePicture(const QString &path);
     void showPictureFile();
 
-    QPointer<frmStrutturaListini> m_pane;
+    QPointer<PriceListModel> m_model;
     int m_kind = 1;
     QString m_key;
     QString m_levelKey;     // kind 1: the level the new item goes under

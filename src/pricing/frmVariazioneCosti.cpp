@@ -2,7 +2,7 @@
 
 #include "core/Money.h"
 #include "pricelist/NodeKey.h"
-#include "pricelist/frmStrutturaListini.h"
+#include "pricelist/PriceListModel.h"
 #include "pricing/CostChange.h"
 #include "ui/KeyValidator.h"
 #include "ui/Services.h"
@@ -72,17 +72,17 @@ frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
     connect(m_cmdChiudi, &QPushButton::clicked, this, &frmVariazioneCosti::reject);
 }
 
-void frmVariazioneCosti::Init(frmStrutturaListini *pane)
+void frmVariazioneCosti::Init(PriceListModel *model, const QString &key, Progress progress)
 {
     KeyFilter::install(this);
-    m_pane = pane;
-    const QString key = pane ? pane->selectedKey() : QString();
-    const std::optional<ParsedNodeKey> node = parseNodeKey(key);
+    m_progress = std::move(progress);
+    const QModelIndex start = model ? model->reveal(key) : QModelIndex();
+    const std::optional<ParsedNodeKey> node = PriceListModel::nodeOf(start);
     if (node && node->kind == NodeKind::List)
         m_start = RepricingStart{RepricingStart::Kind::List, node->id};
     else if (node && node->kind == NodeKind::Level)
         m_start = RepricingStart{RepricingStart::Kind::Level, node->id};
-    m_name = m_start ? pane->nodeText(key) : QString();
+    m_name = m_start ? start.data().toString() : QString();
     m_lblOrigine->setText(m_start ? QStringLiteral("Voci sotto «%1»").arg(m_name) : QString());
     m_cmdApplica->setEnabled(m_start.has_value());
     m_txtPercentuale->setFocus();
@@ -112,27 +112,21 @@ void frmVariazioneCosti::applyChange()
                                                      .arg(m_name)))
         return;
 
-    // The pane's bar shows the progress, as it does for the repricing of the property dialogs.
-    QProgressBar *progress = m_pane ? m_pane->pbrLivelli() : nullptr;
     m_cmdApplica->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status changed = ChangeCosts(m_db, *m_start, *percent, [progress](int done, int total) {
-        if (progress) {
-            progress->setMaximum(std::max(total, 1));
-            progress->setValue(std::clamp(done, 0, std::max(total, 1)));
-        }
+    const Status changed = ChangeCosts(m_db, *m_start, *percent, [this](int done, int total) {
+        if (m_progress)
+            m_progress(done, total);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    if (progress)
-        progress->setValue(0);
+    if (m_progress)
+        m_progress(0, 0);
     QGuiApplication::restoreOverrideCursor();
     m_cmdApplica->setEnabled(true);
     if (!changed) {
         services::messages().error(caption(), changed.error());
         return;
     }
-    if (m_pane)
-        m_pane->ShowMenu();
     services::messages().information(caption(), QStringLiteral("Costi variati del %1 su %2 voci.")
                                                      .arg(percentText(*percent))
                                                      .arg(count.value()));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -14,7 +15,7 @@ class QPushButton;
 
 namespace brenzola {
 
-class frmStrutturaListini;
+class PriceListModel;
 
 // Raises or lowers by a percentage the cost of every item below the list or level selected
 // in the pane, repricing each, after saying how many items that is.
@@ -24,13 +25,16 @@ class frmVariazioneCosti : public QDialog {
 public:
     explicit frmVariazioneCosti(QSqlDatabase db, QWidget *parent = nullptr);
 
-    void Init(frmStrutturaListini *pane);
+    // The change covers the items below the list or level of that key; the progress of the
+    // work is reported to `progress`, when given.
+    using Progress = std::function<void(int done, int total)>;
+    void Init(PriceListModel *model, const QString &key, Progress progress = {});
 
 private:
     void applyChange();
 
     QSqlDatabase m_db;
-    QPointer<frmStrutturaListini> m_pane;
+    Progress m_progress;
     std::optional<RepricingStart> m_start;
     QString m_name;
 

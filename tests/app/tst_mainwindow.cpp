@@ -3,6 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
 #include "support/ScriptedServices.h"
@@ -24,7 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -421,7 +422,7 @@ private slots:
         recordCommands();
         showActive();
         m_window->commands().setEnabled(QStringLiteral("mnuModificaCopia"), false);
-        QTreeWidget *tree = m_window->treePane()->tvwLivelli();
+        QTreeView *tree = m_window->treePane()->tvwLivelli();
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
@@ -625,11 +626,11 @@ private slots:
         recordCommands();
         m_window->refreshRights();
         frmStrutturaListini *pane = m_window->treePane();
-        pane->addListNode(7, QStringLiteral("Listino prova"));
-        QTreeWidget *tree = pane->tvwLivelli();
-        tree->setCurrentItem(tree->topLevelItem(0));
+        pane->model()->addList(7, QStringLiteral("Listino prova"));
+        QTreeView *tree = pane->tvwLivelli();
+        tree->setCurrentIndex(pane->model()->index(0, 0));
         showActive();
-        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(pane->model()->index(0, 0)).center());
         QMenu *menu = m_window->popNode();
         QTRY_VERIFY(menu->isVisible());
         QStringList entries;

@@ -24,7 +24,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <functional>
@@ -89,8 +89,7 @@ class TestWindows : public QObject {
     QWidget *openByCommand(const QString &command)
     {
         if (command == QLatin1String("explorer")) {
-            QTreeWidget *tree = m_main->treePane()->tvwLivelli();
-            tree->setCurrentItem(m_main->treePane()->findNode(QStringLiteral("LS00000001")));
+            m_main->treePane()->selectNode(QStringLiteral("LS00000001"));
         }
         const QString key = command == QLatin1String("explorer") ? QStringLiteral("mnuVisualizzaEsploraListino") : command;
         QAction *action = m_main->action(key);

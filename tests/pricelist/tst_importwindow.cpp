@@ -210,8 +210,8 @@ private Q_SLOTS:
         QCOMPARE(itemCost(QStringLiteral("P-1")), QStringLiteral("15,5"));
         QCOMPARE(fixture::count(db(), "tblVociListini"), 2);
         // The description of an existing item stays unless the box says otherwise.
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Martello")));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Pinza")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Martello")).isValid());
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Pinza")).isValid());
         QCOMPARE(m_pane->selectedKey(), QStringLiteral("LV00000020"));
         QVERIFY(!button(*window, "cmdImporta")->isEnabled());
         // What became of each row stays in view, ten rows of it at least.

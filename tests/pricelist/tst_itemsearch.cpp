@@ -141,7 +141,7 @@ private Q_SLOTS:
         frmStrutturaListini pane;
         pane.setDatabase(db());
         QStringList opened;
-        pane.setItemDialog([&opened, &pane](frmStrutturaListini *, int kind, const QString &) {
+        pane.setItemDialog([&opened, &pane](PriceListModel *, int kind, const QString &) {
             opened.append(QStringLiteral("%1 %2").arg(kind).arg(pane.selectedKey()));
         });
         fixture::showList(pane, 1, QStringLiteral("Ferramenta"));

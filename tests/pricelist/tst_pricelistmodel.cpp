@@ -1,9 +1,14 @@
+#include "core/CurrentUser.h"
 #include "pricelist/ListLoader.h"
+#include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListModel.h"
+#include "pricelist/PriceListStore.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,13 +84,56 @@ class TestPriceListModel : public QObject {
     QStringList loaded()
     {
         QStringList lines;
-        for (const auto &[list, title] : {std::pair{1, "Uno"}, std::pair{2, "Due"}}) {
-            const Result<PriceListTree> tree = listloader::loadListTree(db(), list, QString::fromLatin1(title));
+        const Result<QList<pricelists::ListEntry>> open = pricelists::lists(db(), true);
+        if (!open)
+            return {open.error()};
+        for (const pricelists::ListEntry &list : *open) {
+            const Result<PriceListTree> tree = listloader::loadListTree(db(), list.id, list.title);
             if (!tree)
                 return {tree.error()};
             lines += linesOf(tree->root(), 1);
         }
         return lines;
+    }
+
+    // The same nodes under the same parents as the stored records give, whatever the order
+    // among siblings: a node added or moved comes last until its list is read again.
+    void verifySameRecords()
+    {
+        QStringList shown = linesOf(*m_model, {}, 0);
+        QStringList stored = loaded();
+        shown.sort();
+        stored.sort();
+        QCOMPARE(shown, stored);
+    }
+
+    int count(const char *table)
+    {
+        QSqlQuery query(db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))) || !query.next())
+            return -1;
+        return query.value(0).toInt();
+    }
+
+    QModelIndex node(const QString &key) { return m_model->reveal(key); }
+
+    // How many children of the node carry that text, its children read first.
+    int childrenNamed(const QString &parentKey, const QString &text)
+    {
+        const QModelIndex parent = node(parentKey);
+        while (m_model->canFetchMore(parent))
+            m_model->fetchMore(parent);
+        int found = 0;
+        for (int row = 0; row < m_model->rowCount(parent); ++row)
+            found += m_model->index(row, 0, parent).data().toString() == text;
+        return found;
+    }
+
+    QString lastChildKey(const QModelIndex &parent)
+    {
+        while (m_model->canFetchMore(parent))
+            m_model->fetchMore(parent);
+        return PriceListModel::keyOf(m_model->index(m_model->rowCount(parent) - 1, 0, parent));
     }
 
 private Q_SLOTS:
@@ -95,6 +143,8 @@ private Q_SLOTS:
         m_t = std::make_unique<TestDatabase>();
         QVERIFY2(m_t->error().isEmpty(), qPrintable(m_t->error()));
         QVERIFY(buildFixture(db()));
+        CurrentUser() = CurrentUserRecord();
+        CurrentUser().bolAccesso = CurrentUser().bolLettura = CurrentUser().bolScrittura = true;
         m_model = std::make_unique<PriceListModel>(db(), treeImageKeysFor(0));
         m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -203,6 +253,220 @@ private Q_SLOTS:
         if (id < 0)
             expected = expected.mid(0, expected.indexOf(QStringLiteral("1 LS00000002 Due")));
         QCOMPARE(linesOf(*m_model, {}, 0), expected);
+    }
+
+    // Every edit, one after the other, with the tester watching the model throughout: after
+    // each the model shows what is stored.
+    void everyEditKeepsTheModelSound()
+    {
+        linesOf(*m_model, {}, 0);
+        const Result<QModelIndex> level = m_model->createLevel(node(QStringLiteral("LV00000020")));
+        QVERIFY2(level, qPrintable(level.error()));
+        QCOMPARE(level->data().toString(), newLevelName());
+        QCOMPARE(lastChildKey(node(QStringLiteral("LV00000020"))), PriceListModel::keyOf(*level));
+        verifySameRecords();
+
+        QCOMPARE(m_model->rename(node(QStringLiteral("LV00000013")), QStringLiteral("Zorro")).value(), true);
+        verifySameRecords();
+        QCOMPARE(m_model->move(node(QStringLiteral("EL00000130")), node(QStringLiteral("LV00000020"))).value(), true);
+        verifySameRecords();
+        QCOMPARE(m_model->move(node(QStringLiteral("LV00000011")), node(QStringLiteral("LS00000002"))).value(), true);
+        verifySameRecords();
+        m_model->copy(node(QStringLiteral("LV00000010")));
+        QCOMPARE(m_model->paste(node(QStringLiteral("LS00000002"))).value(), true);
+        verifySameRecords();
+        QVERIFY(m_model->remove(node(QStringLiteral("LV00000010"))));
+        QVERIFY(!node(QStringLiteral("LV00000010")).isValid());
+        verifySameRecords();
+        QVERIFY(m_model->undo());
+        verifySameRecords();
+        QVERIFY(m_model->closeList(node(QStringLiteral("LS00000002"))));
+        verifySameRecords();
+        QVERIFY(m_model->openList(2, QStringLiteral("Due")));
+        verifySameRecords();
+        m_model->copy(node(QStringLiteral("LS00000001")));
+        QCOMPARE(m_model->paste({}).value(), true);
+        verifySameRecords();
+        QCOMPARE(m_model->reload(), QString());
+        QCOMPARE(linesOf(*m_model, {}, 0), loaded());
+    }
+
+    void pasteFollowsTheTargetRules_data()
+    {
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("home");   // where the duplicate of the copied node hangs
+        QTest::addColumn<int>("levels");     // records gained
+        QTest::addColumn<int>("items");
+
+        QTest::newRow("a list anywhere") << "LS00000001" << "" << true << "" << 6 << 4;
+        QTest::newRow("a level onto a level") << "LV00000011" << "LV00000020" << true << "LV00000020" << 2 << 1;
+        QTest::newRow("a level onto a list") << "LV00000013" << "LS00000002" << true << "LS00000002" << 1 << 1;
+        QTest::newRow("a level onto an item: its list's top") << "LV00000013" << "EL00000400" << true << "LS00000002"
+                                                              << 1 << 1;
+        QTest::newRow("a level onto itself") << "LV00000013" << "LV00000013" << true << "LV00000013" << 1 << 1;
+        QTest::newRow("an item onto a level") << "EL00000130" << "LV00000040" << true << "LV00000040" << 0 << 1;
+        QTest::newRow("an item onto an item: its level") << "EL00000130" << "EL00000100" << true << "LV00000010" << 0
+                                                         << 1;
+        QTest::newRow("an item onto a list") << "EL00000130" << "LS00000002" << false << "" << 0 << 0;
+        QTest::newRow("a level, nothing selected") << "LV00000013" << "" << false << "" << 0 << 0;
+        QTest::newRow("an item, nothing selected") << "EL00000130" << "" << false << "" << 0 << 0;
+    }
+
+    void pasteFollowsTheTargetRules()
+    {
+        QFETCH(QString, copied);
+        QFETCH(QString, target);
+        QFETCH(bool, pasted);
+        QFETCH(QString, home);
+        QFETCH(int, levels);
+        QFETCH(int, items);
+        const int levelsBefore = count("tblLivelli");
+        const int itemsBefore = count("tblVociListini");
+        const QString text = node(copied).data().toString();
+        const int namedBefore = home.isEmpty() ? 0 : childrenNamed(home, text);
+
+        m_model->copy(node(copied));
+        const Result<bool> done = m_model->paste(target.isEmpty() ? QModelIndex() : node(target));
+        QVERIFY2(done, qPrintable(done.error()));
+        QCOMPARE(done.value(), pasted);
+        QCOMPARE(count("tblLivelli"), levelsBefore + levels);
+        QCOMPARE(count("tblVociListini"), itemsBefore + items);
+        // A paste empties the clipboard; one that duplicates nothing keeps it.
+        QCOMPARE(m_model->clipboardKey(), pasted ? QString() : copied);
+        if (!home.isEmpty())
+            QCOMPARE(childrenNamed(home, text), namedBefore + 1);
+        if (pasted && copied.startsWith(QLatin1String("LS"))) {
+            QCOMPARE(m_model->rowCount(), 3);
+            QCOMPARE(m_model->index(2, 0).data().toString(), text);
+        } else if (pasted) {
+            // The list that received the duplicates is shown again, last.
+            const QModelIndex list = node(home).isValid() ? node(home) : QModelIndex();
+            qint64 listId = m_model->listIdOf(list).value_or(0);
+            QCOMPARE(PriceListModel::keyOf(m_model->index(m_model->rowCount() - 1, 0)),
+                     makeNodeKey(NodeKind::List, listId));
+        }
+        verifySameRecords();
+    }
+
+    void dropFollowsTheRules_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("writer");
+        QTest::addColumn<QString>("parentAfter");   // empty: nothing moves
+
+        QTest::newRow("an item into a level") << "EL00000130" << "LV00000020" << true << "LV00000020";
+        QTest::newRow("an item into another list's level") << "EL00000130" << "LV00000040" << true << "LV00000040";
+        QTest::newRow("a level into a level") << "LV00000011" << "LV00000020" << true << "LV00000020";
+        QTest::newRow("a level to the top of its list") << "LV00000013" << "LS00000001" << true << "LS00000001";
+        QTest::newRow("a level into another list") << "LV00000011" << "LS00000002" << true << "LS00000002";
+        QTest::newRow("an item onto a list") << "EL00000130" << "LS00000001" << true << "";
+        QTest::newRow("onto an item") << "LV00000020" << "EL00000100" << true << "";
+        QTest::newRow("into its own sub-tree") << "LV00000010" << "LV00000013" << true << "";
+        QTest::newRow("onto itself") << "LV00000010" << "LV00000010" << true << "";
+        QTest::newRow("a list") << "LS00000002" << "LV00000010" << true << "";
+        QTest::newRow("without the right to write") << "EL00000130" << "LV00000020" << false << "";
+    }
+
+    void dropFollowsTheRules()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(bool, writer);
+        QFETCH(QString, parentAfter);
+        CurrentUser().bolScrittura = writer;
+        const QString parentBefore = PriceListModel::keyOf(node(dragged).parent());
+        const QStringList before = loaded();
+
+        const Result<bool> moved = m_model->move(node(dragged), node(target));
+        QVERIFY2(moved, qPrintable(moved.error()));
+        QCOMPARE(moved.value(), !parentAfter.isEmpty());
+        if (parentAfter.isEmpty()) {
+            QCOMPARE(PriceListModel::keyOf(node(dragged).parent()), parentBefore);
+            QCOMPARE(loaded(), before);
+            return;
+        }
+        QCOMPARE(PriceListModel::keyOf(node(dragged).parent()), parentAfter);
+        QCOMPARE(lastChildKey(node(parentAfter)), dragged);
+        verifySameRecords();
+        // What is stored says the same to a model that reads it afresh.
+        PriceListModel fresh(db(), treeImageKeysFor(0));
+        QCOMPARE(PriceListModel::keyOf(fresh.reveal(dragged).parent()), parentAfter);
+    }
+
+    void closeAndOpenAList()
+    {
+        QVERIFY(m_model->closeList(node(QStringLiteral("LS00000001"))));
+        QCOMPARE(m_model->rowCount(), 1);
+        QVERIFY(!node(QStringLiteral("LV00000010")).isValid());
+        QVERIFY(m_model->openList(3, QStringLiteral("Tre")));
+        QVERIFY(m_model->openList(1, QStringLiteral("Uno")));
+        QCOMPARE(linesOf(*m_model, {}, 0).filter(QRegularExpression(QStringLiteral("^1 "))),
+                 (QStringList{"1 LS00000002 Due", "1 LS00000003 Tre", "1 LS00000001 Uno"}));
+        verifySameRecords();
+    }
+
+    // A deletion takes the node and everything below it, as stored, into the undo store; the
+    // undo brings it back and shows its list again, last.
+    void deleteAndUndo()
+    {
+        const int levels = count("tblLivelli");
+        const int items = count("tblVociListini");
+        QVERIFY(!m_model->undoAvailable());
+        QVERIFY(m_model->remove(node(QStringLiteral("LV00000011"))));   // with 13 and item 130
+        QVERIFY(m_model->undoAvailable());
+        QCOMPARE(count("tblLivelli"), levels - 2);
+        QCOMPARE(count("tblVociListini"), items - 1);
+        QVERIFY(!node(QStringLiteral("LV00000011")).isValid());
+        verifySameRecords();
+
+        QVERIFY(m_model->undo());
+        QVERIFY(!m_model->undoAvailable());
+        QCOMPARE(count("tblLivelli"), levels);
+        QCOMPARE(count("tblVociListini"), items);
+        QCOMPARE(PriceListModel::keyOf(m_model->index(1, 0)), QStringLiteral("LS00000001"));
+        QCOMPARE(childrenNamed(QStringLiteral("LV00000010"), QStringLiteral("Alfa")), 1);
+        verifySameRecords();
+    }
+
+    void renameFollowsTheRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("writer");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("a plain name") << "Nuovo nome" << true << true;
+        QTest::newRow("empty") << "" << true << false;
+        QTest::newRow("a forbidden mark") << "Uno/Due" << true << false;
+        QTest::newRow("without the right to write") << "Nuovo nome" << false << false;
+    }
+
+    void renameFollowsTheRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, writer);
+        QFETCH(bool, renamed);
+        CurrentUser().bolScrittura = writer;
+        const QModelIndex level = node(QStringLiteral("LV00000012"));
+        const Result<bool> done = m_model->rename(level, text);
+        QVERIFY(done);
+        QCOMPARE(done.value(), renamed);
+        QCOMPARE(level.data().toString(), renamed ? text : QStringLiteral("Zeta"));
+        verifySameRecords();
+    }
+
+    // A node deep in a list is found from its key alone, reading only the levels above it.
+    void revealReadsTheWayDown()
+    {
+        PriceListModel fresh(db(), treeImageKeysFor(0));
+        const QModelIndex item = fresh.reveal(QStringLiteral("EL00000130"));
+        QVERIFY(item.isValid());
+        QCOMPARE(PriceListModel::keyOf(item.parent()), QStringLiteral("LV00000013"));
+        QCOMPARE(PriceListModel::keyOf(item.parent().parent().parent()), QStringLiteral("LV00000010"));
+        QVERIFY(!fresh.index(NodeKind::Level, 20).isValid() || fresh.canFetchMore(fresh.index(NodeKind::Level, 20)));
+        for (const char *hidden : {"LV00000030", "EL00000300", "LV00000050", "LV00000041", "LV00000060", "EL00009999"})
+            QVERIFY2(!fresh.reveal(QString::fromLatin1(hidden)).isValid(), hidden);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/UndoStore.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricing/PropertyDialogFixture.h"
 #include "support/ScriptedServices.h"
@@ -9,7 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlRecord>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -89,8 +90,9 @@ int undoRows(QSqlDatabase db)
 QStringList rootTexts(frmStrutturaListini &pane)
 {
     QStringList texts;
-    for (int i = 0; i < pane.tvwLivelli()->topLevelItemCount(); ++i)
-        texts.append(pane.tvwLivelli()->topLevelItem(i)->text(0));
+    const PriceListModel *model = pane.model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        texts.append(model->index(i, 0).data().toString());
     return texts;
 }
 
@@ -161,11 +163,18 @@ class TestTreeEdits : public QObject {
                                         : plain(QStringLiteral("DROP TRIGGER \"trgRifiuta\""));
     }
 
+    int childCount(const QModelIndex &node)
+    {
+        while (m_pane->model()->canFetchMore(node))
+            m_pane->model()->fetchMore(node);
+        return m_pane->model()->rowCount(node);
+    }
+
     void select(const QString &key)
     {
-        QTreeWidgetItem *item = m_pane->findNode(key);
-        QVERIFY2(item, qPrintable(key));
-        m_pane->tvwLivelli()->setCurrentItem(item);
+        const QModelIndex node = m_pane->findNode(key);
+        QVERIFY2(node.isValid(), qPrintable(key));
+        m_pane->tvwLivelli()->setCurrentIndex(node);
     }
 
 private Q_SLOTS:
@@ -211,7 +220,7 @@ private Q_SLOTS:
 
         select(key);
         m_pane->RemoveSelectedItem();
-        QVERIFY(!m_pane->findNode(key));
+        QVERIFY(!m_pane->findNode(key).isValid());
         QVERIFY(m_pane->undoAvailable());
         QCOMPARE(undoRows(db()), stored);
         QVERIFY(snapshot(db(), 3) != before);
@@ -225,8 +234,8 @@ private Q_SLOTS:
         QCOMPARE(snapshot(db(), listId), before);
         QCOMPARE(snapshot(db(), 2), garden);
         QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
-        QVERIFY(m_pane->findNode(makeNodeKey(NodeKind::List, listId)));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Cacciavite a croce")));
+        QVERIFY(m_pane->findNode(makeNodeKey(NodeKind::List, listId)).isValid());
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Cacciavite a croce")).isValid());
         QCOMPARE(fixture::count(db(), "tblVociListini"), 6);
     }
 
@@ -239,8 +248,8 @@ private Q_SLOTS:
         m_pane->RemoveSelectedItem();
         QCOMPARE(undoRows(db()), 1);
         m_pane->DoUndo();
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Martello")));
-        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Martello")).isValid());
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite 4x40")).isValid());
         QCOMPARE(fixture::count(db(), "tblVociListini"), 5);
         // Undone once, the command has nothing more to do.
         m_pane->DoUndo();
@@ -264,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(!m_pane->undoAvailable());
         m_pane->DoUndo();
         QCOMPARE(undoRows(db()), 2);
-        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Viti")));
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Viti")).isValid());
     }
 
     // A deletion the database refuses part-way changes nothing: not the tables, not the
@@ -283,11 +292,11 @@ private Q_SLOTS:
         QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
         QVERIFY(m_services.messages->shown.first().text.contains(QLatin1String("rifiutato")));
         QCOMPARE(snapshot(db(), 3), before);
-        QVERIFY(m_pane->findNode(QStringLiteral("LV00000010")));
+        QVERIFY(m_pane->findNode(QStringLiteral("LV00000010")).isValid());
         // The store still holds the deletion before, which can still be undone.
         QCOMPARE(undoRows(db()), 1);
         m_pane->DoUndo();
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vaso")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vaso")).isValid());
     }
 
     // Undone after its list was closed, a level brings its list back into the tree, open.
@@ -301,7 +310,7 @@ private Q_SLOTS:
         m_pane->DoUndo();
         QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta"}));
         QVERIFY(fixture::value(db(), QStringLiteral("SELECT \"bolAperto\" FROM \"tblListini\" WHERE \"IDListino\" = 3")).toBool());
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")).isValid());
     }
 
     // Every row of where a paste puts the duplicates: the lines a list gains (its snapshot
@@ -342,7 +351,7 @@ private Q_SLOTS:
         m_pane->CopiaNodo();
         QCOMPARE(m_pane->clipboardKey(), copied);
         if (selected.isEmpty())
-            m_pane->tvwLivelli()->setCurrentItem(nullptr);
+            m_pane->tvwLivelli()->setCurrentIndex({});
         else
             select(selected);
         m_pane->IncollaNodo();
@@ -360,8 +369,8 @@ private Q_SLOTS:
         if (!gained.isEmpty()) {
             // The list is shown again, last, with the duplicates in place.
             const QString listKey = makeNodeKey(NodeKind::List, list);
-            QCOMPARE(frmStrutturaListini::keyOf(m_pane->tvwLivelli()->topLevelItem(1)), listKey);
-            QVERIFY(m_pane->findNode(listKey)->childCount() > 0);
+            QCOMPARE(frmStrutturaListini::keyOf(m_pane->model()->index(1, 0)), listKey);
+            QVERIFY(childCount(m_pane->findNode(listKey)) > 0);
         }
     }
 
@@ -376,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot(db(), 1), before);
         QCOMPARE(snapshot(db(), 3), before);
         QCOMPARE(rootTexts(*m_pane), (QStringList{"Giardino", "Ferramenta", "Ferramenta"}));
-        QVERIFY(m_pane->findNode(QStringLiteral("LS00000001")));
+        QVERIFY(m_pane->findNode(QStringLiteral("LS00000001")).isValid());
         // Levels 10 to 13 and 20 were taken: the four duplicates are 1 to 4, the items 1 to 5.
         QCOMPARE(fixture::value(db(), QStringLiteral("SELECT MAX(\"IDLivello\") FROM \"tblLivelli\" WHERE \"IDListino\" = 1"))
                      .toLongLong(),
@@ -444,15 +453,15 @@ private Q_SLOTS:
             QCOMPARE(snapshot(db(), 2), giardino);
             return;
         }
-        QTreeWidgetItem *parent = m_pane->findNode(parentAfter);
+        const QModelIndex parent = m_pane->findNode(parentAfter);
         QCOMPARE(m_pane->parentKey(dragged), parentAfter);
-        QCOMPARE(frmStrutturaListini::keyOf(parent->child(parent->childCount() - 1)), dragged);
+        QCOMPARE(frmStrutturaListini::keyOf(m_pane->model()->index(childCount(parent) - 1, 0, parent)), dragged);
         // The tables say the same: a fresh tree puts the node under the same parent, with
         // everything that was below it.
-        const int below = m_pane->findNode(dragged)->childCount();
+        const int below = childCount(m_pane->findNode(dragged));
         showLists();
         QCOMPARE(m_pane->parentKey(dragged), parentAfter);
-        QCOMPARE(m_pane->findNode(dragged)->childCount(), below);
+        QCOMPARE(childCount(m_pane->findNode(dragged)), below);
         QCOMPARE(fixture::count(db(), "tblLivelli"), 5);
         QCOMPARE(fixture::count(db(), "tblVociListini"), 6);
     }

@@ -5,6 +5,7 @@
 #include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/frmApriListini.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "pricelist/ListReport.h"
 #include "support/ScriptedServices.h"
@@ -28,7 +29,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <map>
@@ -111,20 +112,31 @@ const QStringList openAtStart{
     "    EL00000010 Cono",
 };
 
-void describe(const QTreeWidgetItem *item, int depth, QStringList &lines)
+// Every node opened, the way a user who opens them all sees them.
+void describe(QAbstractItemModel *model, const QModelIndex &node, int depth, QStringList &lines)
 {
-    lines.append(QString(depth * 2, u' ') + frmStrutturaListini::keyOf(item) + u' ' + item->text(0));
-    for (int child = 0; child < item->childCount(); ++child)
-        describe(item->child(child), depth + 1, lines);
+    if (node.isValid())
+        lines.append(QString(depth * 2, u' ') + frmStrutturaListini::keyOf(node) + u' ' + node.data().toString());
+    while (model->canFetchMore(node))
+        model->fetchMore(node);
+    for (int child = 0; child < model->rowCount(node); ++child)
+        describe(model, model->index(child, 0, node), node.isValid() ? depth + 1 : 0, lines);
 }
 
-// The tree as it is shown, one line per node: the same form as PriceListTree::outline.
-QStringList outline(const QTreeWidget *tree)
+// The tree with every node opened, one line per node: the same form as PriceListTree::outline.
+QStringList outline(const QTreeView *tree)
 {
     QStringList lines;
-    for (int top = 0; top < tree->topLevelItemCount(); ++top)
-        describe(tree->topLevelItem(top), 0, lines);
+    describe(tree->model(), {}, 0, lines);
     return lines;
+}
+
+// The children of a node, read when they were not yet.
+int childCount(QAbstractItemModel *model, const QModelIndex &node)
+{
+    while (model->canFetchMore(node))
+        model->fetchMore(node);
+    return model->rowCount(node);
 }
 
 QImage picture(const QIcon &icon)
@@ -146,7 +158,7 @@ class TestTreePane : public QObject {
     std::unique_ptr<frmStrutturaListini> m_pane;
     QStringList m_dialogs;   // "list 1 <key>", "level 2 <key>", "item 2 <key>"
 
-    QTreeWidget *tree() const { return m_pane->tvwLivelli(); }
+    QTreeView *tree() const { return m_pane->tvwLivelli(); }
     QSqlDatabase db() const { return m_db->db(); }
 
     void select(const QString &key)
@@ -155,9 +167,9 @@ class TestTreePane : public QObject {
             tree()->clearSelection();
             return;
         }
-        QTreeWidgetItem *item = m_pane->findNode(key);
-        QVERIFY2(item, qPrintable(key));
-        tree()->setCurrentItem(item);
+        const QModelIndex node = m_pane->findNode(key);
+        QVERIFY2(node.isValid(), qPrintable(key));
+        tree()->setCurrentIndex(node);
     }
 
     int count(const char *table)
@@ -186,9 +198,9 @@ class TestTreePane : public QObject {
 
     QPoint centreOf(const QString &key)
     {
-        QTreeWidgetItem *item = m_pane->findNode(key);
-        tree()->scrollToItem(item);
-        return tree()->visualItemRect(item).center();
+        const QModelIndex node = m_pane->findNode(key);
+        tree()->scrollTo(node);
+        return tree()->visualRect(node).center();
     }
 
 private slots:
@@ -226,8 +238,8 @@ private slots:
                 [this](const QString &key, bool enabled) { m_wanted.insert(key, enabled); });
         m_pane->setContextMenu(m_menu.get());
         const auto record = [this](const char *dialog) {
-            return [this, dialog](frmStrutturaListini *pane, int kind, const QString &key) {
-                QCOMPARE(pane, m_pane.get());
+            return [this, dialog](PriceListModel *model, int kind, const QString &key) {
+                QCOMPARE(model, m_pane->model());
                 m_dialogs.append(QStringLiteral("%1 %2 %3").arg(QLatin1String(dialog)).arg(kind).arg(key));
             };
         };
@@ -251,11 +263,11 @@ private slots:
     {
         QCOMPARE(outline(tree()), openAtStart);
         QVERIFY(m_services.messages->shown.isEmpty());
-        QCOMPARE(picture(m_pane->findNode(QStringLiteral("LS00000001"))->icon(0)),
+        QCOMPARE(picture(m_pane->pictureOf(m_pane->findNode(QStringLiteral("LS00000001")))),
                  picture(pictures::treeImage(QStringLiteral("Listino"))));
-        QCOMPARE(picture(m_pane->findNode(QStringLiteral("LV00000002"))->icon(0)),
+        QCOMPARE(picture(m_pane->pictureOf(m_pane->findNode(QStringLiteral("LV00000002")))),
                  picture(pictures::treeImage(QStringLiteral("Livello"))));
-        QCOMPARE(picture(m_pane->findNode(QStringLiteral("EL00000010"))->icon(0)),
+        QCOMPARE(picture(m_pane->pictureOf(m_pane->findNode(QStringLiteral("EL00000010")))),
                  picture(pictures::treeImage(QStringLiteral("Prodotto"))));
 
         // Again, as at a second start: the same tree, not two copies.
@@ -392,12 +404,12 @@ private slots:
         QCOMPARE(row.value(2).toString(), QStringLiteral("Nuovo livello"));
         QCOMPARE(row.value(3).toLongLong(), 0);
 
-        QTreeWidgetItem *parent = m_pane->findNode(selected);
-        QTreeWidgetItem *added = m_pane->findNode(QStringLiteral("LV00000005"));
-        QVERIFY(added);
-        QCOMPARE(added->parent(), parent);
-        QCOMPARE(parent->child(parent->childCount() - 1), added);
-        QCOMPARE(added->text(0), QStringLiteral("Nuovo livello"));
+        const QModelIndex parent = m_pane->findNode(selected);
+        const QModelIndex added = m_pane->findNode(QStringLiteral("LV00000005"));
+        QVERIFY(added.isValid());
+        QCOMPARE(added.parent(), parent);
+        QCOMPARE(m_pane->model()->index(m_pane->model()->rowCount(parent) - 1, 0, parent), added);
+        QCOMPARE(added.data().toString(), QStringLiteral("Nuovo livello"));
         QCOMPARE(m_pane->selectedKey(), selected);
         QVERIFY(!m_pane->isAddingLevel());
         QVERIFY(m_services.messages->shown.isEmpty());
@@ -408,7 +420,7 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("dialog");
         QTest::newRow("nothing selected: a new list") << "" << "list 1 ";
-        QTest::newRow("an item selected: a new item") << "EL00000006" << "item 1 ";
+        QTest::newRow("an item selected: a new item") << "EL00000006" << "item 1 EL00000006";
     }
 
     void aNewLevelWithoutAListOrLevelOpensADialog()
@@ -433,12 +445,12 @@ private slots:
         });
         m_pane->AddFolder();
         QVERIFY(arrivedWhileRunning);
-        QCOMPARE(m_pane->findNode(QStringLiteral("LS00000002"))->childCount(), 2);
+        QCOMPARE(childCount(m_pane->model(), m_pane->findNode(QStringLiteral("LS00000002"))), 2);
         QCOMPARE(count("tblLivelli"), 7);
 
         // Once it has finished, the next request is served.
         m_pane->AddFolder();
-        QCOMPARE(m_pane->findNode(QStringLiteral("LS00000002"))->childCount(), 3);
+        QCOMPARE(childCount(m_pane->model(), m_pane->findNode(QStringLiteral("LS00000002"))), 3);
         QCOMPARE(count("tblLivelli"), 8);
     }
 
@@ -448,8 +460,8 @@ private slots:
         QTest::addColumn<QStringList>("dialogs");
         QTest::addColumn<bool>("toggles");
 
-        QTest::newRow("item") << "EL00000005" << QStringList{"item 2 "} << false;
-        QTest::newRow("empty level") << "LV00000004" << QStringList{"level 2 "} << false;
+        QTest::newRow("item") << "EL00000005" << QStringList{"item 2 EL00000005"} << false;
+        QTest::newRow("empty level") << "LV00000004" << QStringList{"level 2 LV00000004"} << false;
         QTest::newRow("level with items") << "LV00000003" << QStringList{} << true;
         QTest::newRow("list") << "LS00000002" << QStringList{} << true;
     }
@@ -460,15 +472,15 @@ private slots:
         QFETCH(QStringList, dialogs);
         QFETCH(bool, toggles);
         tree()->expandAll();
-        QTreeWidgetItem *item = m_pane->findNode(key);
-        const bool expanded = item->isExpanded();
+        const QModelIndex node = m_pane->findNode(key);
+        const bool expanded = tree()->isExpanded(node);
         const QPoint where = centreOf(key);
         // A double click is the second press of two, as the window system delivers it.
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, where);
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, where);
         QCOMPARE(m_pane->selectedKey(), key);
         QCOMPARE(m_dialogs, dialogs);
-        QCOMPARE(item->isExpanded(), toggles ? !expanded : expanded);
+        QCOMPARE(tree()->isExpanded(node), toggles ? !expanded : expanded);
     }
 
     void propertiesOpenTheDialogOfTheKind_data()
@@ -478,11 +490,11 @@ private slots:
         QTest::addColumn<QStringList>("dialogs");
 
         QTest::newRow("list") << "LS00000001" << "" << QStringList{"list 2 LS00000001"};
-        QTest::newRow("level") << "LV00000001" << "" << QStringList{"level 2 "};
-        QTest::newRow("item") << "EL00000002" << "" << QStringList{"item 2 "};
+        QTest::newRow("level") << "LV00000001" << "" << QStringList{"level 2 LV00000001"};
+        QTest::newRow("item") << "EL00000002" << "" << QStringList{"item 2 EL00000002"};
         QTest::newRow("nothing") << "" << "" << QStringList{};
         // A caller naming a node (the search window) gets it selected first.
-        QTest::newRow("named item") << "" << "EL00000010" << QStringList{"item 2 "};
+        QTest::newRow("named item") << "" << "EL00000010" << QStringList{"item 2 EL00000010"};
     }
 
     void propertiesOpenTheDialogOfTheKind()
@@ -526,7 +538,7 @@ private slots:
         m_pane->ChiudiListino();
 
         QCOMPARE(outline(tree()), openAtStart.mid(9));
-        QVERIFY(!m_pane->findNode(QStringLiteral("LV00000002")));
+        QVERIFY(!m_pane->findNode(QStringLiteral("LV00000002")).isValid());
         QVERIFY(!isOpen(1));
         QVERIFY(m_pane->clipboardKey().isEmpty());
         QVERIFY(!wanted(QStringLiteral("mnuModificaIncolla")));
@@ -655,7 +667,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, opens);
-        frmApriListini dialog(m_pane.get());
+        frmApriListini dialog(m_pane->model());
         dialog.Init();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -698,7 +710,7 @@ private slots:
 
     void theOpenDialogPreviewsTheCurrentEntry()
     {
-        frmApriListini dialog(m_pane.get());
+        frmApriListini dialog(m_pane->model());
         dialog.Init();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -760,7 +772,7 @@ private slots:
         QTRY_VERIFY(m_menu->isVisible());
         QTest::mouseRelease(tree()->viewport(), Qt::RightButton, {}, where);
         QCOMPARE(m_pane->selectedKey(), QStringLiteral("LV00000001"));
-        QCOMPARE(frmStrutturaListini::keyOf(tree()->currentItem()), QStringLiteral("LV00000001"));
+        QCOMPARE(frmStrutturaListini::keyOf(tree()->currentIndex()), QStringLiteral("LV00000001"));
         QVERIFY(wanted(QStringLiteral("mnuNuovoVoceListino")));
         m_menu->close();
     }
@@ -785,7 +797,7 @@ private slots:
         QAction *preview = window.action(QStringLiteral("mnuFileAnteprimaDiStampa"));
         QVERIFY(!print->isEnabled());
         QVERIFY(!preview->isEnabled());
-        pane->tvwLivelli()->setCurrentItem(pane->findNode(QStringLiteral("LS00000002")));
+        pane->tvwLivelli()->setCurrentIndex(pane->findNode(QStringLiteral("LS00000002")));
         QVERIFY(window.action(QStringLiteral("mnuFileChiudi"))->isEnabled());
 
         // Anteprima di stampa is on whenever Stampa is, and shows the same preview.

@@ -6,6 +6,7 @@
 #include "core/CurrentUser.h"
 #include "core/Money.h"
 #include "core/Schema.h"
+#include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ScriptedServices.h"
 #include "support/SqlFixture.h"
@@ -19,7 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVariant>
 
 #include <memory>
@@ -138,8 +139,7 @@ inline QString levelAmount(QSqlDatabase db, qint64 levelId, const char *column)
 // The pane showing one list with its levels and items.
 inline void showList(brenzola::frmStrutturaListini &pane, qint64 listId, const QString &title)
 {
-    pane.addListNode(listId, title);
-    pane.OpenListino(listId);
+    pane.model()->addList(listId, title);
 }
 
 // A tree pane on the database with the list shown and opened, as the tests of the windows the
@@ -152,31 +152,40 @@ inline std::unique_ptr<brenzola::frmStrutturaListini> paneShowing(QSqlDatabase d
     return pane;
 }
 
-inline QTreeWidgetItem *node(brenzola::frmStrutturaListini &pane, const QString &text)
+// The first node of that text, depth first, every level read on the way.
+inline QModelIndex node(brenzola::frmStrutturaListini &pane, const QString &text, const QModelIndex &below = {})
 {
-    const QList<QTreeWidgetItem *> found =
-        pane.tvwLivelli()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
+    brenzola::PriceListModel *model = pane.model();
+    if (model->canFetchMore(below))
+        model->fetchMore(below);
+    for (int row = 0; row < model->rowCount(below); ++row) {
+        const QModelIndex child = model->index(row, 0, below);
+        if (child.data().toString() == text)
+            return child;
+        if (const QModelIndex found = node(pane, text, child); found.isValid())
+            return found;
+    }
+    return {};
 }
 
 inline bool select(brenzola::frmStrutturaListini &pane, const QString &text)
 {
-    QTreeWidgetItem *item = node(pane, text);
-    if (!item)
+    const QModelIndex found = node(pane, text);
+    if (!found.isValid())
         return false;
-    pane.tvwLivelli()->setCurrentItem(item);
+    pane.tvwLivelli()->setCurrentIndex(found);
     return true;
 }
 
-// A window the pane opens for its selected node (Window(db, pane) then Init(pane)), shown on
-// the node named text.
+// A window the pane opens for its selected node (Window(db, pane) then Init(model, key)),
+// shown on the node named text.
 template <typename Window>
 std::unique_ptr<Window> openOn(QSqlDatabase db, brenzola::frmStrutturaListini &pane, const QString &text)
 {
     if (!select(pane, text))
         qWarning("no node %s in the pane", qPrintable(text));
     auto window = std::make_unique<Window>(db, &pane);
-    window->Init(&pane);
+    window->Init(pane.model(), pane.selectedKey());
     window->show();
     return window;
 }

@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidgetItem>
+#include <QModelIndex>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -87,7 +87,7 @@ class TestItemDialog : public QObject {
     std::unique_ptr<frmProprietaVoceListino> open(int kind, const QString &key = QString())
     {
         auto dialog = std::make_unique<frmProprietaVoceListino>(db(), m_pane.get());
-        dialog->Init(m_pane.get(), kind, key);
+        dialog->Init(m_pane->model(), kind, key.isEmpty() ? m_pane->selectedKey() : key);
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             qWarning("the item dialog was not exposed");
@@ -298,9 +298,9 @@ private Q_SLOTS:
         // list's rate is 1, as every repricing takes it.
         QCOMPARE(stored, (QStringList{"100", "20", "30", "36", "10", "15,6", "140,4", "140,4"}));
 
-        QTreeWidgetItem *added = fixture::node(*m_pane, QStringLiteral("Vite a legno"));
-        QVERIFY(added);
-        QCOMPARE(added->parent(), fixture::node(*m_pane, QStringLiteral("Viti")));
+        const QModelIndex added = fixture::node(*m_pane, QStringLiteral("Vite a legno"));
+        QVERIFY(added.isValid());
+        QCOMPARE(added.parent(), fixture::node(*m_pane, QStringLiteral("Viti")));
     }
 
     void aNewItemBesideASelectedItemGoesIntoItsLevel()
@@ -319,9 +319,9 @@ private Q_SLOTS:
                                 {QStringLiteral("Vite a legno")})
                      .toLongLong(),
                  qint64(11));
-        QTreeWidgetItem *added = fixture::node(*m_pane, QStringLiteral("Vite a legno"));
-        QVERIFY(added);
-        QCOMPARE(added->parent(), fixture::node(*m_pane, QStringLiteral("Bulloni")));
+        const QModelIndex added = fixture::node(*m_pane, QStringLiteral("Vite a legno"));
+        QVERIFY(added.isValid());
+        QCOMPARE(added.parent(), fixture::node(*m_pane, QStringLiteral("Bulloni")));
     }
 
     // Loading shows each stored number in its field's form; the amounts follow from the
@@ -353,7 +353,7 @@ private Q_SLOTS:
         after[0] = QStringLiteral("Vite 4x45");
         QCOMPARE(storedRow(7), after);
         QCOMPARE(fixture::count(db(), "tblVociListini"), 1);
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x45")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x45")).isValid());
     }
 
     // An item opened and saved as it is stays exactly as it was, whatever the forms of its
@@ -434,7 +434,7 @@ private Q_SLOTS:
         }
         QVERIFY(dialog->isVisible());
         QCOMPARE(edit(*dialog, "txtVocDescrizione")->text(), QStringLiteral("Vite 4x45"));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Vite 4x40")).isValid());
     }
 
     // The Tab key is released in the field it moves to: entering the markup amount makes it
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(m_services.messages->shown.size(), 2 * messages);
         QVERIFY(dialog->isVisible());
         QCOMPARE(fixture::count(db(), "tblVociListini"), 0);
-        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite a legno")));
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite a legno")).isValid());
     }
 
     void shiftEnterSavesFromTheNotesAndEnterAloneDoesNot()

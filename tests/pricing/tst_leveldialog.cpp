@@ -9,7 +9,7 @@
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTreeWidgetItem>
+#include <QModelIndex>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -38,7 +38,8 @@ class TestLevelDialog : public QObject {
         if (!fixture::select(*m_pane, levelName))
             qWarning("no node %s in the pane", qPrintable(levelName));
         auto dialog = std::make_unique<frmProprietaLivello>(db(), m_pane.get());
-        dialog->Init(m_pane.get(), 2);
+        dialog->setProgress(m_pane->progress());
+        dialog->Init(m_pane->model(), 2, m_pane->selectedKey());
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             qWarning("the level dialog was not exposed");
@@ -131,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strDescrizione\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 20"))
                      .toString(),
                  QStringLiteral("Utensili a mano"));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili a mano")));
-        QCOMPARE(m_pane->pbrLivelli()->value(), 0);
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili a mano")).isValid());
+        QCOMPARE(m_pane->findChild<QProgressBar *>(QStringLiteral("pbrLivelli"))->value(), 0);
     }
 
     // The level's own row and everything handed down below it are one unit: when the database
@@ -355,8 +356,8 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QCOMPARE(fixture::levelAmount(db(), 20, "curRicarico"), QStringLiteral("5"));
         QCOMPARE(fixture::itemAmount(db(), 30, "curRicaricoPercentuale"), QStringLiteral("50"));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili")));
-        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Altro nome")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili")).isValid());
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Altro nome")).isValid());
     }
 
     void escapeCancelsAndTheHelpLinkOpensPageSix()

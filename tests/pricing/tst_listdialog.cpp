@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
+#include <QModelIndex>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -67,7 +67,7 @@ class TestListDialog : public QObject {
     std::unique_ptr<frmProprietaListino> open(int kind)
     {
         auto dialog = std::make_unique<frmProprietaListino>(db(), m_pane.get());
-        dialog->Init(m_pane.get(), kind == 2 ? makeNodeKey(NodeKind::List, listId) : QString(), kind);
+        dialog->Init(m_pane->model(), kind == 2 ? makeNodeKey(NodeKind::List, listId) : QString(), kind);
         showDialog(*dialog);
         return dialog;
     }
@@ -168,9 +168,9 @@ private Q_SLOTS:
             fixture::value(db(), QStringLiteral("SELECT \"datData\" FROM \"tblListini\" WHERE \"IDListino\" = 1")).isNull(),
         };
         QCOMPARE(row, (QVariantList{QStringLiteral("Listino Inverno"), true, true, QStringLiteral("Prezzo Val. 2"), true}));
-        QTreeWidgetItem *root = fixture::node(*m_pane, QStringLiteral("Listino Inverno"));
-        QVERIFY(root);
-        QVERIFY(!root->parent());
+        const QModelIndex root = fixture::node(*m_pane, QStringLiteral("Listino Inverno"));
+        QVERIFY(root.isValid());
+        QVERIFY(!root.parent().isValid());
     }
 
     void requiredFieldsAreCheckedInOrder_data()
@@ -279,7 +279,7 @@ private Q_SLOTS:
         save(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(listText("strTitolo"), QStringLiteral("Listino Estate 2025"));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate 2025")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate 2025")).isValid());
         QCOMPARE(fixture::itemAmount(db(), 51, "curRicaricoPercentuale"), QStringLiteral("45"));
         QCOMPARE(fixture::itemAmount(db(), 51, "curPrezzoValutaBase"), QStringLiteral("0"));
     }
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QCOMPARE(edit(*dialog, "txtLisTitolo")->text(), QStringLiteral("Listino Inverno"));
         QCOMPARE(edit(*dialog, "txtRicarico")->text(), QStringLiteral("25"));
-        QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate")));
+        QVERIFY(fixture::node(*m_pane, QStringLiteral("Listino Estate")).isValid());
     }
 
     // What the list names and switches off is what the item dialog then shows.
@@ -342,7 +342,7 @@ private Q_SLOTS:
 
         QVERIFY(fixture::select(*m_pane, QStringLiteral("Panca")));
         frmProprietaVoceListino item(db(), m_pane.get());
-        item.Init(m_pane.get(), 2, QString());
+        item.Init(m_pane->model(), 2, m_pane->selectedKey());
         showDialog(item);
         QCOMPARE(label(item, "lblLngCosto")->text(), QStringLiteral("Prezzo d'acquisto"));
         for (const char *hidden : {"lblLngRicarico", "lblPercent1", "txtVocRicaricoPercentuale", "txtVocRicaricoImporto"})
@@ -451,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(m_services.messages->shown.size(), messages);
         QVERIFY(dialog->isVisible());
         QCOMPARE(fixture::count(db(), "tblListini"), 1);
-        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Listino Inverno")));
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Listino Inverno")).isValid());
     }
 
     void theLinksOpenTheirPickers_data()
