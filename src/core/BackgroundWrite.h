@@ -43,7 +43,8 @@ public:
     using Job = std::function<Status(QSqlDatabase &own, const Progress &progress, const std::atomic_bool &cancelled)>;
 
     explicit BackgroundWrite(QObject *parent = nullptr);
-    // A write still running is cancelled and waited for: its transaction rolls back.
+    // A write still running is cancelled and waited for: its transaction rolls back, and no
+    // finished() follows.
     ~BackgroundWrite() override;
 
     // The asynchronous form, for a window that goes on with its life and takes the result in
@@ -57,8 +58,9 @@ public:
     // window keeps painting and answering, then gives the job's Status. Signals are emitted as
     // with start(). Everything the loop may run meanwhile must be safe: the caller disables its
     // commands that write, and must not be deleted while waiting (closing the window is one of
-    // those commands). When this object is destroyed meanwhile, the write is cancelled and the
-    // result is a failure.
+    // those commands). When this object is destroyed meanwhile (its window closed), the write
+    // is cancelled and waited for, finished() is not emitted, and the call still returns what
+    // the job returned.
     Status runAndWait(const QSqlDatabase &source, Job job);
 
     bool isRunning() const { return m_running; }
