@@ -8,6 +8,8 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev
+    # a long write asks the PostgreSQL connection's own handle whether the window holds a transaction
+    libpq-dev
     # publishing by FTP; the web browser window
     libcurl4-openssl-dev qt6-webengine-dev
     # supplier price lists sent as Excel workbooks (their tests write workbooks with libxlsxwriter)

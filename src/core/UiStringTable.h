@@ -258,6 +258,13 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"FINESTRE E AIUTO", "Indietro", "Indietro"},
     {"FINESTRE E AIUTO", "Avanti", "Avanti"},
     {"FINESTRE E AIUTO", "Pagina Mancante", "La pagina della guida %1 non è stata trovata."},
+    {"SCRITTURE IN CORSO", "Avanzamento", "%1 di %2"},
+    {"SCRITTURE IN CORSO", "Annullamento", "Annullamento in corso…"},
+    {"SCRITTURE IN CORSO", "Annullata", "Operazione annullata: nessuna modifica è stata scritta."},
+    {"SCRITTURE IN CORSO", "Gia In Corso", "Un'altra scrittura è già in corso: attendere che finisca."},
+    {"SCRITTURE IN CORSO", "Connessione Occupata", "La scrittura non può iniziare: la connessione del programma ha ancora una transazione o una lettura aperta."},
+    {"SCRITTURE IN CORSO", "Seconda Connessione", "Impossibile aprire una seconda connessione al database: %1"},
+    {"SCRITTURE IN CORSO", "Errore Imprevisto", "Errore imprevisto durante la scrittura: %1"},
 });
 
 } // namespace brenzola
