@@ -66,9 +66,49 @@ void CommandDispatcher::setEnabled(const QString &key, bool enabled)
         emit enabledChanged(key, !wasEnabled);
 }
 
+namespace {
+
+bool waitsForWrites(const QString &key)
+{
+    const CommandInfo *command = commands::find(key);
+    return command
+        && (command->permission == Permission::Scrittura || key == QLatin1String("mnuFileApri")
+            || key == QLatin1String("mnuFileChiudi") || key == QLatin1String("mnuFileEsci"));
+}
+
+} // namespace
+
 bool CommandDispatcher::isEnabled(const QString &key) const
 {
-    return m_actions.contains(key) && !m_disabled.contains(key) && missingPermission(key) == Permission::None;
+    return m_actions.contains(key) && !m_disabled.contains(key) && missingPermission(key) == Permission::None
+        && !(m_writing && waitsForWrites(key));
+}
+
+void CommandDispatcher::setWriting(bool writing)
+{
+    if (writing == m_writing)
+        return;
+    QList<QString> changed;
+    for (const CommandInfo &command : commandTable) {
+        const QString key = QString::fromUtf8(command.key.data(), qsizetype(command.key.size()));
+        if (isEnabled(key) && waitsForWrites(key))
+            changed.append(key);
+    }
+    if (!writing) {
+        changed.clear();
+        m_writing = false;
+        for (const CommandInfo &command : commandTable) {
+            const QString key = QString::fromUtf8(command.key.data(), qsizetype(command.key.size()));
+            if (isEnabled(key) && waitsForWrites(key))
+                changed.append(key);
+        }
+        for (const QString &key : std::as_const(changed))
+            emit enabledChanged(key, true);
+        return;
+    }
+    m_writing = true;
+    for (const QString &key : std::as_const(changed))
+        emit enabledChanged(key, false);
 }
 
 Permission CommandDispatcher::missingPermission(const QString &key) const

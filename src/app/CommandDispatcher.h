@@ -40,6 +40,11 @@ public:
     void setEnabled(const QString &key, bool enabled);
     bool isEnabled(const QString &key) const;
 
+    // While a long write of the tree runs, the commands that write (and those that open or
+    // close lists or leave the program) are disabled; they come back as they were after it.
+    void setWriting(bool writing);
+    bool isWriting() const { return m_writing; }
+
     // The permission the signed-in user lacks for the command; Permission::None when he may
     // run it (or it needs none, or the key is unknown).
     Permission missingPermission(const QString &key) const;
@@ -51,6 +56,7 @@ signals:
 private:
     QHash<QString, std::function<void()>> m_actions;
     QSet<QString> m_disabled;
+    bool m_writing = false;
 };
 
 } // namespace brenzola

@@ -188,6 +188,7 @@ void mdiMain::buildBands()
     }
     m_treePane->setContextMenu(popNode());
     connect(m_treePane, &frmStrutturaListini::commandStateChanged, &m_commands, &CommandDispatcher::setEnabled);
+    connect(m_treePane, &frmStrutturaListini::writingChanged, &m_commands, &CommandDispatcher::setWriting);
 }
 
 void mdiMain::fillMenu(QMenu *menu, const QString &band)
@@ -492,6 +493,11 @@ void mdiMain::showHelp()
 
 void mdiMain::closeEvent(QCloseEvent *event)
 {
+    // A long write of the tree ends (or is cancelled with its "Annulla") before the program does.
+    if (m_treePane->isWriting()) {
+        event->ignore();
+        return;
+    }
     // Each child window applies its own close rule; one that refuses keeps the frame open.
     m_mdiArea->closeAllSubWindows();
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();

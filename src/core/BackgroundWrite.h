@@ -102,4 +102,19 @@ private:
     Status *m_waitingOutcome = nullptr;
 };
 
+// What a store that writes at length is handed to report its progress and to see a cancel,
+// wherever it runs: on the caller's connection (nothing to report, nothing to see) or inside
+// a BackgroundWrite job.
+struct WriteControl {
+    BackgroundWrite::Progress progress;
+    const std::atomic_bool *cancelled = nullptr;
+
+    bool stopped() const { return cancelled && cancelled->load(); }
+    void report(int done, int total) const
+    {
+        if (progress)
+            progress(done, total);
+    }
+};
+
 } // namespace brenzola

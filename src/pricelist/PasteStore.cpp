@@ -52,7 +52,7 @@ struct Copied {
 
 } // namespace
 
-Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target)
+Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -153,7 +153,11 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     const QString record = q("IDRecord");
     const QString number = QStringLiteral("CAST(? AS INTEGER)");
     const QString parentCopied = QStringLiteral("p.%1 IS NOT NULL").arg(record);
+    int step = 0;
     for (const NodeKind nodeKind : {NodeKind::List, NodeKind::Level, NodeKind::Item}) {
+        control.report(step++, 3);
+        if (control.stopped())
+            return BackgroundWrite::cancelledStatus();
         if (!perKind.contains(nodeKind))
             continue;
         const Kind kind = kindOf(nodeKind);
@@ -197,6 +201,9 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
             return s;
     }
     pasted.records = int(rows.size());
+    control.report(3, 3);
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     if (Status s = transaction.commit(); !s)
         return s;
     return pasted;

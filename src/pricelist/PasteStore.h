@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "pricelist/NodeKey.h"
 
@@ -32,6 +33,8 @@ struct Pasted {
 
 // Runs the whole paste in one transaction through the working table tblCopia: a failure
 // part-way leaves every table as it was. Copied records that no longer exist are skipped.
-Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target);
+// A cancel seen through `control` rolls it back.
+Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target,
+                     const WriteControl &control = {});
 
 } // namespace brenzola::pastestore

@@ -1,6 +1,7 @@
 #include "pricelist/PriceListModel.h"
 
 #include "core/CurrentUser.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "pricelist/ListLoader.h"
@@ -295,6 +296,19 @@ void PriceListModel::ensureListsRead()
         fetchMore({});
 }
 
+Status PriceListModel::busy()
+{
+    return Status::failure(uiText({"SCRITTURE IN CORSO", "Gia In Corso"}));
+}
+
+Status PriceListModel::runWrite(const Write &write)
+{
+    m_writing = true;
+    const Status done = m_runner ? m_runner(write) : write(m_db, WriteControl{});
+    m_writing = false;
+    return done;
+}
+
 QModelIndex PriceListModel::reveal(const QString &key)
 {
     const auto wanted = parseNodeKey(key);
@@ -432,6 +446,8 @@ void PriceListModel::removeNode(const QModelIndex &node)
 
 Result<QModelIndex> PriceListModel::createLevel(const QModelIndex &under)
 {
+    if (m_writing)
+        return busy();
     const auto node = nodeOf(under);
     if (!node || node->kind == NodeKind::Item)
         return QModelIndex();
@@ -445,7 +461,7 @@ Result<QModelIndex> PriceListModel::createLevel(const QModelIndex &under)
 Result<bool> PriceListModel::rename(const QModelIndex &node, const QString &text)
 {
     const auto key = nodeOf(node);
-    if (!key || !CurrentUser().bolScrittura || !isAcceptableNodeName(text))
+    if (!key || m_writing || !CurrentUser().bolScrittura || !isAcceptableNodeName(text))
         return false;
     if (const Status stored = pricelists::storeName(m_db, *key, text); !stored)
         return stored;
@@ -455,6 +471,8 @@ Result<bool> PriceListModel::rename(const QModelIndex &node, const QString &text
 
 Status PriceListModel::openList(qint64 listId, const QString &title)
 {
+    if (m_writing)
+        return busy();
     if (const Status marked = pricelists::setOpen(m_db, listId, true); !marked)
         return marked;
     addList(listId, title);
@@ -463,6 +481,8 @@ Status PriceListModel::openList(qint64 listId, const QString &title)
 
 Status PriceListModel::closeList(const QModelIndex &list)
 {
+    if (m_writing)
+        return busy();
     const auto node = nodeOf(list);
     if (!node || node->kind != NodeKind::List)
         return {};
@@ -478,6 +498,9 @@ Status PriceListModel::remove(const QModelIndex &node)
     const auto start = nodeOf(node);
     if (!start)
         return {};
+    if (m_writing)
+        return busy();
+    const QString key = keyOf(node);
     // The records below the node as they are stored now, each after those below it.
     const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(m_db, start->kind, start->id);
     if (!below)
@@ -496,9 +519,11 @@ Status PriceListModel::remove(const QModelIndex &node)
             break;
         }
     }
-    if (const Status deleted = undostore::deleteSubtree(m_db, records); !deleted)
+    if (const Status deleted =
+            runWrite([&](QSqlDatabase &db, const WriteControl &control) { return undostore::deleteSubtree(db, records, control); });
+        !deleted)
         return deleted;
-    removeNode(node);
+    removeNode(index(key));
     m_clipboardKey.clear();
     m_undoAvailable = true;
     return {};
@@ -508,14 +533,22 @@ Status PriceListModel::undo()
 {
     if (!m_undoAvailable)
         return {};
-    const Result<undostore::Restored> restored = undostore::undo(m_db);
-    if (!restored)
-        return restored.status();   // the undo store keeps its records: nothing was restored
+    if (m_writing)
+        return busy();
+    undostore::Restored restored;
+    const Status undone = runWrite([&](QSqlDatabase &db, const WriteControl &control) {
+        Result<undostore::Restored> done = undostore::undo(db, control);
+        if (done)
+            restored = done.value();
+        return done.status();
+    });
+    if (!undone)
+        return undone;   // the undo store keeps its records: nothing was restored
     m_undoAvailable = false;
     m_clipboardKey.clear();
-    if (const qint64 listId = restored->listId; listId != 0) {
+    if (const qint64 listId = restored.listId; listId != 0) {
         removeNode(index(NodeKind::List, listId));
-        addList(listId, restored->title);
+        addList(listId, restored.title);
     }
     return {};
 }
@@ -528,6 +561,8 @@ void PriceListModel::copy(const QModelIndex &node)
 
 Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
 {
+    if (m_writing)
+        return busy();
     const QModelIndex copiedNode = reveal(m_clipboardKey);
     const auto copied = nodeOf(copiedNode);
     if (!copied)
@@ -563,12 +598,18 @@ Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
     QList<pastestore::CopiedNode> nodes;
     for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
         nodes.append({record.kind, record.id});
-    const Result<pastestore::Pasted> pasted = pastestore::paste(m_db, nodes, target);
-    if (!pasted)
-        return pasted.status();
+    pastestore::Pasted pasted;
+    const Status done = runWrite([&](QSqlDatabase &db, const WriteControl &control) {
+        Result<pastestore::Pasted> written = pastestore::paste(db, nodes, target, control);
+        if (written)
+            pasted = written.value();
+        return written.status();
+    });
+    if (!done)
+        return done;
 
     // The list with the duplicates is shown again at the end of the tree.
-    const qint64 listId = pasted->listId;
+    const qint64 listId = pasted.listId;
     if (copied->kind != NodeKind::List)
         removeNode(index(NodeKind::List, listId));
     if (listId != 0)
@@ -579,7 +620,7 @@ Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
 
 Result<bool> PriceListModel::move(const QModelIndex &draggedNode, const QModelIndex &targetNode)
 {
-    if (!CurrentUser().bolScrittura)
+    if (m_writing || !CurrentUser().bolScrittura)
         return false;
     const auto from = nodeOf(draggedNode);
     const auto to = nodeOf(targetNode);

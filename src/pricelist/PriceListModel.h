@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "core/Settings.h"
 #include "pricelist/NodeKey.h"
@@ -71,6 +72,14 @@ public:
 
     // ---- edits -------------------------------------------------------------------------------
 
+    // The long writes (paste, delete, undo) go through the runner, which may run them on a
+    // worker thread with a connection of its own and wait for them; without one they run on
+    // the model's connection. While one runs, every other edit is refused.
+    using Write = std::function<Status(QSqlDatabase &db, const WriteControl &control)>;
+    using WriteRunner = std::function<Status(const Write &write)>;
+    void setWriteRunner(WriteRunner runner) { m_runner = std::move(runner); }
+    bool isWriting() const { return m_writing; }
+
     // Shows a record another window has just written: a list after the lists shown, a level
     // or an item as the last child of its node (when that node's children were read; else
     // they are read with it). The node of an existing key stays as it is.
@@ -126,6 +135,8 @@ private:
     void forget(Node &node);
     void dropChildren(Node &node, const QModelIndex &at);
     void ensureListsRead();
+    Status runWrite(const Write &write);
+    static Status busy();
 
     QSqlDatabase m_db;
     TreeImageKeys m_pictures;
@@ -135,6 +146,8 @@ private:
     QString m_clipboardKey;
     bool m_undoAvailable = false;
     bool m_changing = false;   // between a begin… and its end…
+    WriteRunner m_runner;
+    bool m_writing = false;
 };
 
 } // namespace brenzola

@@ -95,7 +95,7 @@ void sortForReading(QList<UndoRow> &rows)
 
 } // namespace
 
-Status deleteSubtree(QSqlDatabase db, const Subtree &subtree)
+Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -112,14 +112,22 @@ Status deleteSubtree(QSqlDatabase db, const Subtree &subtree)
         return sql::executeForIds(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(q(kind.live), q(kind.id), QStringLiteral("%1")),
                          ids);
     };
+    control.report(0, 3);
     if (Status s = move(items, subtree.itemIds); !s)
         return s;
+    control.report(1, 3);
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     if (Status s = move(levels, subtree.levelIds); !s)
         return s;
+    control.report(2, 3);
     if (subtree.listId) {
         if (Status s = move(lists, {*subtree.listId}); !s)
             return s;
     }
+    control.report(3, 3);
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     return transaction.commit();
 }
 
@@ -181,7 +189,7 @@ Status restoreRows(QSqlDatabase &db, const Kind &kind, qint64 recordKind, const 
 
 } // namespace
 
-Result<Restored> undo(QSqlDatabase db)
+Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -344,6 +352,8 @@ Result<Restored> undo(QSqlDatabase db)
     }
     if (Status s = emptyStore(db); !s)
         return s;
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     if (Status s = transaction.commit(); !s)
         return s;
     return restored;

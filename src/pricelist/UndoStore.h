@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundWrite.h"
 #include "core/Result.h"
 
 #include <QList>
@@ -20,7 +21,8 @@ struct Subtree {
 
 // Empties the undo store and moves the records into it, every column as it is: one
 // transaction, so that a failure part-way leaves every table as it was.
-Status deleteSubtree(QSqlDatabase db, const Subtree &subtree);
+// A cancel seen through `control` rolls everything back.
+Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control = {});
 
 // What an undo brought back: the list whose node the pane shows again (0 when nothing could
 // be restored: a lone item whose level is gone meanwhile) and its title.
@@ -34,7 +36,7 @@ struct Restored {
 // levels (with their items and sub-levels) under their old upper level in their list; or
 // items alone in their level, when that level still exists. The list is marked open, since
 // the tree shows it again. The undo store is emptied. One transaction: all or nothing.
-Result<Restored> undo(QSqlDatabase db);
+Result<Restored> undo(QSqlDatabase db, const WriteControl &control = {});
 
 // Whether the undo store holds anything.
 Result<bool> holdsRecords(QSqlDatabase db);

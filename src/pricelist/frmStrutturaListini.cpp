@@ -3,6 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "pricelist/NodeCommands.h"
@@ -14,6 +15,7 @@
 #include "ui/Services.h"
 #include "ui/WidgetHelpers.h"
 #include "ui/WidgetReports.h"
+#include "ui/WidgetWriteProgressStrip.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -89,7 +91,11 @@ private:
 } // namespace
 
 frmStrutturaListini::frmStrutturaListini(QWidget *parent)
-    : QWidget(parent), m_tvwLivelli(new QTreeView(this)), m_pbrLivelli(new QProgressBar(this))
+    : QWidget(parent)
+    , m_tvwLivelli(new QTreeView(this))
+    , m_pbrLivelli(new QProgressBar(this))
+    , m_write(new BackgroundWrite(this))
+    , m_strip(new WriteProgressStrip(this))
 {
     setObjectName(QStringLiteral("frmStrutturaListini"));
     setProperty(help::property, help::treePane);
@@ -123,6 +129,9 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
     layout->setSpacing(2);
     layout->addWidget(m_pbrLivelli);
     layout->addWidget(m_tvwLivelli);
+    // A long write shows its progress and "Annulla" below the tree, which stays usable.
+    layout->addWidget(m_strip);
+    m_strip->follow(m_write);
 
     // Before the settings are read (a pane made on its own) the default icon set stands.
     const TreeImageKeys keys = preferences().imageKeys.list.isEmpty() ? treeImageKeysFor(preferences().iconSet)
@@ -151,6 +160,7 @@ void frmStrutturaListini::makeModel(const QSqlDatabase &db)
                                                                       : preferences().imageKeys;
     PriceListModel *old = m_model;
     m_model = new PriceListModel(db, keys);
+    m_model->setWriteRunner([this](const PriceListModel::Write &write) { return runWrite(write); });
     m_tvwLivelli->setModel(m_model);
     if (old) {
         m_model->setUndoAvailable(old->undoAvailable());
@@ -299,13 +309,32 @@ void frmStrutturaListini::setItemDialog(DialogOpener open)
     m_itemDialog = std::move(open);
 }
 
-// True when all went well; otherwise the error is shown.
+// True when all went well; otherwise the error is shown, or that nothing was written when the
+// user cancelled.
 bool frmStrutturaListini::showError(const Status &status)
 {
     if (status)
         return true;
-    services::messages().error(QStringLiteral("Brenzola"), status.error());
+    if (BackgroundWrite::wasCancelled(status))
+        services::messages().information(QStringLiteral("Brenzola"), uiText({"SCRITTURE IN CORSO", "Annullata"}));
+    else
+        services::messages().error(QStringLiteral("Brenzola"), status.error());
     return false;
+}
+
+// The write runs on the worker with a connection of its own while the window goes on; the
+// main window keeps the commands that write disabled meanwhile.
+Status frmStrutturaListini::runWrite(const std::function<Status(QSqlDatabase &db, const WriteControl &control)> &write)
+{
+    m_writing = true;
+    emit writingChanged(true);
+    const Status done = m_write->runAndWait(
+        database(), [&write](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
+            return write(own, WriteControl{progress, &cancelled});
+        });
+    m_writing = false;
+    emit writingChanged(false);
+    return done;
 }
 
 frmStrutturaListini::Progress frmStrutturaListini::progress()
@@ -442,25 +471,19 @@ void frmStrutturaListini::ChiudiListino()
 void frmStrutturaListini::RemoveSelectedItem()
 {
     const QModelIndex selected = selectedIndex();
-    if (!selected.isValid())
+    if (!selected.isValid() || m_writing)
         return;
-    {
-        const BusyPointer busy;
-        if (!showError(m_model->remove(selected)))
-            return;
-    }
+    if (!showError(m_model->remove(selected)))
+        return;
     ShowMenu();
 }
 
 void frmStrutturaListini::DoUndo()
 {
-    if (!m_model->undoAvailable())
+    if (!m_model->undoAvailable() || m_writing)
         return;
-    {
-        const BusyPointer busy;
-        if (!showError(m_model->undo()))
-            return;
-    }
+    if (!showError(m_model->undo()))
+        return;
     ShowMenu();
 }
 
@@ -472,10 +495,9 @@ void frmStrutturaListini::CopiaNodo()
 
 void frmStrutturaListini::IncollaNodo()
 {
-    {
-        const BusyPointer busy;
-        showError(m_model->paste(selectedIndex()).status());
-    }
+    if (m_writing)
+        return;
+    showError(m_model->paste(selectedIndex()).status());
     ShowMenu();
 }
 

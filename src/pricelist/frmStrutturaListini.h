@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "pricelist/NodeKey.h"
 
@@ -23,7 +24,9 @@ class QTreeView;
 
 namespace brenzola {
 
+class BackgroundWrite;
 class PriceListModel;
+class WriteProgressStrip;
 
 // The pane of the open price lists, docked in the main window: a view over the price-list
 // model. The main window's commands call the operations below after checking the user's
@@ -61,6 +64,10 @@ public:
 
     // True while a new level is being created: a second request meanwhile is ignored.
     bool isAddingLevel() const { return m_addingLevel; }
+    // True while a long write of the tree (paste, delete, undo) runs on its worker: the pane
+    // shows its progress with "Annulla", and the commands that write wait for it to end.
+    bool isWriting() const { return m_writing; }
+    BackgroundWrite *backgroundWrite() const { return m_write; }
 
     // The node of that key, with the levels above it read first when needed; invalid when
     // the tree does not show it.
@@ -146,6 +153,8 @@ signals:
     void commandStateChanged(const QString &key, bool enabled);
     // The selected node changed (empty: nothing selected).
     void selectedNodeChanged(const QString &key);
+    // A long write of the tree began or ended.
+    void writingChanged(bool writing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -159,9 +168,12 @@ private:
     void onDoubleClick(const QModelIndex &index);
     void startDrag();
     void setDropHighlight(const QString &key);
+    Status runWrite(const std::function<Status(QSqlDatabase &db, const WriteControl &control)> &write);
 
     QTreeView *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;
+    BackgroundWrite *m_write;
+    WriteProgressStrip *m_strip;
     PriceListModel *m_model = nullptr;
     QPointer<QMenu> m_contextMenu;
     std::optional<QSqlDatabase> m_database;
@@ -180,6 +192,7 @@ private:
     QPoint m_pressPosition;
     bool m_mayDrag = false;
     bool m_addingLevel = false;
+    bool m_writing = false;
 };
 
 } // namespace brenzola
