@@ -132,22 +132,22 @@ void BM_ExpandDeepLevel(benchmark::State &state, const QString &engine, bool lar
 }
 
 // The memory a model holds once it shows the open lists: what the large list adds to it.
+// Both databases are there before anything is counted.
 void reportMemory(const QString &engine)
 {
+    if (!prepare(engine, false).isOpen() || !prepare(engine, true).isOpen()) {
+        std::printf("%s: memory not measured: database not available\n", qPrintable(engine));
+        return;
+    }
     long held[2] = {-1, -1};
     for (const bool large : {false, true}) {
-        QSqlDatabase db = prepare(engine, large);
-        if (!db.isOpen())
-            break;
         const long before = bench::settledResidentKiB();
-        PriceListModel model(db, treeImageKeysFor(0));
-        if (!showOpenLists(model, shape(large)))
-            break;
+        PriceListModel model(prepare(engine, large), treeImageKeysFor(0));
+        if (!showOpenLists(model, shape(large))) {
+            std::printf("%s: memory not measured: wrong tree %s\n", qPrintable(engine), qPrintable(model.lastError()));
+            return;
+        }
         held[large ? 1 : 0] = bench::settledResidentKiB() - before;
-    }
-    if (held[0] < 0 || held[1] < 0) {
-        std::printf("%s: memory not measured\n", qPrintable(engine));
-        return;
     }
     std::printf("%s: resident memory after start-up, %d items - %d items = %+.1f MiB\n", qPrintable(engine),
                 shape(true).items(), shape(false).items(), (held[1] - held[0]) / 1024.0);
