@@ -4,10 +4,17 @@
 #include "core/Transaction.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -20,12 +27,69 @@ struct Engine {
     std::unique_ptr<QTemporaryDir> dir;
     QString pgAdmin;
     QString pgDatabase;
+    ConnectionDescription description;
 };
 
+// By engine and database prefix.
 std::map<QString, Engine> &engines()
 {
     static std::map<QString, Engine> all;
     return all;
+}
+
+QString engineKey(const QString &engine, const QString &databasePrefix)
+{
+    return engine + u'/' + databasePrefix;
+}
+
+// What the program makes of an empty SQLite file, as a short fingerprint: the statements of
+// every table, index and trigger. A cached database made under another schema is never used.
+QString schemaFingerprint()
+{
+    static const QString fingerprint = [] {
+        QTemporaryDir dir;
+        ConnectionDescription description;
+        description.filePath = dir.path() + QStringLiteral("/schema.db");
+        const QString connection = QStringLiteral("bench-schema");
+        QByteArray statements;
+        {
+            auto db = database::open(description, connection);
+            if (!db)
+                return QString();
+            QSqlQuery query(db.value());
+            query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"));
+            while (query.next())
+                statements += query.value(0).toString().toUtf8() + '\n';
+        }
+        database::close(connection);
+        return QString::fromLatin1(QCryptographicHash::hash(statements, QCryptographicHash::Sha1).toHex().left(12));
+    }();
+    return fingerprint;
+}
+
+QString cachedFile(const QString &databasePrefix, const QString &cacheKey, const QString &fingerprint)
+{
+    return QDir::tempPath() + QStringLiteral("/brenzola-bench-%1-%2-%3.db").arg(databasePrefix, cacheKey, fingerprint);
+}
+
+// Keeps a copy of the filled file for later runs, replacing the copies of older schemas.
+// VACUUM INTO writes a whole, consistent file while the connection stays open.
+void keepInCache(QSqlDatabase db, const QString &databasePrefix, const QString &cacheKey, const QString &fingerprint)
+{
+    const QString target = cachedFile(databasePrefix, cacheKey, fingerprint);
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    QSqlQuery vacuum(db);
+    vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
+    vacuum.addBindValue(partial);
+    if (!vacuum.exec()) {
+        std::fprintf(stderr, "cannot cache the database: %s\n", qPrintable(vacuum.lastError().text()));
+        return;
+    }
+    const QString older = QStringLiteral("brenzola-bench-%1-%2-*.db").arg(databasePrefix, cacheKey);
+    for (const QFileInfo &file : QDir(QDir::tempPath()).entryInfoList({older}, QDir::Files))
+        QFile::remove(file.filePath());
+    QFile::rename(partial, target);
 }
 
 } // namespace
@@ -44,25 +108,31 @@ QStringList engineNames()
 }
 
 QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
-                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze)
+                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze, const QString &cacheKey)
 {
     auto &all = engines();
-    if (auto found = all.find(engine); found != all.end())
+    const QString key = engineKey(engine, databasePrefix);
+    if (auto found = all.find(key); found != all.end())
         return QSqlDatabase::database(found->second.connection, false);
 
     Engine e;
-    e.connection = QStringLiteral("bench-") + engine;
+    e.connection = QStringLiteral("bench-%1-%2").arg(engine, databasePrefix);
     ConnectionDescription description;
     const bool sqlite = engine == QLatin1String("sqlite");
+    const QString fingerprint = sqlite && !cacheKey.isEmpty() ? schemaFingerprint() : QString();
+    bool cached = false;
     if (sqlite) {
         e.dir = std::make_unique<QTemporaryDir>();
         description.filePath = e.dir->path() + QStringLiteral("/LISTINI.db");
+        // The benchmarks may write: they work on a copy, and the cache stays as it was filled.
+        cached = !fingerprint.isEmpty()
+                 && QFile::copy(cachedFile(databasePrefix, cacheKey, fingerprint), description.filePath);
     } else {
         auto server = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_TEST_PG_URL"),
                                                          qEnvironmentVariable("BRENZOLA_TEST_PG_PASSWORD"));
         if (!server)
             return {};
-        e.pgAdmin = QStringLiteral("bench-admin");
+        e.pgAdmin = QStringLiteral("bench-admin-") + databasePrefix;
         auto admin = database::connect(server.value(), e.pgAdmin);
         if (!admin)
             return {};
@@ -76,15 +146,27 @@ QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
             return {};
     }
     auto db = database::open(description, e.connection);
-    if (!db || !fill(db.value()))
+    if (!db || (!cached && !fill(db.value())))
         return {};
     // A freshly filled PostgreSQL table has no statistics yet, and its plans would be guesses.
-    if (!sqlite || analyze == Analyze::EveryEngine) {
+    // A cached SQLite file keeps the statistics it was made with.
+    if (!cached && (!sqlite || analyze == Analyze::EveryEngine)) {
         QSqlQuery statistics(db.value());
         statistics.exec(QStringLiteral("ANALYZE"));
     }
-    all.emplace(engine, std::move(e));
+    if (!cached && !fingerprint.isEmpty())
+        keepInCache(db.value(), databasePrefix, cacheKey, fingerprint);
+    e.description = description;
+    all.emplace(key, std::move(e));
     return db.value();
+}
+
+std::optional<ConnectionDescription> preparedDescription(const QString &engine, const QString &databasePrefix)
+{
+    const auto found = engines().find(engineKey(engine, databasePrefix));
+    if (found == engines().end())
+        return std::nullopt;
+    return found->second.description;
 }
 
 void cleanup()
@@ -205,6 +287,74 @@ bool fillChainedList(QSqlDatabase db, const ChainedList &shape)
                    .arg(percentColumns, percentValues),
                {shape.levels * shape.itemsPerLevel, shape.itemsPerLevel})
         && transaction.commit().ok();
+}
+
+bool fillNestedList(QSqlDatabase db, const NestedList &shape)
+{
+    // Level x (from 0 inside the list) is number k = x mod levelsPerTop of tree t = x div
+    // levelsPerTop; below the tree's head, level k hangs from level (k − 1) div fanOut of the
+    // same tree.
+    Transaction transaction(db);
+    return run(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolAperto\") VALUES (?, ?, ?)"),
+               {shape.listId, QStringLiteral("Listino %1").arg(shape.listId), shape.open})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                              "\"strDescrizione\") "
+                              "SELECT CAST(? AS integer) + x, CASE WHEN x % ? = 0 THEN 0 "
+                              "ELSE CAST(? AS integer) + x / ? * ? + (x % ? - 1) / ? END, CAST(? AS integer), "
+                              "'Livello ' || (x + 1) FROM n"),
+               {shape.levels - 1, shape.firstLevelId, shape.levelsPerTop, shape.firstLevelId, shape.levelsPerTop,
+                shape.levelsPerTop, shape.levelsPerTop, shape.fanOut, shape.listId})
+        && run(db,
+               QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                              "\"strDescrizione\", \"curCosto\", \"curAliquotaIVA\", \"curPrezzoValutaBase\") "
+                              "SELECT CAST(? AS integer) + x, CAST(? AS integer) + x / ?, 'C-' || (x + 1), "
+                              "CASE x % 4 WHEN 0 THEN 'vite ' WHEN 1 THEN 'Bullone ' WHEN 2 THEN 'dado ' "
+                              "ELSE 'Rondella ' END || (x % 100003 * 7919 % 100003), "
+                              "10000 * (x % 977 + 1), 220000, 20000 * (x % 977 + 1) FROM n"),
+               {qint64(shape.items()) - 1, shape.firstItemId, shape.firstLevelId, shape.itemsPerLevel})
+        && transaction.commit().ok();
+}
+
+NestedList openListShape(bool large)
+{
+    NestedList list;
+    list.levels = large ? (smoke() ? 200 : 20000) : 20;
+    list.levelsPerTop = std::min(list.levels, 100);
+    return list;
+}
+
+QString openListPrefix(bool large)
+{
+    return QStringLiteral("brz_bench_openlist_%1").arg(openListShape(large).items());
+}
+
+QSqlDatabase prepareOpenList(const QString &engine, bool large)
+{
+    const NestedList list = openListShape(large);
+    return prepare(
+        engine, openListPrefix(large), [list](QSqlDatabase db) { return fillNestedList(db, list); },
+        Analyze::EveryEngine, QString::number(list.items()));
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+long settledResidentKiB()
+{
+    malloc_trim(0);
+    return residentKiB();
 }
 
 } // namespace brenzola::bench

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/ConnectionDescription.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -30,12 +32,22 @@ QStringList engineNames();
 // Which engines get fresh statistics (ANALYZE) once the data is in.
 enum class Analyze { ServerOnly, EveryEngine };
 
-// The filled database of one engine, made on first use and kept for the rest of the run:
-// SQLite in a temporary file, PostgreSQL as a throw-away database named databasePrefix_<pid>
-// on the server of BRENZOLA_TEST_PG_URL (password in BRENZOLA_TEST_PG_PASSWORD). A closed
-// database when it cannot be made or fill() fails.
+// The filled database of one engine and prefix, made on first use and kept for the rest of
+// the run: SQLite in a temporary file, PostgreSQL as a throw-away database named
+// databasePrefix_<pid> on the server of BRENZOLA_TEST_PG_URL (password in
+// BRENZOLA_TEST_PG_PASSWORD). A closed database when it cannot be made or fill() fails.
+//
+// With a cacheKey, a filled SQLite file is also kept under the temporary folder and later
+// runs start from a copy of it instead of filling again. The key must name everything fill()
+// depends on; the cache also follows the schema, so a changed table, index or trigger fills
+// anew.
 QSqlDatabase prepare(const QString &engine, const QString &databasePrefix,
-                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze = Analyze::ServerOnly);
+                     const std::function<bool(QSqlDatabase)> &fill, Analyze analyze = Analyze::ServerOnly,
+                     const QString &cacheKey = {});
+
+// How to reach a database prepare() made, for opening a connection of one's own to it (as
+// the program's main connection, say); nothing when it was not prepared.
+std::optional<ConnectionDescription> preparedDescription(const QString &engine, const QString &databasePrefix);
 
 // Runs one statement with its values; on failure prints the statement and the error.
 bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
@@ -53,6 +65,43 @@ struct ChainedList {
     bool itemPercentages = false;
 };
 bool fillChainedList(QSqlDatabase db, const ChainedList &shape);
+
+// One price list as people build a large one: top levels, each heading a tree of
+// levelsPerTop levels filled breadth first with fanOut sub-levels a level (so 100 levels with
+// a fan-out of 10 are three deep), every level holding itemsPerLevel items. Level x of the
+// list (from 1) has the identifier firstLevelId + x − 1, and the top levels are levels 1,
+// levelsPerTop + 1, …; items are numbered from firstItemId, level by level. All in one
+// transaction.
+struct NestedList {
+    qint64 listId = 1;
+    bool open = true;
+    int levels = 0;
+    int itemsPerLevel = 50;
+    int levelsPerTop = 100;
+    int fanOut = 10;
+    qint64 firstLevelId = 1;
+    qint64 firstItemId = 1;
+
+    // The level of the list that heads tree `top` (from 0), and the one that is `index` (from
+    // 0, the head itself) inside that tree.
+    qint64 levelId(int top, int index = 0) const { return firstLevelId + qint64(top) * levelsPerTop + index; }
+    int topLevels() const { return levels / levelsPerTop; }
+    int items() const { return levels * itemsPerLevel; }
+};
+bool fillNestedList(QSqlDatabase db, const NestedList &shape);
+
+// The open list the start-up benchmarks show: 1,000,000 items in 20,000 levels (200 top
+// levels, each heading 100 levels three deep, 50 items in every level) when large, else the
+// same shape with 1,000 items (one top level heading 20). A smoke run's large list holds
+// 10,000 items. Prepared under its own prefix per size, and the SQLite files are cached.
+NestedList openListShape(bool large);
+QString openListPrefix(bool large);
+QSqlDatabase prepareOpenList(const QString &engine, bool large);
+
+// The process's resident memory in KiB (VmRSS), -1 when it cannot be read.
+long residentKiB();
+// The same once freed memory is handed back, so that what stays counted is what is held.
+long settledResidentKiB();
 
 // Closes every prepared database and drops the throw-away ones; call it before exiting.
 void cleanup();

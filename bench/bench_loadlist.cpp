@@ -19,14 +19,11 @@
 #include "pricelist/frmStrutturaListini.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 
@@ -228,25 +225,6 @@ void BM_ScanTables(benchmark::State &state, const QString &engine)
     }
 }
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// Freed memory handed back first, so that what stays counted is what the tree holds.
-long settledResidentKiB()
-{
-    malloc_trim(0);
-    return residentKiB();
-}
-
 void reportMemory(const QString &engine)
 {
     QSqlDatabase db = prepare(engine);
@@ -256,9 +234,9 @@ void reportMemory(const QString &engine)
     }
     const int nodes = levelCount() + itemCount();
     {
-        const long before = settledResidentKiB();
+        const long before = bench::settledResidentKiB();
         const Result<PriceListTree> tree = listloader::loadListTree(db, listId, QStringLiteral("Listino grande"));
-        const long after = settledResidentKiB();
+        const long after = bench::settledResidentKiB();
         std::printf("%s: tree of %d nodes in memory: %.1f MiB\n", qPrintable(engine), nodes, (after - before) / 1024.0);
     }
     frmStrutturaListini pane;
@@ -266,9 +244,9 @@ void reportMemory(const QString &engine)
     pane.resize(300, 600);
     pane.show();
     QApplication::processEvents();
-    const long before = settledResidentKiB();
+    const long before = bench::settledResidentKiB();
     showList(pane);
-    const long after = settledResidentKiB();
+    const long after = bench::settledResidentKiB();
     std::printf("%s: tree of %d nodes shown in the pane: %.1f MiB (goal: at most 150)\n", qPrintable(engine), nodes,
                 (after - before) / 1024.0);
 }

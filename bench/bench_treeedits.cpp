@@ -1,15 +1,18 @@
-// Pasting a level of 10,000 items in 200 sub-levels, and deleting the same sub-tree and taking
-// the deletion back, against the cheapest thing the database could do to the same rows: one
-// bulk INSERT … SELECT per table for the paste; bulk statements that move the rows into the
-// undo tables and back for the deletion and its undo. Run it by hand to measure
+// Pasting a level that holds 100,000 items in 2,000 levels (sub-levels five deep, 50 items in
+// every level), and deleting the same sub-tree and taking the deletion back, as the tree does
+// them: the sub-tree found by the database below the picked level, then the paste or the
+// deletion and its undo. Against the cheapest thing the database could do to the same rows:
+// one bulk INSERT … SELECT per table for the paste; bulk statements that move the rows into
+// the undo tables and back for the deletion and its undo. Run it by hand to measure
 // (build/bench/bench_treeedits); the ratios are printed at the end (goal: at most 3 each).
+// With BRENZOLA_TEST_PG_URL set the same pairs also run against that PostgreSQL server.
 
 #include "BenchSupport.h"
 
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
-#include "pricelist/ListLoader.h"
 #include "pricelist/PasteStore.h"
+#include "pricelist/Subtree.h"
 #include "pricelist/UndoStore.h"
 
 #include <QCoreApplication>
@@ -26,9 +29,10 @@ constexpr qint64 targetList = 2;
 constexpr qint64 targetLevel = 900000;   // the level of the target list the copies hang from
 constexpr qint64 bulkOffset = 1000000;   // identifiers of the bulk copies, clear of every other
 
-int subLevels()
+// The copied level with every level below it.
+int levels()
 {
-    return bench::smoke() ? 10 : 200;
+    return bench::smoke() ? 20 : 2000;
 }
 
 int itemsPerLevel()
@@ -38,22 +42,19 @@ int itemsPerLevel()
 
 bool fill(QSqlDatabase db)
 {
+    bench::NestedList source;
+    source.listId = sourceList;
+    source.open = false;
+    source.levels = source.levelsPerTop = levels();
+    source.itemsPerLevel = itemsPerLevel();
+    if (!bench::fillNestedList(db, source))
+        return false;
     Transaction transaction(db);
-    return sql::execute(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Fonte'), (2, 'Meta')"))
+    return sql::execute(db, QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (?, 'Meta')"),
+                        {targetList})
         && sql::execute(db, QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
-                                           "\"strDescrizione\") VALUES (1, 0, 1, 'Magazzino'), (?, 0, 2, 'Arrivi')"),
-                        {targetLevel})
-        && sql::execute(db,
-                        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                                       "INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
-                                       "\"strDescrizione\") SELECT x, 1, 1, 'Scaffale' FROM n"),
-                        {subLevels() + 1})
-        && sql::execute(db,
-                        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                                       "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
-                                       "\"strDescrizione\", \"curCosto\", \"curAliquotaIVA\") "
-                                       "SELECT x, (x - 1) / ? + 2, 'C', 'Voce', 10000 * x, 220000 FROM n"),
-                        {subLevels() * itemsPerLevel(), itemsPerLevel()})
+                                           "\"strDescrizione\") VALUES (?, 0, ?, 'Arrivi')"),
+                        {targetLevel, targetList})
         && transaction.commit().ok();
 }
 
@@ -62,23 +63,51 @@ QSqlDatabase prepare(const QString &engine)
     return bench::prepare(engine, QStringLiteral("brz_bench_treeedits"), fill, bench::Analyze::EveryEngine);
 }
 
-// The source level's sub-tree as the tree shows it, each node after those below it.
-QList<pastestore::CopiedNode> sourceSubtree(QSqlDatabase db, qint64 listId)
+// The level the user picks: the top of the source list. An undo gives it a new identifier.
+std::optional<qint64> pickedLevel(QSqlDatabase db)
+{
+    QSqlQuery top(db);
+    top.prepare(QStringLiteral("SELECT MIN(\"IDLivello\") FROM \"tblLivelli\" WHERE \"IDListino\" = ? AND "
+                               "\"IDLivelloSuperiore\" = 0"));
+    top.addBindValue(sourceList);
+    if (!top.exec() || !top.next() || top.value(0).isNull())
+        return std::nullopt;
+    return top.value(0).toLongLong();
+}
+
+// Everything below the level, as the database finds it.
+Result<Subtree> below(QSqlDatabase db, qint64 level)
+{
+    Result<std::optional<Subtree>> found = subtree(db, NodeKind::Level, level);
+    if (!found)
+        return found.status();
+    if (!found->has_value())
+        return Result<Subtree>::failure(QStringLiteral("the picked level is gone"));
+    return std::move(**found);
+}
+
+// The sub-tree as the paste takes it, each node after those below it and the copied level
+// last: the items, then the levels deepest first (the walk found them from the top down).
+QList<pastestore::CopiedNode> copiedNodes(const Subtree &found)
 {
     QList<pastestore::CopiedNode> nodes;
-    Result<PriceListTree> tree = listloader::loadListTree(db, listId, QString());
-    QSqlQuery top(db);
-    top.exec(QStringLiteral("SELECT MIN(\"IDLivello\") FROM \"tblLivelli\" WHERE \"IDListino\" = %1 AND "
-                            "\"IDLivelloSuperiore\" = 0").arg(listId));
-    if (!tree || !top.next())
-        return nodes;
-    if (TreeNode *start = tree->find(NodeKind::Level, top.value(0).toLongLong())) {
-        tree.value().walk(*start, [&nodes](const TreeNode &node) {
-            nodes.append({node.kind, node.id});
-            return true;
-        });
-    }
+    nodes.reserve(qsizetype(found.items.size() + found.levels.size() + 1));
+    for (const qint64 item : found.items)
+        nodes.append({NodeKind::Item, item});
+    for (auto level = found.levels.rbegin(); level != found.levels.rend(); ++level)
+        nodes.append({NodeKind::Level, *level});
+    nodes.append({NodeKind::Level, found.start.id});
     return nodes;
+}
+
+// The source list holds all its items: nothing was lost on the way to the undo store and back.
+bool sourceComplete(QSqlDatabase db)
+{
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" v JOIN \"tblLivelli\" l ON l.\"IDLivello\" = "
+                                 "v.\"IDLivello\" WHERE l.\"IDListino\" = ?"));
+    count.addBindValue(sourceList);
+    return count.exec() && count.next() && count.value(0).toInt() == levels() * itemsPerLevel();
 }
 
 // Takes every copy out of the target list again, outside the measured time.
@@ -99,17 +128,31 @@ void BM_Paste(benchmark::State &state, const QString &engine)
         state.SkipWithError("database not available");
         return;
     }
-    const QList<pastestore::CopiedNode> nodes = sourceSubtree(db, sourceList);
+    qsizetype records = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::optional<qint64> level = pickedLevel(db);
+        state.ResumeTiming();
+        if (!level) {
+            state.SkipWithError("no level to copy");
+            return;
+        }
+        const Result<Subtree> found = below(db, *level);
+        if (!found) {
+            state.SkipWithError(qPrintable(found.error()));
+            return;
+        }
+        const QList<pastestore::CopiedNode> nodes = copiedNodes(found.value());
         const auto pasted = pastestore::paste(db, nodes, {targetList, targetLevel});
         state.PauseTiming();
-        if (!pasted || pasted->records != nodes.size() || !clearTarget(db)) {
+        records = nodes.size();
+        if (!pasted || pasted->records != records || records != levels() * (itemsPerLevel() + 1) || !clearTarget(db)) {
             state.SkipWithError(pasted ? "paste incomplete" : qPrintable(pasted.error()));
             return;
         }
         state.ResumeTiming();
     }
-    state.counters["records"] = double(nodes.size());
+    state.counters["records"] = double(records);
 }
 
 void BM_BulkPaste(benchmark::State &state, const QString &engine)
@@ -155,19 +198,31 @@ void BM_DeleteUndo(benchmark::State &state, const QString &engine)
         return;
     }
     for (auto _ : state) {
-        // The pane knows the sub-tree already: finding it is not part of the deletion.
         state.PauseTiming();
-        undostore::Subtree subtree;
-        for (const pastestore::CopiedNode &node : sourceSubtree(db, sourceList))
-            (node.kind == NodeKind::Level ? subtree.levelIds : subtree.itemIds).append(node.id);
+        const std::optional<qint64> level = pickedLevel(db);
         state.ResumeTiming();
-        const Status deleted = undostore::deleteSubtree(db, subtree);
-        const auto restored = deleted ? undostore::undo(db) : Result<undostore::Restored>(deleted);
+        if (!level) {
+            state.SkipWithError("no level to delete");
+            return;
+        }
+        const Result<Subtree> found = below(db, *level);
+        if (!found) {
+            state.SkipWithError(qPrintable(found.error()));
+            return;
+        }
+        undostore::Subtree deleted;
+        deleted.levelIds = QList<qint64>(found->levels.cbegin(), found->levels.cend());
+        deleted.levelIds.append(found->start.id);
+        deleted.itemIds = QList<qint64>(found->items.cbegin(), found->items.cend());
+        const Status status = undostore::deleteSubtree(db, deleted);
+        const auto restored = status ? undostore::undo(db) : Result<undostore::Restored>(status);
         if (!restored || restored->listId != sourceList) {
             state.SkipWithError(restored ? "nothing restored" : qPrintable(restored.error()));
             return;
         }
     }
+    if (!sourceComplete(db))
+        state.SkipWithError("items lost on the way");
 }
 
 // The same rows into the undo tables and back, by whole statements.
@@ -209,8 +264,7 @@ void BM_BulkDeleteUndo(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::string scale = std::to_string(subLevels() * itemsPerLevel()) + " items in "
-                              + std::to_string(subLevels() + 1) + " levels";
+    const std::string scale = std::to_string(levels() * itemsPerLevel()) + " items in " + std::to_string(levels()) + " levels";
     return bench::runRatios(argc, argv,
                             {{"Paste", BM_Paste, "BulkPaste", BM_BulkPaste, "Paste / bulk", 3},
                              {"DeleteUndo", BM_DeleteUndo, "BulkDeleteUndo", BM_BulkDeleteUndo, "DeleteUndo / bulk", 3}},
