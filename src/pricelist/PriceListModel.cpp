@@ -168,11 +168,15 @@ std::vector<std::unique_ptr<PriceListModel::Node>> PriceListModel::readChildren(
             items.push_back({rows.value().value(0).toLongLong(), node.id, rows.value().value(1).toString()});
     }
 
+    // The upper level compared as it is stored, so that its index finds the rows; a top level
+    // may store 0 or nothing.
     const bool underList = node.kind == NodeKind::List;
-    auto rows = sql::query(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND COALESCE(%5, 0) = ? AND %1 <> ?")
-                                     .arg(q("IDLivello"), q("strDescrizione"), q("tblLivelli"), q("IDListino"),
-                                          q("IDLivelloSuperiore")),
-                           {node.listId, underList ? qint64(0) : node.id, underList ? qint64(0) : node.id});
+    const QString upper = underList ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(q("IDLivelloSuperiore"))
+                                    : QStringLiteral("%1 = ? AND %2 <> ?").arg(q("IDLivelloSuperiore"), q("IDLivello"));
+    const QVariantList values = underList ? QVariantList{node.listId} : QVariantList{node.listId, node.id, node.id};
+    auto rows = sql::query(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %5")
+                                     .arg(q("IDLivello"), q("strDescrizione"), q("tblLivelli"), q("IDListino"), upper),
+                           values);
     if (!rows)
         return failed(rows.status());
     std::vector<listloader::LevelRow> levels;

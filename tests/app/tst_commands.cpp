@@ -314,6 +314,49 @@ private slots:
         QCOMPARE(changes.last().at(1).toBool(), true);
     }
 
+    // While a long write runs, what writes (and what opens or closes lists or leaves the
+    // program) waits; reading, printing and the rest go on. Afterwards each command is as it
+    // was, a command disabled meanwhile for another reason included.
+    void commandsThatWriteWaitForARunningWrite_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("paste") << "mnuModificaIncolla" << true;
+        QTest::newRow("delete") << "mnuModificaElimina" << true;
+        QTest::newRow("cost change") << "mnuStrumentiVariazioneCosti" << true;
+        QTest::newRow("open lists") << "mnuFileApri" << true;
+        QTest::newRow("close a list") << "mnuFileChiudi" << true;
+        QTest::newRow("leave") << "mnuFileEsci" << true;
+        QTest::newRow("search") << "mnuModificaCerca" << false;
+        QTest::newRow("print") << "mnuFileStampa" << false;
+        QTest::newRow("export") << "mnuStrumentiEsporta" << false;
+    }
+
+    void commandsThatWriteWaitForARunningWrite()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, waits);
+        signIn(Flags(std::begin(allFlags), std::end(allFlags)));
+        CommandDispatcher dispatcher;
+        int calls = 0;
+        dispatcher.setAction(key, [&calls] { ++calls; });
+        dispatcher.setAction(QStringLiteral("mnuModificaCopia"), [] {});
+        dispatcher.setEnabled(QStringLiteral("mnuModificaCopia"), false);
+        QSignalSpy changes(&dispatcher, &CommandDispatcher::enabledChanged);
+
+        dispatcher.setWriting(true);
+        QCOMPARE(dispatcher.isEnabled(key), !waits);
+        QCOMPARE(changes.size(), waits ? 1 : 0);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QCOMPARE(dispatcher.dispatch(key), !waits);
+        QCOMPARE(calls, waits ? 0 : 1);
+
+        dispatcher.setWriting(false);
+        QVERIFY(dispatcher.isEnabled(key));
+        QVERIFY(!dispatcher.isEnabled(QStringLiteral("mnuModificaCopia")));
+        QCOMPARE(changes.size(), waits ? 2 : 0);
+    }
+
     void otherNamesDoNothing_data()
     {
         QTest::addColumn<QString>("key");
