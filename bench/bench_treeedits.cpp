@@ -12,7 +12,8 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/PasteStore.h"
-#include "pricelist/Subtree.h"
+#include "pricelist/PriceListModel.h"
+#include "pricelist/PriceListStore.h"
 #include "pricelist/UndoStore.h"
 
 #include <QCoreApplication>
@@ -75,29 +76,12 @@ std::optional<qint64> pickedLevel(QSqlDatabase db)
     return top.value(0).toLongLong();
 }
 
-// Everything below the level, as the database finds it.
-Result<Subtree> below(QSqlDatabase db, qint64 level)
+int count(QSqlDatabase db, const char *table)
 {
-    Result<std::optional<Subtree>> found = subtree(db, NodeKind::Level, level);
-    if (!found)
-        return found.status();
-    if (!found->has_value())
-        return Result<Subtree>::failure(QStringLiteral("the picked level is gone"));
-    return std::move(**found);
-}
-
-// The sub-tree as the paste takes it, each node after those below it and the copied level
-// last: the items, then the levels deepest first (the walk found them from the top down).
-QList<pastestore::CopiedNode> copiedNodes(const Subtree &found)
-{
-    QList<pastestore::CopiedNode> nodes;
-    nodes.reserve(qsizetype(found.items.size() + found.levels.size() + 1));
-    for (const qint64 item : found.items)
-        nodes.append({NodeKind::Item, item});
-    for (auto level = found.levels.rbegin(); level != found.levels.rend(); ++level)
-        nodes.append({NodeKind::Level, *level});
-    nodes.append({NodeKind::Level, found.start.id});
-    return nodes;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))) || !query.next())
+        return -1;
+    return query.value(0).toInt();
 }
 
 // The source list holds all its items: nothing was lost on the way to the undo store and back.
@@ -121,6 +105,8 @@ bool clearTarget(QSqlDatabase db)
         && transaction.commit().ok();
 }
 
+// The paste the tree pane runs: the model finds the copied level's sub-tree in the tree's
+// order and writes the duplicates under the target level.
 void BM_Paste(benchmark::State &state, const QString &engine)
 {
     QSqlDatabase db = prepare(engine);
@@ -128,31 +114,32 @@ void BM_Paste(benchmark::State &state, const QString &engine)
         state.SkipWithError("database not available");
         return;
     }
-    qsizetype records = 0;
+    // The pane shows only open lists.
+    if (!pricelists::setOpen(db, sourceList, true) || !pricelists::setOpen(db, targetList, true)) {
+        state.SkipWithError("lists not opened");
+        return;
+    }
+    PriceListModel model(db, treeImageKeysFor(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::optional<qint64> level = pickedLevel(db);
+        const int before = count(db, "tblVociListini");
         state.ResumeTiming();
         if (!level) {
             state.SkipWithError("no level to copy");
             return;
         }
-        const Result<Subtree> found = below(db, *level);
-        if (!found) {
-            state.SkipWithError(qPrintable(found.error()));
-            return;
-        }
-        const QList<pastestore::CopiedNode> nodes = copiedNodes(found.value());
-        const auto pasted = pastestore::paste(db, nodes, {targetList, targetLevel});
+        model.copy(model.reveal(makeNodeKey(NodeKind::Level, *level)));
+        const Result<bool> pasted = model.paste(model.reveal(makeNodeKey(NodeKind::Level, targetLevel)));
         state.PauseTiming();
-        records = nodes.size();
-        if (!pasted || pasted->records != records || records != levels() * (itemsPerLevel() + 1) || !clearTarget(db)) {
+        if (!pasted || !pasted.value() || count(db, "tblVociListini") - before != levels() * itemsPerLevel()
+            || !clearTarget(db)) {
             state.SkipWithError(pasted ? "paste incomplete" : qPrintable(pasted.error()));
             return;
         }
         state.ResumeTiming();
     }
-    state.counters["records"] = double(records);
+    state.counters["records"] = double(levels() * (itemsPerLevel() + 1));
 }
 
 void BM_BulkPaste(benchmark::State &state, const QString &engine)
@@ -190,6 +177,7 @@ void BM_BulkPaste(benchmark::State &state, const QString &engine)
     }
 }
 
+// The deletion and its undo as the tree pane runs them, through the model.
 void BM_DeleteUndo(benchmark::State &state, const QString &engine)
 {
     QSqlDatabase db = prepare(engine);
@@ -197,6 +185,12 @@ void BM_DeleteUndo(benchmark::State &state, const QString &engine)
         state.SkipWithError("database not available");
         return;
     }
+    // The pane shows only open lists.
+    if (!pricelists::setOpen(db, sourceList, true) || !pricelists::setOpen(db, targetList, true)) {
+        state.SkipWithError("lists not opened");
+        return;
+    }
+    PriceListModel model(db, treeImageKeysFor(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::optional<qint64> level = pickedLevel(db);
@@ -205,19 +199,13 @@ void BM_DeleteUndo(benchmark::State &state, const QString &engine)
             state.SkipWithError("no level to delete");
             return;
         }
-        const Result<Subtree> found = below(db, *level);
-        if (!found) {
-            state.SkipWithError(qPrintable(found.error()));
+        const Status deleted = model.remove(model.reveal(makeNodeKey(NodeKind::Level, *level)));
+        if (!deleted || !model.undoAvailable()) {
+            state.SkipWithError(deleted ? "nothing deleted" : qPrintable(deleted.error()));
             return;
         }
-        undostore::Subtree deleted;
-        deleted.levelIds = QList<qint64>(found->levels.cbegin(), found->levels.cend());
-        deleted.levelIds.append(found->start.id);
-        deleted.itemIds = QList<qint64>(found->items.cbegin(), found->items.cend());
-        const Status status = undostore::deleteSubtree(db, deleted);
-        const auto restored = status ? undostore::undo(db) : Result<undostore::Restored>(status);
-        if (!restored || restored->listId != sourceList) {
-            state.SkipWithError(restored ? "nothing restored" : qPrintable(restored.error()));
+        if (const Status restored = model.undo(); !restored) {
+            state.SkipWithError(qPrintable(restored.error()));
             return;
         }
     }
