@@ -26,6 +26,7 @@
 #include <QPrintPreviewDialog>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -257,6 +258,24 @@ private slots:
         reports::setPreviewHook({});
         m_pane.reset();
         m_menu.reset();
+    }
+
+    // Whoever follows the pane hears of each new selection, also when the selected node goes
+    // and the tree moves the selection on.
+    void theSelectionIsSignalled()
+    {
+        QSignalSpy selected(m_pane.get(), &frmStrutturaListini::selectedNodeChanged);
+        select(QStringLiteral("LV00000003"));
+        select(QStringLiteral("EL00000006"));
+        QCOMPARE(selected.size(), 2);
+        QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("LV00000003"));
+        QCOMPARE(selected.at(1).at(0).toString(), QStringLiteral("EL00000006"));
+        m_pane->ChiudiListino();   // an item selected: nothing to close
+        QCOMPARE(selected.size(), 2);
+        select(QStringLiteral("LS00000001"));
+        m_pane->ChiudiListino();
+        QVERIFY(m_pane->selectedKey() != QStringLiteral("LS00000001"));
+        QCOMPARE(selected.last().at(0).toString(), m_pane->selectedKey());
     }
 
     void initShowsTheOpenLists()
