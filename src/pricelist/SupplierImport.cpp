@@ -6,6 +6,7 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricing/PriceCalculation.h"
+#include "pricing/RepricedRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace brenzola::supplier {
 
@@ -151,10 +153,11 @@ QStringList writtenNames()
     return names;
 }
 
-// Where the new and changed items go: a statement per row, or rows gathered into arrays.
-class Writer {
+// Where the new items go: a statement per row, or rows gathered into arrays. Changed items
+// are repriced rows like any other and go through writeRepricedRows.
+class NewItemWriter {
 public:
-    virtual ~Writer() = default;
+    virtual ~NewItemWriter() = default;
     virtual Status prepare() = 0;
     virtual Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) = 0;
     // Writes whatever is gathered.
@@ -163,9 +166,9 @@ public:
 
 // One prepared statement per row: the engine's own cost per row is small, and a failing row
 // is named exactly.
-class RowWriter final : public Writer {
+class RowWriter final : public NewItemWriter {
 public:
-    explicit RowWriter(QSqlDatabase db) : m_insert(db), m_update(db) {}
+    explicit RowWriter(QSqlDatabase db) : m_insert(db) {}
 
     Status prepare() override
     {
@@ -174,34 +177,23 @@ public:
                                       .arg(q("tblVociListini"), quotedList({"IDVoceListino", "IDLivello", "strCodice"}),
                                            written.join(QStringLiteral(", ")),
                                            QStringLiteral(", ?").repeated(written.size()));
-        const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                      .arg(q("tblVociListini"), written.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"),
-                                           q("IDVoceListino"));
         if (!m_insert.prepare(insertSql))
             return Status::failure(m_insert.lastError().text());
-        if (!m_update.prepare(updateSql))
-            return Status::failure(m_update.lastError().text());
         return {};
     }
 
     Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) override
     {
-        const bool isNew = row.outcome == Outcome::New;
-        QSqlQuery &statement = isNew ? m_insert : m_update;
-        if (isNew) {
-            statement.addBindValue(id);
-            statement.addBindValue(row.levelId);
-            statement.addBindValue(row.code);
-        }
+        m_insert.addBindValue(id);
+        m_insert.addBindValue(row.levelId);
+        m_insert.addBindValue(row.code);
         for (qint64 amount : amountsOf(priced))
-            statement.addBindValue(amount);
-        statement.addBindValue(row.description);
-        statement.addBindValue(row.unit);
-        if (!isNew)
-            statement.addBindValue(id);
-        if (!statement.exec())
+            m_insert.addBindValue(amount);
+        m_insert.addBindValue(row.description);
+        m_insert.addBindValue(row.unit);
+        if (!m_insert.exec())
             return Status::failure(
-                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, statement.lastError().text()));
+                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, m_insert.lastError().text()));
         return {};
     }
 
@@ -209,12 +201,11 @@ public:
 
 private:
     QSqlQuery m_insert;
-    QSqlQuery m_update;
 };
 
 // A server pays a round trip per statement: rows go in as one array per column, through
-// unnest, a few thousand at a time.
-class ArrayWriter final : public Writer {
+// unnest, a few hundred at a time.
+class ArrayWriter final : public NewItemWriter {
 public:
     explicit ArrayWriter(QSqlDatabase db) : m_db(std::move(db)) {}
 
@@ -222,24 +213,42 @@ public:
 
     Status add(const PlannedRow &row, qint64 id, const RepricedItem &priced) override
     {
-        Batch &batch = row.outcome == Outcome::New ? m_new : m_changed;
-        batch.ids.append(id);
-        batch.levels.append(row.levelId);
-        batch.codes.append(row.code);
+        m_batch.ids.append(id);
+        m_batch.levels.append(row.levelId);
+        m_batch.codes.append(row.code);
         const QList<qint64> amounts = amountsOf(priced);
         for (qsizetype i = 0; i < amounts.size(); ++i)
-            batch.amounts[std::size_t(i)].append(amounts.at(i));
-        batch.descriptions.append(row.description);
-        batch.units.append(row.unit);
-        batch.lines.append(row.line);
+            m_batch.amounts[std::size_t(i)].append(amounts.at(i));
+        m_batch.descriptions.append(row.description);
+        m_batch.units.append(row.unit);
+        m_batch.lines.append(row.line);
         return {};
     }
 
     Status flush() override
     {
-        if (Status s = write(m_new, true); !s)
-            return s;
-        return write(m_changed, false);
+        if (m_batch.ids.isEmpty())
+            return {};
+        const QString bigints = QStringLiteral("CAST(? AS bigint[])");
+        const QString strings = QStringLiteral("CAST(? AS text[])");
+        QStringList arrays{bigints, bigints, strings};
+        QVariantList values{integers(m_batch.ids), integers(m_batch.levels), texts(m_batch.codes)};
+        for (const QList<qint64> &column : m_batch.amounts) {
+            arrays << bigints;
+            values << integers(column);
+        }
+        arrays << strings << strings;
+        values << texts(m_batch.descriptions) << texts(m_batch.units);
+
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT * FROM unnest(%4)")
+                                .arg(q("tblVociListini"), quotedList({"IDVoceListino", "IDLivello", "strCodice"}),
+                                     writtenNames().join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+        const int first = m_batch.lines.constFirst();
+        const int last = m_batch.lines.constLast();
+        m_batch = Batch();
+        if (Status s = sql::execute(m_db, sql, values); !s)
+            return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3").arg(first).arg(last).arg(s.error()));
+        return {};
     }
 
 private:
@@ -278,53 +287,8 @@ private:
         return array + u'}';
     }
 
-    Status write(Batch &batch, bool isNew)
-    {
-        if (batch.ids.isEmpty())
-            return {};
-        const QString bigints = QStringLiteral("CAST(? AS bigint[])");
-        const QString strings = QStringLiteral("CAST(? AS text[])");
-        QStringList arrays{bigints};
-        QVariantList values{integers(batch.ids)};
-        if (isNew) {
-            arrays << bigints << strings;
-            values << integers(batch.levels) << texts(batch.codes);
-        }
-        for (const QList<qint64> &column : batch.amounts) {
-            arrays << bigints;
-            values << integers(column);
-        }
-        arrays << strings << strings;
-        values << texts(batch.descriptions) << texts(batch.units);
-
-        const QStringList written = writtenNames();
-        QString sql;
-        if (isNew) {
-            sql = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT * FROM unnest(%4)")
-                      .arg(q("tblVociListini"), quotedList({"IDVoceListino", "IDLivello", "strCodice"}),
-                           written.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
-        } else {
-            QStringList names{QStringLiteral("id")};
-            QStringList sets;
-            for (qsizetype i = 0; i < written.size(); ++i) {
-                names.append(QStringLiteral("c%1").arg(i));
-                sets.append(written.at(i) + QStringLiteral(" = u.c%1").arg(i));
-            }
-            sql = QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS u(%4) WHERE %1.%5 = u.id")
-                      .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")),
-                           names.join(QStringLiteral(", ")), q("IDVoceListino"));
-        }
-        const int first = batch.lines.constFirst();
-        const int last = batch.lines.constLast();
-        batch = Batch();
-        if (Status s = sql::execute(m_db, sql, values); !s)
-            return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3").arg(first).arg(last).arg(s.error()));
-        return {};
-    }
-
     QSqlDatabase m_db;
-    Batch m_new;
-    Batch m_changed;
+    Batch m_batch;
 };
 
 } // namespace
@@ -595,13 +559,27 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
     const bool arrays = db.driverName() == QLatin1String("QPSQL");
     RowWriter rowWriter(db);
     ArrayWriter arrayWriter(db);
-    Writer &writer = arrays ? static_cast<Writer &>(arrayWriter) : static_cast<Writer &>(rowWriter);
+    NewItemWriter &writer = arrays ? static_cast<NewItemWriter &>(arrayWriter) : static_cast<NewItemWriter &>(rowWriter);
     if (Status s = writer.prepare(); !s)
         return s;
 
+    // New items first, then the changed ones as every repricing writes them.
+    std::vector<RepricedRow> changed;
+    std::vector<ItemTexts> changedTexts;
+    QList<int> changedLines;
     int done = 0;
     int nextId = 0;
     for (const PlannedRow *row : std::as_const(writes)) {
+        const std::optional<RepricedItem> priced =
+            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate);
+        if (!priced)
+            return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
+        if (row->outcome != Outcome::New) {
+            changed.push_back({row->itemId, *priced});
+            changedTexts.push_back({row->description, row->unit});
+            changedLines.append(row->line);
+            continue;
+        }
         if (done % rowsPerStep == 0 && done > 0) {
             if (Status s = writer.flush(); !s)
                 return s;
@@ -610,19 +588,34 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
             if (progress)
                 progress(done, total);
         }
-        const std::optional<RepricedItem> priced =
-            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate);
-        if (!priced)
-            return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
-        const qint64 id = row->outcome == Outcome::New ? freeIds.at(nextId++) : row->itemId;
-        if (Status s = writer.add(*row, id, *priced); !s)
+        if (Status s = writer.add(*row, freeIds.at(nextId++), *priced); !s)
             return s;
         ++done;
     }
     if (Status s = writer.flush(); !s)
         return s;
+
+    const int inserted = done;
+    const Status updated = writeRepricedRows(
+        db, RepricedColumn::Costo | RepricedColumn::AliquotaIVA | RepricedColumn::RicaricoPercentuale
+                | RepricedColumn::ScontoPercentuale | repricedAmounts | RepricedColumn::Descrizione
+                | RepricedColumn::UnitaDiMisura,
+        changed, changedTexts,
+        [&](qsizetype written) {
+            if (cancelled && *cancelled)
+                return false;
+            if (progress)
+                progress(inserted + int(written), total);
+            return true;
+        });
     if (cancelled && *cancelled)
         return Status::failure(cancelledText());
+    if (!updated) {
+        return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3")
+                                   .arg(changedLines.constFirst())
+                                   .arg(changedLines.constLast())
+                                   .arg(updated.error()));
+    }
     if (Status s = transaction.commit(); !s)
         return s;
     if (progress)

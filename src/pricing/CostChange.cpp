@@ -4,14 +4,11 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/Subtree.h"
+#include "pricing/RepricedRows.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <array>
-#include <span>
 #include <vector>
 
 namespace brenzola {
@@ -61,29 +58,11 @@ std::optional<Money> changedCost(Money cost, Money percent)
     }
 }
 
-// The connection's own working table for the new values of one batch, so that a batch is
-// written with one UPDATE whatever its size. Made inside the cost change's transaction and
-// dropped before its commit: a failure rolls it away with everything else.
-constexpr std::string_view workTable = "tmpVariazioneCosti";
-constexpr std::array<std::string_view, 6> workColumns = {
-    "IDVoceListino", "curCosto", "curRicaricoImporto", "curScontoImporto", "curPrezzoValutaBase", "curPrezzoValuta2",
-};
-constexpr qsizetype rowsPerBatch = 2000;
-
-Status run(QSqlDatabase db, const QString &statement)
-{
-    // Not prepared: PostgreSQL prepares no definitions.
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        return Status::failure(query.lastError().text());
-    return {};
-}
-
-// The new values of every item reached that can take them, a row of workColumns each, and
-// how many items were reached. The query is gone before anything is written: on PostgreSQL
-// a statement still open when a write fails could no longer be released.
+// The new values of every item reached that can take them, and how many items were reached.
+// The query is gone before anything is written: on PostgreSQL a statement still open when a
+// write fails could no longer be released.
 struct NewValues {
-    std::vector<qint64> values;
+    std::vector<RepricedRow> rows;
     qsizetype reached = 0;
 };
 
@@ -103,7 +82,6 @@ Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money pe
     // anew; a missing one reads as 0 there too.
     const auto storedPercent = [](const QVariant &value) { return moneyColumn(value).value_or(Money()); };
     NewValues result;
-    std::vector<qint64> &values = result.values;
     for (QSqlQuery &item = stored.value(); item.next();) {
         ++result.reached;
         const qint64 id = item.value(0).toLongLong();
@@ -115,58 +93,9 @@ Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money pe
             RepriceItem(newCost, moneyColumn(item.value(2)), storedPercent(item.value(3)), storedPercent(item.value(4)), rate);
         if (!repriced)
             continue;
-        values.insert(values.end(), {id, repriced->curCosto.units(), repriced->curRicaricoImporto.units(),
-                                     repriced->curScontoImporto.units(), repriced->curPrezzoValutaBase.units(),
-                                     repriced->curPrezzoValuta2.units()});
+        result.rows.push_back({id, *repriced});
     }
     return result;
-}
-
-Status writeBatches(QSqlDatabase db, std::span<const qint64> values, const std::function<void(qsizetype)> &written)
-{
-    const qsizetype width = qsizetype(workColumns.size());
-    QStringList definitions;
-    QStringList assignments;
-    for (const std::string_view column : workColumns) {
-        definitions.append(q(column) + QStringLiteral(" BIGINT"));
-        if (column != "IDVoceListino")
-            assignments.append(QStringLiteral("%1 = w.%1").arg(q(column)));
-    }
-    if (Status s = run(db, QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)")
-                               .arg(q(workTable), definitions.join(QStringLiteral(", "))));
-        !s)
-        return s;
-    const QString update = QStringLiteral("UPDATE %1 SET %2 FROM %3 w WHERE %1.%4 = w.%4")
-                               .arg(q("tblVociListini"), assignments.join(QStringLiteral(", ")), q(workTable),
-                                    q("IDVoceListino"));
-    // A server keeps what DELETE leaves behind until a vacuum, which never comes to a temporary
-    // table: emptied so, each batch would scan all the batches before it. And without fresh
-    // statistics the planner takes the table for large and joins it by scanning every item of
-    // the database, where it should look each of the batch's rows up by its key.
-    const bool server = db.driverName() == QLatin1String("QPSQL");
-    const QString empty = (server ? QStringLiteral("TRUNCATE %1") : QStringLiteral("DELETE FROM %1")).arg(q(workTable));
-    const QString analyze = QStringLiteral("ANALYZE %1").arg(q(workTable));
-
-    for (qsizetype from = 0; from < qsizetype(values.size()); from += rowsPerBatch * width) {
-        const auto batch =
-            values.subspan(std::size_t(from), std::min<std::size_t>(rowsPerBatch * width, values.size() - from));
-        if (Status s = run(db, empty); !s)
-            return s;
-        if (Status s = sql::insertIntegers(db, workTable,
-                                           {workColumns[0], workColumns[1], workColumns[2], workColumns[3],
-                                            workColumns[4], workColumns[5]},
-                                           batch);
-            !s)
-            return s;
-        if (server) {
-            if (Status s = run(db, analyze); !s)
-                return s;
-        }
-        if (Status s = sql::execute(db, update); !s)
-            return s;
-        written(qsizetype(batch.size()) / width);
-    }
-    return run(db, QStringLiteral("DROP TABLE %1").arg(q(workTable)));
 }
 
 } // namespace
@@ -218,13 +147,18 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
     report();
 
     // Items left as they were count as done at once.
-    done = total - qsizetype(values->values.size() / workColumns.size());
+    done = total - qsizetype(values->rows.size());
     if (done > 0)
         report();
-    if (!values->values.empty()) {
-        if (Status s = writeBatches(db, values->values, [&](qsizetype rows) { done += rows; report(); }); !s)
-            return s;
-    }
+    const qsizetype kept = done;
+    if (Status s = writeRepricedRows(db, RepricedColumn::Costo | repricedAmounts, values->rows, {},
+                                     [&](qsizetype written) {
+                                         done = kept + written;
+                                         report();
+                                         return true;
+                                     });
+        !s)
+        return s;
     return transaction.commit();
 }
 

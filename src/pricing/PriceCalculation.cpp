@@ -4,12 +4,11 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/Subtree.h"
+#include "pricing/RepricedRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <span>
@@ -225,18 +224,9 @@ Money currencyRate(QSqlDatabase db, qint64 currencyId, Money whenMissing)
 
 namespace {
 
-bool isPostgres(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
-
-// Identifiers per IN list, and repriced rows per statement. Each engine gets the batch that
-// measured fastest for it: on SQLite every bound value costs the same whatever the batch,
-// so a few hundred rows are plenty; PostgreSQL takes a whole batch as five array texts and
-// pays per statement, so its batches are large.
+// Identifiers per IN list: on SQLite every bound value costs the same whatever the batch, so
+// a few hundred are plenty.
 constexpr qsizetype idsPerStatement = 250;
-constexpr qsizetype sqliteRowsPerWrite = 250;
-constexpr qsizetype postgresRowsPerWrite = 5000;
 
 QString placeholders(qsizetype count)
 {
@@ -337,183 +327,6 @@ Status writeSamePair(QSqlDatabase db, std::string_view table, std::string_view i
     return {};
 }
 
-struct RepricedRow {
-    qint64 id;
-    RepricedItem item;
-};
-
-// Writes the repriced items a batch per statement, with one UPDATE … FROM over the batch.
-// Cost and VAT are the values just read and stay as they are; the two percentages are the
-// same for every row and travel once per statement.
-class SqlBatchWriter {
-public:
-    SqlBatchWriter(QSqlDatabase db, Money markupPercent, Money discountPercent)
-        : m_query(db)
-        , m_postgres(isPostgres(db))
-        , m_markupPercent(markupPercent)
-        , m_discountPercent(discountPercent)
-    {
-    }
-
-    qsizetype rowsPerStatement() const { return m_postgres ? postgresRowsPerWrite : sqliteRowsPerWrite; }
-
-    Status write(std::span<const RepricedRow> rows)
-    {
-        if (qsizetype(rows.size()) != m_preparedFor) {
-            if (!m_query.prepare(sql(rows.size())))
-                return failed(m_query);
-            m_preparedFor = rows.size();
-        }
-        m_query.addBindValue(m_markupPercent.units());
-        m_query.addBindValue(m_discountPercent.units());
-        if (m_postgres)
-            bindColumns(rows);
-        else
-            bindRows(rows);
-        if (!m_query.exec())
-            return failed(m_query);
-        return {};
-    }
-
-private:
-    static constexpr int columnCount = 5; // identifier, markup amount, discount amount, both prices
-
-    static qint64 column(const RepricedRow &row, int n)
-    {
-        switch (n) {
-        case 0: return row.id;
-        case 1: return row.item.curRicaricoImporto.units();
-        case 2: return row.item.curScontoImporto.units();
-        case 3: return row.item.curPrezzoValutaBase.units();
-        default: return row.item.curPrezzoValuta2.units();
-        }
-    }
-
-    // SQLite reads the batch from a VALUES list, whose columns it names column1 … column5.
-    // PostgreSQL takes one array per column and unnests them: a statement with thousands of
-    // separate values would cost it far more to plan than to run.
-    QString sql(qsizetype rows) const
-    {
-        const QString target = schema::quoted("tblVociListini");
-        QString source;
-        QStringList fields;
-        if (m_postgres) {
-            source = QStringLiteral("unnest(CAST(? AS integer[]), CAST(? AS bigint[]), CAST(? AS bigint[]), "
-                                    "CAST(? AS bigint[]), CAST(? AS bigint[])) AS v(id, m, d, p, p2)");
-            fields = QStringList{QStringLiteral("v.id"), QStringLiteral("v.m"), QStringLiteral("v.d"),
-                                 QStringLiteral("v.p"), QStringLiteral("v.p2")};
-        } else {
-            QStringList rowList;
-            rowList.reserve(rows);
-            for (qsizetype n = 0; n < rows; ++n)
-                rowList.append(QStringLiteral("(?, ?, ?, ?, ?)"));
-            source = QStringLiteral("(VALUES %1) AS v").arg(rowList.join(QStringLiteral(", ")));
-            for (int n = 1; n <= columnCount; ++n)
-                fields.append(QStringLiteral("v.column%1").arg(n));
-        }
-        return QStringLiteral("UPDATE %1 SET %2 = CAST(? AS bigint), %3 = CAST(? AS bigint), %4 = %5, %6 = %7, "
-                              "%8 = %9, %10 = %11 FROM %12 WHERE %1.%13 = %14")
-            .arg(target, schema::quoted("curRicaricoPercentuale"), schema::quoted("curScontoPercentuale"),
-                 schema::quoted("curRicaricoImporto"), fields[1], schema::quoted("curScontoImporto"), fields[2],
-                 schema::quoted("curPrezzoValutaBase"), fields[3])
-            .arg(schema::quoted("curPrezzoValuta2"), fields[4], source, schema::quoted("IDVoceListino"), fields[0]);
-    }
-
-    void bindRows(std::span<const RepricedRow> rows)
-    {
-        for (const RepricedRow &row : rows) {
-            for (int n = 0; n < columnCount; ++n)
-                m_query.addBindValue(column(row, n));
-        }
-    }
-
-    // Array texts such as "{1,2,3}", made only of the numbers computed here.
-    void bindColumns(std::span<const RepricedRow> rows)
-    {
-        for (int n = 0; n < columnCount; ++n) {
-            QByteArray text = "{";
-            for (const RepricedRow &row : rows) {
-                if (text.size() > 1)
-                    text += ',';
-                text += QByteArray::number(column(row, n));
-            }
-            text += '}';
-            m_query.addBindValue(QString::fromLatin1(text));
-        }
-    }
-
-    QSqlQuery m_query;
-    bool m_postgres;
-    Money m_markupPercent;
-    Money m_discountPercent;
-    qsizetype m_preparedFor = -1;
-};
-
-
-class NativeSqliteWriter {
-public:
-    NativeSqliteWriter(sqlite3 *handle, Money markupPercent, Money discountPercent)
-        : m_handle(handle)
-        , m_markupPercent(markupPercent)
-        , m_discountPercent(discountPercent)
-    {
-        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3, %5 = ?4, %6 = ?5, %7 = ?6 "
-                                              "WHERE %8 = ?7")
-                                   .arg(schema::quoted("tblVociListini"), schema::quoted("curRicaricoPercentuale"),
-                                        schema::quoted("curScontoPercentuale"), schema::quoted("curRicaricoImporto"),
-                                        schema::quoted("curScontoImporto"), schema::quoted("curPrezzoValutaBase"),
-                                        schema::quoted("curPrezzoValuta2"), schema::quoted("IDVoceListino"))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-
-    ~NativeSqliteWriter() { sqlite3_finalize(m_statement); }
-    NativeSqliteWriter(const NativeSqliteWriter &) = delete;
-    NativeSqliteWriter &operator=(const NativeSqliteWriter &) = delete;
-
-    bool isReady() const { return m_statement != nullptr; }
-    qsizetype rowsPerStatement() const { return sqliteRowsPerWrite; }
-
-    Status write(std::span<const RepricedRow> rows)
-    {
-        for (const RepricedRow &row : rows) {
-            sqlite3_bind_int64(m_statement, 1, m_markupPercent.units());
-            sqlite3_bind_int64(m_statement, 2, m_discountPercent.units());
-            sqlite3_bind_int64(m_statement, 3, row.item.curRicaricoImporto.units());
-            sqlite3_bind_int64(m_statement, 4, row.item.curScontoImporto.units());
-            sqlite3_bind_int64(m_statement, 5, row.item.curPrezzoValutaBase.units());
-            sqlite3_bind_int64(m_statement, 6, row.item.curPrezzoValuta2.units());
-            sqlite3_bind_int64(m_statement, 7, row.id);
-            const int stepped = sqlite3_step(m_statement);
-            sqlite3_reset(m_statement);
-            if (stepped != SQLITE_DONE)
-                return Status::failure(QString::fromUtf8(sqlite3_errmsg(m_handle)));
-        }
-        return {};
-    }
-
-private:
-    sqlite3 *m_handle;
-    sqlite3_stmt *m_statement = nullptr;
-    Money m_markupPercent;
-    Money m_discountPercent;
-};
-
-template <typename Writer>
-Status writeRepriced(Writer &writer, std::span<const RepricedRow> rows, qsizetype &done,
-                     const std::function<void(qsizetype)> &report)
-{
-    for (qsizetype from = 0; from < qsizetype(rows.size()); from += writer.rowsPerStatement()) {
-        const auto batch = rows.subspan(from, std::min<qsizetype>(writer.rowsPerStatement(), rows.size() - from));
-        if (Status s = writer.write(batch); !s)
-            return s;
-        done += qsizetype(batch.size());
-        report(done);
-    }
-    return {};
-}
-
 } // namespace
 
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
@@ -586,27 +399,13 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     done += qsizetype(keptAmounts.size());
     report(done, total);
 
-    if (!repriced.empty()) {
-        const std::span<const RepricedRow> rows(repriced);
-        const std::function<void(qsizetype)> reportDone = [&](qsizetype n) { report(n, total); };
-        Status written;
-        if (sqlite3 *handle = sql::nativeSqlite(db)) {
-            NativeSqliteWriter writer(handle, *markupPercent, *discountPercent);
-            if (writer.isReady()) {
-                written = writeRepriced(writer, rows, done, reportDone);
-            } else {
-                SqlBatchWriter fallback(db, *markupPercent, *discountPercent);
-                written = writeRepriced(fallback, rows, done, reportDone);
-            }
-        } else {
-            SqlBatchWriter writer(db, *markupPercent, *discountPercent);
-            written = writeRepriced(writer, rows, done, reportDone);
-        }
-        if (!written)
-            return written;
-    }
-
-    return {};
+    const qsizetype before = done;
+    return writeRepricedRows(db,
+                             RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts,
+                             repriced, {}, [&](qsizetype written) {
+                                 report(before + written, total);
+                                 return true;
+                             });
 }
 
 } // namespace brenzola

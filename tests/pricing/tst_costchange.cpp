@@ -301,7 +301,7 @@ private Q_SLOTS:
     // to the total between batches.
     void aLargeListIsWrittenInBatches()
     {
-        constexpr int itemCount = 4500;
+        constexpr int itemCount = 12000;
         QVERIFY(run(db(),
                     QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (3, 'Grande')")));
         QVERIFY(run(db(), QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
