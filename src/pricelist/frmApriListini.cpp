@@ -7,7 +7,7 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -14,8 +14,8 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetReports.h"
+#include "ui/WindowHelpers.h"
+#include "ui/ReportPreview.h"
 
 #include <QApplication>
 #include <QDrag>

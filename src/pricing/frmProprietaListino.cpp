@@ -12,7 +12,7 @@
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QCheckBox>
 #include <QFrame>

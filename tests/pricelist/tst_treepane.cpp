@@ -12,7 +12,7 @@
 #include "support/TestDatabase.h"
 #include "ui/Pictures.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>

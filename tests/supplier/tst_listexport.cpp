@@ -1,6 +1,6 @@
 #include "core/Money.h"
-#include "pricelist/ListExport.h"
-#include "pricelist/SupplierFile.h"
+#include "supplier/ListExport.h"
+#include "supplier/SupplierFile.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 

@@ -1,10 +1,10 @@
-#include "pricelist/frmEsportaListino.h"
+#include "supplier/frmEsportaListino.h"
 
-#include "pricelist/ListExport.h"
+#include "supplier/ListExport.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

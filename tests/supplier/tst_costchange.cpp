@@ -1,4 +1,4 @@
-#include "pricing/CostChange.h"
+#include "supplier/CostChange.h"
 #include "pricing/PriceCalculation.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"

@@ -1,12 +1,12 @@
-#include "pricing/frmVariazioneCosti.h"
+#include "supplier/frmVariazioneCosti.h"
 
 #include "core/Money.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "pricing/CostChange.h"
+#include "supplier/CostChange.h"
 #include "ui/KeyValidator.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "pricing/CostChange.h"
+#include "supplier/CostChange.h"
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"

@@ -1,4 +1,4 @@
-#include "pricelist/SupplierFile.h"
+#include "supplier/SupplierFile.h"
 
 #include "core/Cp1252.h"
 #include "core/LanguageStrings.h"

@@ -1,4 +1,4 @@
-#include "pricelist/SupplierImport.h"
+#include "supplier/SupplierImport.h"
 
 #include "core/Database.h"
 #include "core/LanguageStrings.h"

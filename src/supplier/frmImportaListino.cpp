@@ -1,4 +1,4 @@
-#include "pricelist/frmImportaListino.h"
+#include "supplier/frmImportaListino.h"
 
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
@@ -6,7 +6,7 @@
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "pricelist/frmEsportaListino.h"
+#include "supplier/frmEsportaListino.h"
 #include "pricing/PropertyDialogFixture.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"

@@ -1,4 +1,4 @@
-#include "ui/WidgetWindowPlaces.h"
+#include "ui/WindowPlaces.h"
 
 #include "core/Settings.h"
 

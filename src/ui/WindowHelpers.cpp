@@ -1,4 +1,4 @@
-#include "ui/WidgetHelpers.h"
+#include "ui/WindowHelpers.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

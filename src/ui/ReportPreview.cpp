@@ -1,9 +1,9 @@
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include "core/Database.h"
 #include "ui/ReportEngine.h"
 #include "ui/Services.h"
-#include "ui/WidgetServices.h"
+#include "ui/DesktopServices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "pricing/PriceCalculation.h"
 #include "pricing/PropertyFields.h"
-#include "ui/WidgetSkinnedDialog.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QHash>
 #include <QList>

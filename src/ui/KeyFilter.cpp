@@ -1,4 +1,4 @@
-#include "ui/WidgetKeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include "ui/KeyValidator.h"
 

@@ -1,8 +1,8 @@
-#include "ui/WidgetSkinnedDialog.h"
+#include "ui/SkinnedDialog.h"
 
 #include "ui/Pictures.h"
 #include "ui/SkinGeometry.h"
-#include "ui/WidgetHelpers.h"
+#include "ui/WindowHelpers.h"
 
 #include <QEvent>
 #include <QFrame>

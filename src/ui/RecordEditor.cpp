@@ -1,4 +1,4 @@
-#include "ui/WidgetRecordEditor.h"
+#include "ui/RecordEditor.h"
 
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
@@ -6,10 +6,10 @@
 #include "ui/KeyValidator.h"
 #include "ui/LetterGroups.h"
 #include "ui/Pictures.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
-#include "ui/WidgetReports.h"
+#include "ui/WindowHelpers.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>

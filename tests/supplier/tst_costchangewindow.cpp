@@ -1,5 +1,5 @@
 #include "pricing/PropertyDialogFixture.h"
-#include "pricing/frmVariazioneCosti.h"
+#include "supplier/frmVariazioneCosti.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 

@@ -1,5 +1,5 @@
 #include "core/Settings.h"
-#include "pricelist/frmImportaListino.h"
+#include "supplier/frmImportaListino.h"
 #include "pricing/PropertyDialogFixture.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pricelist/SupplierFile.h"
-#include "pricelist/SupplierImport.h"
+#include "supplier/SupplierFile.h"
+#include "supplier/SupplierImport.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/Money.h"
 #include "core/Result.h"
-#include "pricelist/SupplierFile.h"
+#include "supplier/SupplierFile.h"
 
 #include <QList>
 #include <QSqlDatabase>

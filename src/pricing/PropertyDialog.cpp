@@ -1,4 +1,4 @@
-#include "pricing/WidgetPropertyDialog.h"
+#include "pricing/PropertyDialog.h"
 
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
@@ -13,8 +13,8 @@
 #include "ui/Pictures.h"
 #include "ui/RowCheck.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "ui/WidgetPickerDialog.h"
+#include "ui/PickerDialog.h"
 
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 
 #include <QAction>
 #include <QKeyEvent>

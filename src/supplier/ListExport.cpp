@@ -1,4 +1,4 @@
-#include "pricelist/ListExport.h"
+#include "supplier/ListExport.h"
 
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
@@ -6,7 +6,7 @@
 #include "core/SqlSteps.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/ListLoader.h"
-#include "pricelist/SupplierFile.h"
+#include "supplier/SupplierFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include "ui/Pictures.h"
 #include "ui/Scanner.h"

@@ -1,4 +1,4 @@
-#include "pricelist/SupplierFile.h"
+#include "supplier/SupplierFile.h"
 
 #include <QFile>
 #include <QFileInfo>

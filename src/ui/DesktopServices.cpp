@@ -1,9 +1,9 @@
-#include "ui/WidgetServices.h"
+#include "ui/DesktopServices.h"
 
 #include "core/Settings.h"
 
 #include "ui/Services.h"
-#include "ui/WidgetWindowPlaces.h"
+#include "ui/WindowPlaces.h"
 #include "ui/frmGuida.h"
 
 #include <QApplication>
