@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/PropertyFields.h"
 #include "ui/SkinnedDialog.h"
 

@@ -5,7 +5,7 @@
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "pricing/frmCalendar.h"
 #include "pricing/frmSelezioneValuta.h"

@@ -2,7 +2,7 @@
 
 #include "core/Money.h"
 #include "core/Result.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "core/SqlSteps.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/ListLoader.h"
-#include "supplier/SupplierFile.h"
+#include "supplier/CsvReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/Result.h"
+#include "supplier/NumberReading.h"
 #include "supplier/SupplierFile.h"
 
 #include <QList>

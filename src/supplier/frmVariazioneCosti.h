@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "core/Money.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "support/ArchiveHarness.h"
 #include "support/OtherUser.h"

@@ -1,5 +1,5 @@
 #include "supplier/CostChange.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 

@@ -1,3 +1,5 @@
+#include "supplier/CsvReader.h"
+#include "supplier/NumberReading.h"
 #include "supplier/SupplierFile.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/Database.h"
 #include "supplier/ListExport.h"
-#include "supplier/SupplierFile.h"
+#include "supplier/CsvReader.h"
 #include "supplier/SupplierImport.h"
 #include "pricing/PriceCalculation.h"
 #include "support/SqlFixture.h"
