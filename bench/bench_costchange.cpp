@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 
 #include "core/Transaction.h"
-#include "pricing/CostChange.h"
+#include "supplier/CostChange.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 
 #include "core/Transaction.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -9,8 +9,8 @@
 
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
-#include "pricelist/SupplierFile.h"
-#include "pricelist/SupplierImport.h"
+#include "supplier/SupplierFile.h"
+#include "supplier/SupplierImport.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,14 +1,16 @@
 # The folders of src/ are layers, and includes run one way only:
-#   app -> pricelist, pricing, web, contacts -> ui -> core
-# (pricelist and pricing may use each other). Run as a test: cmake -DSRC=<src> -P CheckLayers.cmake
+#   app -> supplier, web, contacts -> pricing -> pricelist -> ui -> core
+# A folder may include itself and any folder below it. Run as a test:
+# cmake -DSRC=<src> -P CheckLayers.cmake
 set(allowed_core core)
 set(allowed_ui core ui)
-set(allowed_pricelist core ui pricelist pricing)
+set(allowed_pricelist core ui pricelist)
 set(allowed_pricing core ui pricelist pricing)
-set(allowed_web core ui web)
-set(allowed_contacts core ui contacts)
-set(allowed_app core ui pricelist pricing web contacts app)
-set(layers core ui pricelist pricing web contacts app)
+set(allowed_supplier core ui pricelist pricing supplier)
+set(allowed_web core ui pricelist pricing web)
+set(allowed_contacts core ui pricelist pricing contacts)
+set(allowed_app core ui pricelist pricing supplier web contacts app)
+set(layers core ui pricelist pricing supplier web contacts app)
 
 set(faults "")
 foreach(layer IN LISTS layers)

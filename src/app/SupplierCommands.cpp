@@ -1,9 +1,9 @@
 #include "app/SupplierCommands.h"
 
-#include "pricelist/ListExport.h"
-#include "pricelist/SupplierFile.h"
-#include "pricelist/SupplierImport.h"
-#include "pricing/CostChange.h"
+#include "supplier/ListExport.h"
+#include "supplier/SupplierFile.h"
+#include "supplier/SupplierImport.h"
+#include "supplier/CostChange.h"
 #include "core/LanguageStrings.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/Settings.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QComboBox>
 #include <QFormLayout>

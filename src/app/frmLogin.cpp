@@ -8,8 +8,8 @@
 #include "ui/Helpers.h"
 #include "ui/KeyValidator.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,8 +3,8 @@
 #include "core/Accounts.h"
 #include "core/HelpNumbers.h"
 #include "ui/KeyValidator.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

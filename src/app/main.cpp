@@ -18,7 +18,7 @@
 #include "pricelist/ListReport.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "ui/Services.h"
-#include "ui/WidgetServices.h"
+#include "ui/DesktopServices.h"
 #include "web/WebEngineSandbox.h"
 
 #include <QApplication>

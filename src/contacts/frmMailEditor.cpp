@@ -9,8 +9,8 @@
 #include "core/Settings.h"
 #include "ui/KeyValidator.h"
 #include "ui/Pictures.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowHelpers.h"
+#include "ui/WindowPictures.h"
 
 #include <QAction>
 #include <QBoxLayout>

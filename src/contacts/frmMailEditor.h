@@ -2,7 +2,7 @@
 
 #include "contacts/MailSettings.h"
 #include "contacts/SmtpSession.h"
-#include "ui/WidgetRecordEditor.h"
+#include "ui/RecordEditor.h"
 
 #include <memory>
 #include <optional>

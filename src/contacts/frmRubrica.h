@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WidgetRecordEditor.h"
+#include "ui/RecordEditor.h"
 
 class QLineEdit;
 

@@ -4,7 +4,7 @@
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "ui/Pictures.h"
-#include "ui/WidgetHelpers.h"
+#include "ui/WindowHelpers.h"
 
 #include <QAction>
 #include <QListWidget>

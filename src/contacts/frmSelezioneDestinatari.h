@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/MailStore.h"
-#include "ui/WidgetPickerDialog.h"
+#include "ui/PickerDialog.h"
 
 #include <QPointer>
 #include <QSqlDatabase>

@@ -7,7 +7,7 @@
 #include "pricelist/PriceListModel.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WidgetSkinnedDialog.h"
+#include "ui/SkinnedDialog.h"
 
 class QLabel;
 class QLineEdit;

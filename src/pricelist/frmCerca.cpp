@@ -6,11 +6,11 @@
 #include "pricelist/FoundItemsModel.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/frmStrutturaListini.h"
-#include "ui/WidgetHelpers.h"
+#include "ui/WindowHelpers.h"
 #include "ui/KeyValidator.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -13,9 +13,9 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetReports.h"
-#include "ui/WidgetWriteProgressStrip.h"
+#include "ui/ReportPreview.h"
+#include "ui/WindowHelpers.h"
+#include "ui/WriteProgressStrip.h"
 
 #include <QApplication>
 #include <QDrag>

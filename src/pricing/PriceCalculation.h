@@ -1,17 +1,14 @@
 #pragma once
 
 #include "core/Money.h"
-#include "core/Result.h"
 
-#include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
+// The price arithmetic: pure functions of the amounts, no storage (see Repricing.h for the
+// repricing that reads and writes the items).
 namespace brenzola {
-
-class Transaction;
 
 // The six price inputs of the item dialog, as the user sees them (Italian text).
 struct ItemPriceTexts {
@@ -62,33 +59,15 @@ std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat, Money markupPercent,
                                         Money discountPercent, Money rate);
 
+// The same with the two percentages already read as numbers, so that a walk over thousands
+// of items reads the texts once.
+std::optional<RepricedItem> repriceWithNumbers(std::optional<Money> cost, std::optional<Money> vat,
+                                               double markupPercent, double discountPercent, Money rate);
+
 namespace rates {
 // The divisor the item dialog and every repricing use when the list or its second currency
 // is missing: the second price is then the base price, whichever of them works it out.
 inline constexpr Money repricingDefault = Money::fromUnits(10000); // 1
-
-// curCambio of the list's stored second currency, or whenMissing.
-Money listSecondCurrencyRate(QSqlDatabase db, qint64 listId, Money whenMissing);
-// curCambio of a currency, or whenMissing.
-Money currencyRate(QSqlDatabase db, qint64 currencyId, Money whenMissing);
 } // namespace rates
-
-// Where a hand-down starts: a whole list or one level.
-struct RepricingStart {
-    enum class Kind { List, Level } kind;
-    qint64 id;
-};
-
-// Hands a list's or a level's markup and discount down to every level and item below it,
-// at any depth whatever the names, and reprices every item reached; the start's own row is
-// left to its dialog. All of it in one transaction, in batches; progress(done, total) is
-// called between batches so a window can keep its progress bar moving.
-Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
-                       Money rate, const std::function<void(int done, int total)> &progress = {});
-// The same inside a transaction the caller holds and commits, so that the dialog's own row is
-// saved in the same all-or-nothing unit as everything handed down below it.
-Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
-                       const QString &discountText, Money rate,
-                       const std::function<void(int done, int total)> &progress = {});
 
 } // namespace brenzola

@@ -3,7 +3,7 @@
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QEvent>
 #include <QLabel>

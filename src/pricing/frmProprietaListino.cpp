@@ -5,14 +5,14 @@
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "pricing/frmCalendar.h"
 #include "pricing/frmSelezioneValuta.h"
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
-#include "pricing/WidgetPropertyDialog.h"
+#include "pricing/PropertyDialog.h"
 
 #include <QList>
 #include <QPointer>

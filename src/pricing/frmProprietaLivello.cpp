@@ -4,7 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "ui/KeyValidator.h"
 

@@ -5,11 +5,12 @@
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
+#include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QKeyEvent>
 #include <QLabel>

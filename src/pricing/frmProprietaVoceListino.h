@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pricing/PriceCalculation.h"
-#include "pricing/WidgetPropertyDialog.h"
+#include "pricing/PropertyDialog.h"
 
 #include <QPointer>
 

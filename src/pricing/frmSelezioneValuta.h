@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WidgetPickerDialog.h"
+#include "ui/PickerDialog.h"
 
 #include <QPointer>
 #include <QSqlDatabase>

@@ -27,7 +27,7 @@ inline constexpr QStringView UCase = u"UCase";
 } // namespace keytag
 
 // The rules behind every tagged field of the program. The function is pure so that the rules
-// can be tested without a window; WidgetKeyFilter feeds it the keystrokes of real fields.
+// can be tested without a window; KeyFilter feeds it the keystrokes of real fields.
 class cKeyValidator {
 public:
     // The dynamic property of a field (or of an editable combo box) that holds its tag.

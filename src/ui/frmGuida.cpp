@@ -1,7 +1,7 @@
 #include "ui/frmGuida.h"
 
 #include "core/LanguageStrings.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QAction>
 #include <QApplication>

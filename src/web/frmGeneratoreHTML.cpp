@@ -7,9 +7,9 @@
 #include "ui/KeyValidator.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowHelpers.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 #include "web/CatalogueWriter.h"
 #include "web/frmPubblicazioneWeb.h"
 

@@ -6,8 +6,8 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
-#include "ui/WidgetKeyFilter.h"
-#include "ui/WidgetPictures.h"
+#include "ui/KeyFilter.h"
+#include "ui/WindowPictures.h"
 #include "web/FtpPublisher.h"
 
 #include <QApplication>

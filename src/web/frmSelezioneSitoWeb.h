@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WidgetPickerDialog.h"
+#include "ui/PickerDialog.h"
 #include "web/AgendaSites.h"
 
 #include <QPointer>

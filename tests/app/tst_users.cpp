@@ -5,7 +5,7 @@
 #include "support/ArchiveHarness.h"
 #include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>

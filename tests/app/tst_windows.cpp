@@ -5,8 +5,8 @@
 #include "support/ArchiveHarness.h"
 #include "support/SqlFixture.h"
 #include "ui/Helpers.h"
-#include "ui/WidgetServices.h"
-#include "ui/WidgetWindowPlaces.h"
+#include "ui/DesktopServices.h"
+#include "ui/WindowPlaces.h"
 #include "ui/frmGuida.h"
 #include "web/WebEngineSandbox.h"
 

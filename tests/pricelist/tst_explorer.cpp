@@ -7,7 +7,7 @@
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QMdiArea>

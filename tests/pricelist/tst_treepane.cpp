@@ -13,7 +13,7 @@
 #include "support/TestDatabase.h"
 #include "ui/Pictures.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "core/Money.h"
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "support/ArchiveHarness.h"
 #include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "pricing/PriceCalculation.h"
+#include "pricing/Repricing.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 

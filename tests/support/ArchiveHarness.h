@@ -9,8 +9,8 @@
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetRecordEditor.h"
-#include "ui/WidgetReports.h"
+#include "ui/RecordEditor.h"
+#include "ui/ReportPreview.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

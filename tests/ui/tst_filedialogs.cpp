@@ -1,6 +1,6 @@
 #include "core/Settings.h"
 #include "ui/Services.h"
-#include "ui/WidgetServices.h"
+#include "ui/DesktopServices.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 #include "support/ScriptedServices.h"
 #include "ui/Helpers.h"
 #include "ui/Services.h"
-#include "ui/WidgetHelpers.h"
-#include "ui/WidgetServices.h"
+#include "ui/WindowHelpers.h"
+#include "ui/DesktopServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

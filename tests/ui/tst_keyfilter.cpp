@@ -1,5 +1,5 @@
 #include "ui/KeyValidator.h"
-#include "ui/WidgetKeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>

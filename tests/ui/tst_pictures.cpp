@@ -2,7 +2,7 @@
 #include "ui/PictureOperations.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QDir>
 #include <QFile>

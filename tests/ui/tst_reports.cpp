@@ -8,8 +8,8 @@
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 #include "ui/ReportEngine.h"
-#include "ui/WidgetReports.h"
-#include "ui/WidgetServices.h"
+#include "ui/ReportPreview.h"
+#include "ui/DesktopServices.h"
 
 #include <QAction>
 #include <QApplication>

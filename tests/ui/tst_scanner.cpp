@@ -1,7 +1,7 @@
 #include "support/ScriptedServices.h"
 #include "ui/Scanner.h"
 #include "ui/Services.h"
-#include "ui/WidgetPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui/Pictures.h"
 #include "ui/SkinGeometry.h"
-#include "ui/WidgetSkinnedDialog.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "core/Transaction.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
-#include "ui/WidgetWriteProgressStrip.h"
+#include "ui/WriteProgressStrip.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "support/OtherUser.h"
 #include "ui/LetterGroups.h"
 #include "ui/ReportDocument.h"
-#include "ui/WidgetReports.h"
+#include "ui/ReportPreview.h"
 #include "web/frmAgendaInternet.h"
 #include "web/frmSelezioneSitoWeb.h"
 

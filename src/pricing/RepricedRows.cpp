@@ -1,0 +1,290 @@
+#include "pricing/RepricedRows.h"
+
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace brenzola {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+struct ColumnDef {
+    RepricedColumn flag;
+    std::string_view name;
+    bool isText;
+};
+
+// Every column a repricing may write, in the order a statement names them.
+constexpr ColumnDef allColumns[] = {
+    {RepricedColumn::Costo, "curCosto", false},
+    {RepricedColumn::AliquotaIVA, "curAliquotaIVA", false},
+    {RepricedColumn::RicaricoPercentuale, "curRicaricoPercentuale", false},
+    {RepricedColumn::RicaricoImporto, "curRicaricoImporto", false},
+    {RepricedColumn::ScontoPercentuale, "curScontoPercentuale", false},
+    {RepricedColumn::ScontoImporto, "curScontoImporto", false},
+    {RepricedColumn::PrezzoValutaBase, "curPrezzoValutaBase", false},
+    {RepricedColumn::PrezzoValuta2, "curPrezzoValuta2", false},
+    {RepricedColumn::Descrizione, "strDescrizione", true},
+    {RepricedColumn::UnitaDiMisura, "strUnitàDiMisura", true},
+};
+
+qint64 amountOf(const RepricedItem &item, RepricedColumn column)
+{
+    switch (column) {
+    case RepricedColumn::Costo: return item.curCosto.units();
+    case RepricedColumn::AliquotaIVA: return item.curAliquotaIVA.units();
+    case RepricedColumn::RicaricoPercentuale: return item.curRicaricoPercentuale.units();
+    case RepricedColumn::RicaricoImporto: return item.curRicaricoImporto.units();
+    case RepricedColumn::ScontoPercentuale: return item.curScontoPercentuale.units();
+    case RepricedColumn::ScontoImporto: return item.curScontoImporto.units();
+    case RepricedColumn::PrezzoValutaBase: return item.curPrezzoValutaBase.units();
+    case RepricedColumn::PrezzoValuta2: return item.curPrezzoValuta2.units();
+    case RepricedColumn::Descrizione:
+    case RepricedColumn::UnitaDiMisura: break;
+    }
+    return 0;
+}
+
+const QString &textOf(const ItemTexts &texts, RepricedColumn column)
+{
+    return column == RepricedColumn::Descrizione ? texts.description : texts.unit;
+}
+
+// Rows per batch: between two batches the caller hears how far the write is and may stop it.
+// A server's batch is larger because it pays for each batch's four statements and ANALYZE
+// (100,000 items on PostgreSQL: 1.8 s in batches of 2,000, 1.3 s in batches of 5,000).
+constexpr qsizetype rowsPerBatch = 2000;
+constexpr qsizetype serverRowsPerBatch = 5000;
+
+Status run(QSqlDatabase db, const QString &statement)
+{
+    // Not prepared: PostgreSQL prepares no definitions.
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return Status::failure(query.lastError().text());
+    return {};
+}
+
+class Writer {
+public:
+    Writer(QSqlDatabase db, RepricedColumns columns, std::span<const RepricedRow> rows, std::span<const ItemTexts> texts)
+        : m_db(std::move(db))
+        , m_rows(rows)
+        , m_texts(texts)
+    {
+        for (const ColumnDef &column : allColumns) {
+            if (columns.testFlag(column.flag))
+                m_columns.push_back(column);
+        }
+    }
+
+    Status write(const std::function<bool(qsizetype)> &step)
+    {
+        if (m_rows.empty() || m_columns.empty())
+            return {};
+        if (sqlite3 *handle = sql::nativeSqlite(m_db))
+            return byRowNatively(handle, step);
+        if (m_db.driverName() == QLatin1String("QPSQL"))
+            return throughWorkTable(step);
+        return byRow(step);
+    }
+
+private:
+    // "UPDATE … SET a = ?, b = ? WHERE id = ?", the markers numbered for SQLite's own API.
+    QString updateByKey(bool numbered) const
+    {
+        const auto marker = [numbered](qsizetype n) { return numbered ? QStringLiteral("?%1").arg(n) : QStringLiteral("?"); };
+        QStringList sets;
+        for (qsizetype n = 0; n < qsizetype(m_columns.size()); ++n)
+            sets.append(QStringLiteral("%1 = %2").arg(q(m_columns[std::size_t(n)].name), marker(n + 1)));
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+            .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), q("IDVoceListino"),
+                 marker(qsizetype(m_columns.size()) + 1));
+    }
+
+    // Between batches: how far the write is, and whether to go on.
+    bool goOn(const std::function<bool(qsizetype)> &step, qsizetype written) const
+    {
+        return !step || step(written);
+    }
+
+    // SQLite answers a row looked up by its key at once: one prepared statement run per row
+    // through the connection's own handle is the quickest way in, with no work table to fill.
+    Status byRowNatively(sqlite3 *handle, const std::function<bool(qsizetype)> &step)
+    {
+        const QByteArray sql = updateByKey(true).toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+            return byRow(step);
+        const int idIndex = int(m_columns.size()) + 1;
+        Status status;
+        for (qsizetype n = 0; n < qsizetype(m_rows.size()) && status.ok(); ++n) {
+            const RepricedRow &row = m_rows[std::size_t(n)];
+            for (int c = 0; c < int(m_columns.size()); ++c) {
+                const ColumnDef &column = m_columns[std::size_t(c)];
+                if (!column.isText) {
+                    sqlite3_bind_int64(statement, c + 1, amountOf(row.item, column.flag));
+                    continue;
+                }
+                const QString &text = textOf(m_texts[std::size_t(n)], column.flag);
+                if (text.isNull()) {
+                    sqlite3_bind_null(statement, c + 1);
+                } else {
+                    const QByteArray utf8 = text.toUtf8();
+                    sqlite3_bind_text(statement, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                }
+            }
+            sqlite3_bind_int64(statement, idIndex, row.id);
+            const int stepped = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            if (stepped != SQLITE_DONE)
+                status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+            else if ((n + 1) % rowsPerBatch == 0 || n + 1 == qsizetype(m_rows.size())) {
+                if (!goOn(step, n + 1))
+                    status = Status::failure(stoppedText());
+            }
+        }
+        sqlite3_finalize(statement);
+        return status;
+    }
+
+    // Any other engine Qt can reach: the same statement through Qt.
+    Status byRow(const std::function<bool(qsizetype)> &step)
+    {
+        QSqlQuery update(m_db);
+        if (!update.prepare(updateByKey(false)))
+            return Status::failure(update.lastError().text());
+        for (qsizetype n = 0; n < qsizetype(m_rows.size()); ++n) {
+            const RepricedRow &row = m_rows[std::size_t(n)];
+            for (const ColumnDef &column : m_columns) {
+                if (column.isText)
+                    update.addBindValue(textOf(m_texts[std::size_t(n)], column.flag));
+                else
+                    update.addBindValue(amountOf(row.item, column.flag));
+            }
+            update.addBindValue(row.id);
+            if (!update.exec())
+                return Status::failure(update.lastError().text());
+            if ((n + 1) % rowsPerBatch == 0 || n + 1 == qsizetype(m_rows.size())) {
+                if (!goOn(step, n + 1))
+                    return Status::failure(stoppedText());
+            }
+        }
+        return {};
+    }
+
+    // A server pays a round trip per statement: a batch travels as one array per column into
+    // the connection's own work table, and one UPDATE joins it to the items. The table is
+    // made inside the caller's transaction and dropped before its commit, so a failure rolls
+    // it away with everything else.
+    Status throughWorkTable(const std::function<bool(qsizetype)> &step)
+    {
+        const QString work = q("tmpVociRiprezzate");
+        QStringList definitions{q("IDVoceListino") + QStringLiteral(" BIGINT")};
+        QStringList arrays{QStringLiteral("CAST(? AS bigint[])")};
+        QStringList sets;
+        for (const ColumnDef &column : m_columns) {
+            definitions.append(q(column.name) + (column.isText ? QStringLiteral(" TEXT") : QStringLiteral(" BIGINT")));
+            arrays.append(column.isText ? QStringLiteral("CAST(? AS text[])") : QStringLiteral("CAST(? AS bigint[])"));
+            sets.append(QStringLiteral("%1 = w.%1").arg(q(column.name)));
+        }
+        if (Status s = run(m_db, QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)")
+                                     .arg(work, definitions.join(QStringLiteral(", "))));
+            !s)
+            return s;
+        const QString fill =
+            QStringLiteral("INSERT INTO %1 SELECT * FROM unnest(%2)").arg(work, arrays.join(QStringLiteral(", ")));
+        const QString update = QStringLiteral("UPDATE %1 SET %2 FROM %3 w WHERE %1.%4 = w.%4")
+                                   .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), work, q("IDVoceListino"));
+        // What DELETE leaves behind stays until a vacuum, which never comes to a temporary
+        // table: emptied so, each batch would scan all the batches before it. And without
+        // fresh statistics the planner takes the table for large and joins it by scanning
+        // every item of the database, where it should look each row of the batch up by its key.
+        const QString empty = QStringLiteral("TRUNCATE %1").arg(work);
+        const QString analyze = QStringLiteral("ANALYZE %1").arg(work);
+
+        for (qsizetype from = 0; from < qsizetype(m_rows.size()); from += serverRowsPerBatch) {
+            const qsizetype to = std::min<qsizetype>(from + serverRowsPerBatch, qsizetype(m_rows.size()));
+            if (Status s = run(m_db, empty); !s)
+                return s;
+            if (Status s = sql::execute(m_db, fill, arraysOf(from, to)); !s)
+                return s;
+            if (Status s = run(m_db, analyze); !s)
+                return s;
+            if (Status s = run(m_db, update); !s)
+                return s;
+            if (!goOn(step, to))
+                return Status::failure(stoppedText());
+        }
+        return run(m_db, QStringLiteral("DROP TABLE %1").arg(work));
+    }
+
+    // Array texts such as "{1,2,3}" or "{"a","b"}", one per column of the work table, for
+    // the rows from … to.
+    QVariantList arraysOf(qsizetype from, qsizetype to) const
+    {
+        QVariantList arrays;
+        QString ids = QStringLiteral("{");
+        for (qsizetype n = from; n < to; ++n) {
+            if (n > from)
+                ids += u',';
+            ids += QString::number(m_rows[std::size_t(n)].id);
+        }
+        arrays.append(ids + u'}');
+        for (const ColumnDef &column : m_columns) {
+            QString array = QStringLiteral("{");
+            for (qsizetype n = from; n < to; ++n) {
+                if (n > from)
+                    array += u',';
+                if (!column.isText) {
+                    array += QString::number(amountOf(m_rows[std::size_t(n)].item, column.flag));
+                    continue;
+                }
+                // Every element quoted, so that no text can end the array or a neighbour early.
+                QString element = textOf(m_texts[std::size_t(n)], column.flag);
+                element.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+                array += u'"' + element + u'"';
+            }
+            arrays.append(array + u'}');
+        }
+        return arrays;
+    }
+
+    QSqlDatabase m_db;
+    std::span<const RepricedRow> m_rows;
+    std::span<const ItemTexts> m_texts;
+    std::vector<ColumnDef> m_columns;
+};
+
+} // namespace
+
+Status writeRepricedRows(QSqlDatabase db, RepricedColumns columns, std::span<const RepricedRow> rows,
+                         std::span<const ItemTexts> texts, const std::function<bool(qsizetype written)> &step)
+{
+    const bool writesText = columns.testAnyFlags(RepricedColumn::Descrizione | RepricedColumn::UnitaDiMisura);
+    if (writesText && texts.size() != rows.size())
+        return Status::failure(QStringLiteral("Le descrizioni non corrispondono alle voci da scrivere."));
+    Writer writer(std::move(db), columns, rows, texts);
+    return writer.write(step);
+}
+
+QString stoppedText()
+{
+    return QStringLiteral("Scrittura delle voci interrotta.");
+}
+
+} // namespace brenzola

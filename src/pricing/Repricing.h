@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/Result.h"
+#include "pricing/PriceCalculation.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+// The repricing in storage: the rates it divides by and the hand-down of a list's or a
+// level's markup and discount to everything below it.
+namespace brenzola {
+
+class Transaction;
+
+namespace rates {
+// curCambio of the list's stored second currency, or whenMissing.
+Money listSecondCurrencyRate(QSqlDatabase db, qint64 listId, Money whenMissing);
+// curCambio of a currency, or whenMissing.
+Money currencyRate(QSqlDatabase db, qint64 currencyId, Money whenMissing);
+} // namespace rates
+
+// Where a hand-down starts: a whole list or one level.
+struct RepricingStart {
+    enum class Kind { List, Level } kind;
+    qint64 id;
+};
+
+// Hands a list's or a level's markup and discount down to every level and item below it,
+// at any depth whatever the names, and reprices every item reached; the start's own row is
+// left to its dialog. All of it in one transaction, in batches; progress(done, total) is
+// called between batches so a window can keep its progress bar moving.
+Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
+                       Money rate, const std::function<void(int done, int total)> &progress = {});
+// The same inside a transaction the caller holds and commits, so that the dialog's own row is
+// saved in the same all-or-nothing unit as everything handed down below it.
+Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
+                       const QString &discountText, Money rate,
+                       const std::function<void(int done, int total)> &progress = {});
+
+} // namespace brenzola

@@ -1,0 +1,180 @@
+#include "supplier/CostChange.h"
+
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "pricelist/Subtree.h"
+#include "pricing/RepricedRows.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace brenzola {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+// The start of a cost change: the list or level must be there, and a level must be one the
+// tree shows (the loader leaves out levels whose upper level is gone or that hang from one
+// another, and so does a cost change).
+Result<SubtreeStart> startOf(QSqlDatabase db, RepricingStart start)
+{
+    const bool fromList = start.kind == RepricingStart::Kind::List;
+    const Result<std::optional<SubtreeStart>> located =
+        locateSubtree(db, fromList ? NodeKind::List : NodeKind::Level, start.id);
+    if (!located)
+        return located.status();
+    if (!located->has_value()) {
+        return Result<SubtreeStart>::failure(fromList ? QStringLiteral("Il listino %1 non esiste.").arg(start.id)
+                                                      : QStringLiteral("Il livello %1 non esiste.").arg(start.id));
+    }
+    if (!(*located)->shown)
+        return Result<SubtreeStart>::failure(QStringLiteral("Il livello %1 non si trova nel suo listino.").arg(start.id));
+    return **located;
+}
+
+std::optional<Money> moneyColumn(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return Money::fromUnits(value.toLongLong());
+}
+
+// The new cost: the change is a percentage of the cost, applied the way every percentage of
+// an amount is (double precision, then to the nearest ten-thousandth), added exactly, and the
+// sum stored to the cent as a supplier invoices it.
+std::optional<Money> changedCost(Money cost, Money percent)
+{
+    try {
+        return roundToCent(cost + round4(cost.toDouble() * percent.toDouble() / 100.0));
+    } catch (const std::overflow_error &) {
+        return std::nullopt;
+    }
+}
+
+// The new values of every item reached that can take them, and how many items were reached.
+// The query is gone before anything is written: on PostgreSQL a statement still open when a
+// write fails could no longer be released.
+struct NewValues {
+    std::vector<RepricedRow> rows;
+    qsizetype reached = 0;
+};
+
+Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money percent, Money rate)
+{
+    const SubtreeSql levels = subtreeLevelsSql(start);
+    auto stored = sql::query(db, levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v "
+                                                              "JOIN %7 s ON s.%8 = v.%8")
+                                                   .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"),
+                                                        q("curRicaricoPercentuale"), q("curScontoPercentuale"),
+                                                        q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
+                             levels.values);
+    if (!stored)
+        return stored.status();
+
+    // The item keeps its own percentages, as its dialog keeps them when the cost is typed
+    // anew; a missing one reads as 0 there too.
+    const auto storedPercent = [](const QVariant &value) { return moneyColumn(value).value_or(Money()); };
+    NewValues result;
+    for (QSqlQuery &item = stored.value(); item.next();) {
+        ++result.reached;
+        const qint64 id = item.value(0).toLongLong();
+        const std::optional<Money> cost = moneyColumn(item.value(1));
+        const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
+        if (!newCost)
+            continue;
+        const std::optional<RepricedItem> repriced =
+            RepriceItem(newCost, moneyColumn(item.value(2)), storedPercent(item.value(3)), storedPercent(item.value(4)), rate);
+        if (!repriced)
+            continue;
+        result.rows.push_back({id, *repriced});
+    }
+    return result;
+}
+
+} // namespace
+
+Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start)
+{
+    const Result<SubtreeStart> from = startOf(db, start);
+    if (!from)
+        return from.status();
+    const SubtreeSql levels = subtreeLevelsSql(*from);
+    auto counted = sql::query(db, levels.with + QStringLiteral("SELECT COUNT(*) FROM %1 v JOIN %2 s ON s.%3 = v.%3")
+                                                    .arg(q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
+                              levels.values);
+    if (!counted)
+        return counted.status();
+    return counted.value().next() ? counted.value().value(0).toInt() : 0;
+}
+
+Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
+                   const std::function<void(int done, int total)> &progress)
+{
+    // At -100 % every cost would be 0, below it negative: no price list means that.
+    if (percent <= Money::fromInteger(-100)) {
+        return Status::failure(QStringLiteral("Impossibile variare i costi del %1%: una riduzione deve restare sotto "
+                                              "il 100%.")
+                                   .arg(plainMoneyText(percent)));
+    }
+
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const Result<SubtreeStart> from = startOf(db, start);
+    if (!from)
+        return from.status();
+    if (percent.isZero())
+        return {};
+
+    const Money rate = rates::listSecondCurrencyRate(db, from->listId, rates::repricingDefault);
+    const Result<NewValues> values = newValues(db, *from, percent, rate);
+    if (!values)
+        return values.status();
+
+    const qsizetype total = values->reached;
+    qsizetype done = 0;
+    const auto report = [&]() {
+        if (progress)
+            progress(int(done), int(total));
+    };
+    report();
+
+    // Items left as they were count as done at once.
+    done = total - qsizetype(values->rows.size());
+    if (done > 0)
+        report();
+    const qsizetype kept = done;
+    if (Status s = writeRepricedRows(db, RepricedColumn::Costo | repricedAmounts, values->rows, {},
+                                     [&](qsizetype written) {
+                                         done = kept + written;
+                                         report();
+                                         return true;
+                                     });
+        !s)
+        return s;
+    return transaction.commit();
+}
+
+std::optional<Money> parsePercent(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([+\\-\\x{2212}]?)\\s*([0-9]*)(?:[.,]([0-9]+))?\\s*%?\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || (match.capturedView(2).isEmpty() && match.capturedView(3).isEmpty()))
+        return std::nullopt;
+    const bool negative = !match.capturedView(1).isEmpty() && match.capturedView(1) != u"+";
+    QString number = negative ? QStringLiteral("-") : QString();
+    number += match.capturedView(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
+    if (!match.capturedView(3).isEmpty())
+        number += italianLocale().decimalPoint() + match.captured(3);
+    return parseMoney(number);
+}
+
+} // namespace brenzola

@@ -1,0 +1,136 @@
+#include "supplier/frmVariazioneCosti.h"
+
+#include "core/Money.h"
+#include "pricelist/NodeKey.h"
+#include "pricelist/PriceListModel.h"
+#include "supplier/CostChange.h"
+#include "ui/KeyValidator.h"
+#include "ui/Services.h"
+#include "ui/KeyFilter.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brenzola {
+
+namespace {
+
+QString caption()
+{
+    return QStringLiteral("Variazione costi");
+}
+
+QString percentText(Money percent)
+{
+    return (percent > Money() ? QStringLiteral("+") : QString()) + plainMoneyText(percent) + u'%';
+}
+
+} // namespace
+
+frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
+    : QDialog(parent), m_db(std::move(db)), m_lblOrigine(new QLabel), m_txtPercentuale(new QLineEdit),
+      m_cmdApplica(new QPushButton(QStringLiteral("Applica"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+{
+    setObjectName(QStringLiteral("frmVariazioneCosti"));
+    setWindowTitle(caption());
+    m_lblOrigine->setObjectName(QStringLiteral("lblOrigine"));
+    m_txtPercentuale->setObjectName(QStringLiteral("txtPercentuale"));
+    m_cmdApplica->setObjectName(QStringLiteral("cmdApplica"));
+    m_cmdChiudi->setObjectName(QStringLiteral("cmdChiudi"));
+
+    // No tag lets through exactly a percentage's characters: the broadest one filters the
+    // keystrokes and a validator narrows what they may build to digits, a sign, either
+    // decimal separator and "%". parsePercent still judges the whole text.
+    m_txtPercentuale->setProperty(cKeyValidator::tagProperty, keytag::Standard.toString());
+    m_txtPercentuale->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[-+\u2212 ]*[0-9]*([,.][0-9]*)?[ ]*%?")), m_txtPercentuale));
+    m_txtPercentuale->setMaxLength(12);
+    m_txtPercentuale->setPlaceholderText(QStringLiteral("es. +4,5%"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Variazione del costo"), m_txtPercentuale);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdApplica);
+    buttons->addWidget(m_cmdChiudi);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblOrigine);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(m_cmdApplica, &QPushButton::clicked, this, &frmVariazioneCosti::applyChange);
+    connect(m_cmdChiudi, &QPushButton::clicked, this, &frmVariazioneCosti::reject);
+}
+
+void frmVariazioneCosti::Init(PriceListModel *model, const QString &key, Progress progress)
+{
+    KeyFilter::install(this);
+    m_progress = std::move(progress);
+    const QModelIndex start = model ? model->reveal(key) : QModelIndex();
+    const std::optional<ParsedNodeKey> node = PriceListModel::nodeOf(start);
+    if (node && node->kind == NodeKind::List)
+        m_start = RepricingStart{RepricingStart::Kind::List, node->id};
+    else if (node && node->kind == NodeKind::Level)
+        m_start = RepricingStart{RepricingStart::Kind::Level, node->id};
+    m_name = m_start ? start.data().toString() : QString();
+    m_lblOrigine->setText(m_start ? QStringLiteral("Voci sotto «%1»").arg(m_name) : QString());
+    m_cmdApplica->setEnabled(m_start.has_value());
+    m_txtPercentuale->setFocus();
+}
+
+void frmVariazioneCosti::applyChange()
+{
+    if (!m_start)
+        return;
+    const std::optional<Money> percent = parsePercent(m_txtPercentuale->text());
+    if (!percent || *percent <= Money::fromInteger(-100)) {
+        services::messages().error(caption(), QStringLiteral("La percentuale «%1» non è valida: scrivi per esempio "
+                                                             "+4,5% oppure -3%, maggiore di -100%.")
+                                                  .arg(m_txtPercentuale->text()));
+        m_txtPercentuale->setFocus();
+        return;
+    }
+    const Result<int> count = countItemsBelow(m_db, *m_start);
+    if (!count) {
+        services::messages().error(caption(), count.error());
+        return;
+    }
+    if (!services::messages().confirm(caption(), QStringLiteral("La variazione del %1 cambia il costo di %2 voci sotto "
+                                                                "«%3» e ne ricalcola i prezzi. Continuare?")
+                                                     .arg(percentText(*percent))
+                                                     .arg(count.value())
+                                                     .arg(m_name)))
+        return;
+
+    m_cmdApplica->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status changed = ChangeCosts(m_db, *m_start, *percent, [this](int done, int total) {
+        if (m_progress)
+            m_progress(done, total);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (m_progress)
+        m_progress(0, 0);
+    QGuiApplication::restoreOverrideCursor();
+    m_cmdApplica->setEnabled(true);
+    if (!changed) {
+        services::messages().error(caption(), changed.error());
+        return;
+    }
+    services::messages().information(caption(), QStringLiteral("Costi variati del %1 su %2 voci.")
+                                                     .arg(percentText(*percent))
+                                                     .arg(count.value()));
+    accept();
+}
+
+} // namespace brenzola

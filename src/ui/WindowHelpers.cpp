@@ -1,0 +1,44 @@
+#include "ui/WindowHelpers.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+
+namespace brenzola {
+
+bool unloadWidget(QWidget *window)
+{
+    if (!window)
+        return true;
+    if (!window->close())
+        return false;
+    // A window that deletes itself on close is already on its way; any other one is done
+    // with once closed, like an unloaded form.
+    if (!window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
+    return true;
+}
+
+bool ListHasItemData(qint64 number, const QListWidget *list)
+{
+    if (!list)
+        return false;
+    for (int row = 0; row < list->count(); ++row) {
+        bool ok = false;
+        const qint64 data = list->item(row)->data(Qt::UserRole).toLongLong(&ok);
+        if (ok && data == number)
+            return true;
+    }
+    return false;
+}
+
+BusyPointer::BusyPointer()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyPointer::~BusyPointer()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace brenzola
