@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QEventLoop;
 class QThread;
@@ -106,6 +107,17 @@ private:
 // wherever it runs: on the caller's connection (nothing to report, nothing to see) or inside
 // a BackgroundWrite job.
 struct WriteControl {
+    WriteControl() = default;
+    // A progress callback alone, for callers that only watch.
+    template <typename Report, typename = std::enable_if_t<std::is_invocable_v<Report, int, int>>>
+    WriteControl(Report &&report) : progress(std::forward<Report>(report))
+    {
+    }
+    WriteControl(BackgroundWrite::Progress report, const std::atomic_bool *cancel)
+        : progress(std::move(report)), cancelled(cancel)
+    {
+    }
+
     BackgroundWrite::Progress progress;
     const std::atomic_bool *cancelled = nullptr;
 

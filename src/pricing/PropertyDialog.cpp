@@ -1,5 +1,8 @@
 #include "pricing/PropertyDialog.h"
 
+#include "core/BackgroundWrite.h"
+#include "ui/WriteProgressStrip.h"
+
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
@@ -347,6 +350,11 @@ bool PropertyDialog::confirmSave()
 
 void PropertyDialog::reportFailure(const Status &failure)
 {
+    if (BackgroundWrite::wasCancelled(failure)) {
+        services::messages().information(QStringLiteral("Brenzola [%1]").arg(StripAmpersand(uiText({"PULSANTI", "Salva"}))),
+                                         uiText({"SCRITTURE IN CORSO", "Annullata"}));
+        return;
+    }
     // A row changed by another user is said plainly: it is no fault of the program.
     services::messages().error(QStringLiteral("Brenzola [%1]").arg(StripAmpersand(uiText({"PULSANTI", "Salva"}))),
                                rowcheck::isChangedElsewhere(failure)
@@ -355,32 +363,57 @@ void PropertyDialog::reportFailure(const Status &failure)
 }
 
 Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup, const QString &discount, Money rate,
-                                    const std::function<Status()> &saveOwnRow)
+                                    const std::function<Status(QSqlDatabase db)> &saveOwnRow)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Status status;
-    {
-        Transaction transaction(m_db);
-        status = transaction.isActive() ? Status() : Status::failure(transaction.error());
-        // The own row first: when another user changed it, nothing below is touched either,
-        // and the user is not kept waiting for a repricing that is rolled back.
-        if (status)
-            status = saveOwnRow();
-        if (status) {
-            status = UpdateSubLevels(transaction, start, percentageOrZero(markup), percentageOrZero(discount), rate,
-                                     [this](int done, int total) {
-                                         if (m_progress)
-                                             m_progress(done, total);
-                                         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                     });
-        }
-        if (status)
-            status = transaction.commit();
+    if (!m_write) {
+        m_write = new BackgroundWrite(this);
+        m_strip = new WriteProgressStrip(this);
+        m_strip->setObjectName(QStringLiteral("stpScrittura"));
+        // Over the foot of the dialog, where the save and close labels are: neither may be
+        // used while the work runs.
+        m_strip->setGeometry(10, height() - 42, width() - 20, 36);
+        m_strip->follow(m_write);
+        connect(m_write, &BackgroundWrite::progressed, this, [this](int done, int total) {
+            if (m_progress)
+                m_progress(done, total);
+        });
     }
+    m_strip->raise();
+    const QString markupPercent = percentageOrZero(markup);
+    const QString discountPercent = percentageOrZero(discount);
+    const Status status = m_write->runAndWait(
+        m_db, [&](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
+            Transaction transaction(own);
+            if (!transaction.isActive())
+                return Status::failure(transaction.error());
+            // The own row first: when another user changed it, nothing below is touched
+            // either, and the user is not kept waiting for a repricing that is rolled back.
+            if (Status s = saveOwnRow(own); !s)
+                return s;
+            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rate,
+                                           WriteControl(progress, &cancelled));
+                !s)
+                return s;
+            if (cancelled.load())
+                return BackgroundWrite::cancelledStatus();
+            return transaction.commit();
+        });
     if (m_progress)
         m_progress(0, 0);
-    QGuiApplication::restoreOverrideCursor();
     return status;
+}
+
+bool PropertyDialog::isWriting() const
+{
+    return m_write && m_write->isRunning();
+}
+
+void PropertyDialog::reject()
+{
+    // The work below the node ends, or is cancelled with its own "Annulla", first.
+    if (isWriting())
+        return;
+    SkinnedDialog::reject();
 }
 
 bool PropertyDialog::eventFilter(QObject *watched, QEvent *event)
@@ -389,7 +422,7 @@ bool PropertyDialog::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             if (const auto action = m_clicks.constFind(watched); action != m_clicks.cend()) {
-                if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isEnabled())
+                if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isEnabled() && !isWriting())
                     (*action)();
                 return true;
             }
@@ -428,7 +461,7 @@ void PropertyDialog::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter alone does nothing, so that a stray Enter in a field never saves.
-        if ((event->modifiers() & Qt::ShiftModifier) && m_saveLabel && m_saveLabel->isEnabled())
+        if ((event->modifiers() & Qt::ShiftModifier) && m_saveLabel && m_saveLabel->isEnabled() && !isWriting())
             save();
         event->accept();
         return;

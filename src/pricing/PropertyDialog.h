@@ -26,6 +26,9 @@ class PriceListModel;
 // labels that act as links; Shift+Enter saves, Enter alone does nothing, Esc cancels;
 // chosen fields select their whole text when entered; and the bound fields, which show a
 // row's columns when it is loaded and write back only what changed since.
+class BackgroundWrite;
+class WriteProgressStrip;
+
 class PropertyDialog : public SkinnedDialog {
     Q_OBJECT
 
@@ -35,6 +38,8 @@ public:
 
     // The same as a left click on the save label.
     virtual void save() = 0;
+    // Closing waits for a running hand-down to end or be cancelled.
+    void reject() override;
 
     // Where a repricing below the node reports its progress: done of total, (0, 0) at the end.
     using Progress = std::function<void(int done, int total)>;
@@ -98,8 +103,12 @@ protected:
     // Repricing below a list or a level, with the progress reported and the busy pointer
     // meanwhile. It saves the dialog's own row (saveOwnRow) and then hands the
     // percentages down below the start, both in one transaction: all of it is written or none.
-    Status repriceBelow(RepricingStart start, const QString &markup,
-                        const QString &discount, Money rate, const std::function<Status()> &saveOwnRow);
+    // The work runs on a worker with a connection of its own (saveOwnRow is given it), while
+    // the dialog shows the progress with "Annulla", which rolls all of it back; meanwhile the
+    // dialog neither saves again nor closes.
+    Status repriceBelow(RepricingStart start, const QString &markup, const QString &discount, Money rate,
+                        const std::function<Status(QSqlDatabase db)> &saveOwnRow);
+    bool isWriting() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -125,6 +134,8 @@ private:
     QHash<QObject *, std::function<void()>> m_clicks;
     QHash<QWidget *, QFrame *> m_panelBehind;
     Progress m_progress;
+    BackgroundWrite *m_write = nullptr;
+    WriteProgressStrip *m_strip = nullptr;
     QList<QLineEdit *> m_selectAll;
     QList<QLineEdit *> m_discounts;
     QHash<QLineEdit *, int> m_typingLimits;

@@ -158,23 +158,20 @@ Status writeSamePair(QSqlDatabase db, std::string_view table, std::string_view i
 } // namespace
 
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
-                       Money rate, const std::function<void(int done, int total)> &progress)
+                       Money rate, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
-    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rate, progress); !s)
+    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rate, control); !s)
         return s;
     return transaction.commit();
 }
 
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
-                       const QString &discountText, Money rate, const std::function<void(int done, int total)> &progress)
+                       const QString &discountText, Money rate, const WriteControl &control)
 {
-    const auto report = [&](qsizetype done, qsizetype total) {
-        if (progress)
-            progress(int(done), int(total));
-    };
+    const auto report = [&](qsizetype done, qsizetype total) { control.report(int(done), int(total)); };
     if (!transaction.isActive())
         return Status::failure(transaction.error());
     QSqlDatabase db = transaction.database();
@@ -227,13 +224,16 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     done += qsizetype(keptAmounts.size());
     report(done, total);
 
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     const qsizetype before = done;
-    return writeRepricedRows(db,
-                             RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts,
-                             repriced, {}, [&](qsizetype written) {
-                                 report(before + written, total);
-                                 return true;
-                             });
+    const Status written =
+        writeRepricedRows(db, RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts,
+                          repriced, {}, [&](qsizetype count) {
+                              report(before + count, total);
+                              return !control.stopped();
+                          });
+    return !written && control.stopped() ? BackgroundWrite::cancelledStatus() : written;
 }
 
 } // namespace brenzola

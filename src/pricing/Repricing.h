@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "pricing/PriceCalculation.h"
 
@@ -30,14 +31,14 @@ struct RepricingStart {
 
 // Hands a list's or a level's markup and discount down to every level and item below it,
 // at any depth whatever the names, and reprices every item reached; the start's own row is
-// left to its dialog. All of it in one transaction, in batches; progress(done, total) is
-// called between batches so a window can keep its progress bar moving.
+// left to its dialog. All of it in one transaction, in batches; the progress is reported
+// between batches so a window can keep its progress bar moving, and a cancel seen there
+// stops the work (the caller's transaction then rolls it back).
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
-                       Money rate, const std::function<void(int done, int total)> &progress = {});
+                       Money rate, const WriteControl &control = {});
 // The same inside a transaction the caller holds and commits, so that the dialog's own row is
 // saved in the same all-or-nothing unit as everything handed down below it.
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
-                       const QString &discountText, Money rate,
-                       const std::function<void(int done, int total)> &progress = {});
+                       const QString &discountText, Money rate, const WriteControl &control = {});
 
 } // namespace brenzola

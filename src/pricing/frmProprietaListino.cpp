@@ -318,14 +318,14 @@ void frmProprietaListino::save()
     const bool handDown = m_txtIDValutaBase->text() != m_openedBaseCurrency
         || m_txtIDValuta2->text() != m_openedSecondCurrency || readMoney(m_txtRicarico->text()) != m_openedMarkup
         || readMoney(m_txtSconto->text()) != m_openedDiscount;
-    const auto saveRow = [&] { return rows::update(m_db, listTable, listIdColumn, m_asRead, row); };
+    const auto saveRow = [&](QSqlDatabase db) { return rows::update(db, listTable, listIdColumn, m_asRead, row); };
     // The rate is that of the second currency chosen now, not yet saved.
     const Status saved = handDown ? repriceBelow({RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
                                                  m_txtSconto->text(),
                                                  rates::currencyRate(m_db, m_txtIDValuta2->text().toLongLong(),
                                                                      rates::repricingDefault),
                                                  saveRow)
-                                  : saveRow();
+                                  : saveRow(m_db);
     if (!saved) {
         reportFailure(saved);
         return;

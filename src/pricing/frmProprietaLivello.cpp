@@ -152,7 +152,7 @@ void frmProprietaLivello::save()
     // saved with it, all or nothing.
     const Status saved = repriceBelow({RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
                                       m_txtSconto->text(), m_rate,
-                                      [&] { return rows::update(m_db, levelTable, levelIdColumn, m_asRead, row); });
+                                      [&](QSqlDatabase db) { return rows::update(db, levelTable, levelIdColumn, m_asRead, row); });
     if (!saved) {
         reportFailure(saved);
         return;

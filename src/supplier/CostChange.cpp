@@ -114,8 +114,7 @@ Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start)
     return counted.value().next() ? counted.value().value(0).toInt() : 0;
 }
 
-Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
-                   const std::function<void(int done, int total)> &progress)
+Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const WriteControl &control)
 {
     // At -100 % every cost would be 0, below it negative: no price list means that.
     if (percent <= Money::fromInteger(-100)) {
@@ -140,10 +139,7 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
 
     const qsizetype total = values->reached;
     qsizetype done = 0;
-    const auto report = [&]() {
-        if (progress)
-            progress(int(done), int(total));
-    };
+    const auto report = [&]() { control.report(int(done), int(total)); };
     report();
 
     // Items left as they were count as done at once.
@@ -155,10 +151,12 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent,
                                      [&](qsizetype written) {
                                          done = kept + written;
                                          report();
-                                         return true;
+                                         return !control.stopped();
                                      });
         !s)
-        return s;
+        return control.stopped() ? BackgroundWrite::cancelledStatus() : s;
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
     return transaction.commit();
 }
 

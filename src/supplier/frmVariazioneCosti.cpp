@@ -1,5 +1,9 @@
 #include "supplier/frmVariazioneCosti.h"
 
+#include "core/BackgroundWrite.h"
+#include "core/LanguageStrings.h"
+#include "ui/WriteProgressStrip.h"
+
 #include "core/Money.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
@@ -39,7 +43,8 @@ QString percentText(Money percent)
 
 frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
     : QDialog(parent), m_db(std::move(db)), m_lblOrigine(new QLabel), m_txtPercentuale(new QLineEdit),
-      m_cmdApplica(new QPushButton(QStringLiteral("Applica"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+      m_cmdApplica(new QPushButton(QStringLiteral("Applica"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi"))),
+      m_write(new BackgroundWrite(this)), m_strip(new WriteProgressStrip(this))
 {
     setObjectName(QStringLiteral("frmVariazioneCosti"));
     setWindowTitle(caption());
@@ -67,6 +72,12 @@ frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
     layout->addWidget(m_lblOrigine);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    layout->addWidget(m_strip);
+    m_strip->follow(m_write);
+    connect(m_write, &BackgroundWrite::progressed, this, [this](int done, int total) {
+        if (m_progress)
+            m_progress(done, total);
+    });
 
     connect(m_cmdApplica, &QPushButton::clicked, this, &frmVariazioneCosti::applyChange);
     connect(m_cmdChiudi, &QPushButton::clicked, this, &frmVariazioneCosti::reject);
@@ -113,16 +124,21 @@ void frmVariazioneCosti::applyChange()
         return;
 
     m_cmdApplica->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status changed = ChangeCosts(m_db, *m_start, *percent, [this](int done, int total) {
-        if (m_progress)
-            m_progress(done, total);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    m_cmdChiudi->setEnabled(false);
+    const RepricingStart start = *m_start;
+    const Money change = *percent;
+    const Status changed = m_write->runAndWait(
+        m_db, [start, change](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
+            return ChangeCosts(own, start, change, WriteControl(progress, &cancelled));
+        });
     if (m_progress)
         m_progress(0, 0);
-    QGuiApplication::restoreOverrideCursor();
     m_cmdApplica->setEnabled(true);
+    m_cmdChiudi->setEnabled(true);
+    if (BackgroundWrite::wasCancelled(changed)) {
+        services::messages().information(caption(), uiText({"SCRITTURE IN CORSO", "Annullata"}));
+        return;
+    }
     if (!changed) {
         services::messages().error(caption(), changed.error());
         return;
@@ -131,6 +147,13 @@ void frmVariazioneCosti::applyChange()
                                                      .arg(percentText(*percent))
                                                      .arg(count.value()));
     accept();
+}
+
+void frmVariazioneCosti::reject()
+{
+    if (m_write->isRunning())
+        return;
+    QDialog::reject();
 }
 
 } // namespace brenzola

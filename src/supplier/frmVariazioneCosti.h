@@ -15,7 +15,9 @@ class QPushButton;
 
 namespace brenzola {
 
+class BackgroundWrite;
 class PriceListModel;
+class WriteProgressStrip;
 
 // Raises or lowers by a percentage the cost of every item below the list or level selected
 // in the pane, repricing each, after saying how many items that is.
@@ -30,6 +32,11 @@ public:
     using Progress = std::function<void(int done, int total)>;
     void Init(PriceListModel *model, const QString &key, Progress progress = {});
 
+    // While the change runs on its worker the window shows its progress with "Annulla", which
+    // rolls it back; it does not close meanwhile.
+    void reject() override;
+    BackgroundWrite *backgroundWrite() const { return m_write; }
+
 private:
     void applyChange();
 
@@ -42,6 +49,8 @@ private:
     QLineEdit *m_txtPercentuale;
     QPushButton *m_cmdApplica;
     QPushButton *m_cmdChiudi;
+    BackgroundWrite *m_write;
+    WriteProgressStrip *m_strip;
 };
 
 } // namespace brenzola

@@ -7,10 +7,17 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "support/WriteBlocker.h"
+#include "ui/WriteProgressStrip.h"
+#include "core/LanguageStrings.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>
+#include <QPushButton>
 #include <QTreeView>
+#include <QTest>
+#include <QTimer>
+#include <QSignalSpy>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -375,6 +382,52 @@ private Q_SLOTS:
     }
 
     // A copied list becomes a second list like it, under the smallest free identifiers.
+    // A long write of the tree runs on its worker: while it runs the pane says so and refuses
+    // a second one, its "Annulla" rolls everything back, and the copied node stays copied.
+    void annullaRollsThePasteBack_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("paste") << "paste";
+        QTest::newRow("delete") << "delete";
+    }
+
+    void annullaRollsThePasteBack()
+    {
+        QFETCH(QString, operation);
+        const QStringList ferramenta = snapshot(db(), 3);
+        const QStringList giardino = snapshot(db(), 2);
+        select(QStringLiteral("LV00000010"));
+        m_pane->CopiaNodo();
+        select(QStringLiteral("LS00000002"));
+        if (operation == QLatin1String("delete"))
+            select(QStringLiteral("LV00000010"));
+        QSignalSpy writing(m_pane.get(), &frmStrutturaListini::writingChanged);
+        test::WriteBlocker other(*m_database);
+        QVERIFY(other.isHolding());
+        bool wasWriting = false;
+        QTimer::singleShot(0, m_pane.get(), [&] {
+            wasWriting = m_pane->isWriting();
+            m_pane->IncollaNodo();   // refused while the first write runs
+            if (auto *strip = m_pane->findChild<WriteProgressStrip *>())
+                strip->cancelButton()->click();
+            other.release();
+        });
+        if (operation == QLatin1String("delete"))
+            m_pane->RemoveSelectedItem();
+        else
+            m_pane->IncollaNodo();
+        QVERIFY(wasWriting);
+        QVERIFY(!m_pane->isWriting());
+        QCOMPARE(writing.size(), 2);
+        QCOMPARE(snapshot(db(), 3), ferramenta);
+        QCOMPARE(snapshot(db(), 2), giardino);
+        QCOMPARE(undoRows(db()), 0);
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.last().text, uiText({"SCRITTURE IN CORSO", "Annullata"}));
+        QVERIFY(m_pane->findNode(QStringLiteral("LV00000010")).isValid());
+        QCOMPARE(m_pane->clipboardKey(), QStringLiteral("LV00000010"));
+    }
+
     void aCopiedListBecomesANewList()
     {
         const QStringList before = snapshot(db(), 3);

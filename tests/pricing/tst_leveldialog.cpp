@@ -3,12 +3,17 @@
 #include "support/OtherUser.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "support/WriteBlocker.h"
+#include "ui/WriteProgressStrip.h"
+#include "core/LanguageStrings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QModelIndex>
 
 using namespace brenzola;
@@ -134,6 +139,45 @@ private Q_SLOTS:
                  QStringLiteral("Utensili a mano"));
         QVERIFY(fixture::node(*m_pane, QStringLiteral("Utensili a mano")).isValid());
         QCOMPARE(m_pane->findChild<QProgressBar *>(QStringLiteral("pbrLivelli"))->value(), 0);
+    }
+
+    // The hand-down runs on its worker: the dialog shows its progress with an "Annulla" that
+    // rolls back the level's own row and everything below it, and it does not close meanwhile.
+    void annullaRollsTheHandDownBack()
+    {
+        auto dialog = open(QStringLiteral("Utensili"));
+        fixture::type(edit(*dialog, "txtDescrizione"), QStringLiteral("Utensili a mano"));
+        fixture::type(edit(*dialog, "txtRicarico"), QStringLiteral("30"));
+        const auto stored = [this] {
+            QStringList amounts{fixture::levelAmount(db(), 20, "curRicarico"), fixture::levelAmount(db(), 21, "curRicarico")};
+            for (qint64 item : {30, 31, 32})
+                amounts << fixture::itemAmount(db(), item, "curRicaricoPercentuale")
+                        << fixture::itemAmount(db(), item, "curPrezzoValutaBase");
+            return amounts;
+        };
+        const QStringList before = stored();
+        test::WriteBlocker other(*m_database);
+        QVERIFY(other.isHolding());
+        bool stripShown = false;
+        bool closeRefused = false;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            auto *strip = dialog->findChild<WriteProgressStrip *>();
+            stripShown = strip && strip->isVisible();
+            dialog->reject();
+            closeRefused = dialog->isVisible();
+            if (strip)
+                strip->cancelButton()->click();
+            other.release();
+        });
+        save(*dialog);
+        QVERIFY(stripShown);
+        QVERIFY(closeRefused);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_services.messages->shown.last().text, uiText({"SCRITTURE IN CORSO", "Annullata"}));
+        QCOMPARE(stored(), before);
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strDescrizione\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 20"))
+                     .toString(),
+                 QStringLiteral("Utensili"));
     }
 
     // The level's own row and everything handed down below it are one unit: when the database

@@ -2,10 +2,14 @@
 #include "supplier/frmVariazioneCosti.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "support/WriteBlocker.h"
+#include "ui/WriteProgressStrip.h"
+#include "core/LanguageStrings.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace brenzola;
 using brenzola::test::ScriptedServices;
@@ -149,6 +153,36 @@ private Q_SLOTS:
         // The item's price follows its new cost (20% VAT, no markup or discount).
         QCOMPARE(fixture::itemAmount(db(), 30, "curPrezzoValutaBase"),
                  node == QLatin1String("Utensili") ? QStringLiteral("132") : QStringLiteral("114,6"));
+    }
+
+    // The change runs on its worker: the window shows its progress and an "Annulla" that
+    // rolls everything back, and it does not close meanwhile.
+    void annullaRollsTheChangeBack()
+    {
+        auto window = open(QStringLiteral("Attrezzi"));
+        const QStringList before = costs();
+        test::WriteBlocker other(*m_database);
+        QVERIFY(other.isHolding());
+        bool stripShown = false;
+        bool closeRefused = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto *strip = window->findChild<WriteProgressStrip *>();
+            stripShown = strip && strip->isVisible();
+            window->reject();
+            closeRefused = window->isVisible() && !window->findChild<QPushButton *>(QStringLiteral("cmdChiudi"))->isEnabled();
+            if (strip)
+                strip->cancelButton()->click();
+            other.release();
+        });
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        apply(*window, QStringLiteral("+10%"));
+        QVERIFY(stripShown);
+        QVERIFY(closeRefused);
+        QCOMPARE(costs(), before);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        QCOMPARE(m_services.messages->shown.last().text, uiText({"SCRITTURE IN CORSO", "Annullata"}));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->findChild<QPushButton *>(QStringLiteral("cmdChiudi"))->isEnabled());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "pricing/PropertyDialogFixture.h"
 #include "support/ScriptedServices.h"
 #include "support/TestDatabase.h"
+#include "support/WriteBlocker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -231,11 +233,15 @@ private Q_SLOTS:
         bool barWasShown = false;
         auto *bar = window->findChild<QProgressBar *>(QStringLiteral("pbrImporta"));
         QVERIFY(!bar->isVisible());
-        // Pressed as soon as the event loop turns again, which is while the import runs.
+        // Another user holds the list meanwhile, so the import is still waiting to write when
+        // Annulla is pressed, however fast the machine; he lets go right after.
+        test::WriteBlocker other(*m_database);
+        QVERIFY(other.isHolding());
         QTimer::singleShot(0, window.get(), [&] {
             annullaWasEnabled = window->isImporting() && button(*window, "cmdAnnulla")->isEnabled();
             barWasShown = bar->isVisible();
             QTest::mouseClick(button(*window, "cmdAnnulla"), Qt::LeftButton);
+            other.release();
         });
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         button(*window, "cmdImporta")->click();
