@@ -1,5 +1,7 @@
 #include "supplier/ListExport.h"
 
+#include "pricelist/Subtree.h"
+
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "core/Schema.h"
@@ -129,8 +131,10 @@ using ItemValues = QVariantList;
 
 // The list's levels and items, ready for the loader, which then builds the tree the pane
 // shows; only each item goes by its code rather than its description, as on a price list
-// on paper.
-Status readTree(QSqlDatabase db, qint64 listId, listloader::ListRows &rows, QHash<qint64, ItemValues> &values)
+// on paper. For a level only the items below it are read: the levels of the whole list
+// still give each heading its path.
+Status readTree(QSqlDatabase db, qint64 listId, std::optional<qint64> levelId, listloader::ListRows &rows,
+                QHash<qint64, ItemValues> &values)
 {
     auto levels = sql::query(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
                                      .arg(q("IDLivello"), q("IDLivelloSuperiore"), q("strDescrizione"), q("tblLivelli"),
@@ -144,10 +148,24 @@ Status readTree(QSqlDatabase db, qint64 listId, listloader::ListRows &rows, QHas
     QStringList names{QStringLiteral("v.") + q("IDVoceListino"), QStringLiteral("v.") + q("IDLivello")};
     for (const ExportedColumn &column : exportedColumns)
         names.append(QStringLiteral("v.") + q(column.source));
-    auto items = sql::query(db, QStringLiteral("SELECT %1 FROM %2 v JOIN %3 l ON l.%4 = v.%4 WHERE l.%5 = ?")
-                                    .arg(names.join(QStringLiteral(", ")), q("tblVociListini"), q("tblLivelli"),
-                                         q("IDLivello"), q("IDListino")),
-                            {listId});
+    SubtreeSql below;
+    if (levelId) {
+        const Result<std::optional<SubtreeStart>> start = locateSubtree(db, NodeKind::Level, *levelId);
+        if (!start)
+            return start.status();
+        if (!start->has_value())
+            return {};   // gone: the caller finds no such level and says so
+        below = subtreeLevelsSql(**start);
+    }
+    auto items = levelId
+        ? sql::query(db, below.with + QStringLiteral("SELECT %1 FROM %2 v JOIN %3 s ON s.%4 = v.%4")
+                                          .arg(names.join(QStringLiteral(", ")), q("tblVociListini"),
+                                               subtreeLevelsTable(), q("IDLivello")),
+                     below.values)
+        : sql::query(db, QStringLiteral("SELECT %1 FROM %2 v JOIN %3 l ON l.%4 = v.%4 WHERE l.%5 = ?")
+                             .arg(names.join(QStringLiteral(", ")), q("tblVociListini"), q("tblLivelli"),
+                                  q("IDLivello"), q("IDListino")),
+                         {listId});
     if (!items)
         return items.status();
     constexpr int first = 2;
@@ -439,7 +457,7 @@ Result<int> exportList(QSqlDatabase db, const Options &options)
 
     listloader::ListRows rows;
     QHash<qint64, ItemValues> values;
-    if (Status s = readTree(db, options.listId, rows, values); !s)
+    if (Status s = readTree(db, options.listId, options.levelId, rows, values); !s)
         return refused(s.error());
     const PriceListTree tree =
         listloader::treeOf(options.listId, listloader::arrangeList(options.listId, list.title, std::move(rows)));
