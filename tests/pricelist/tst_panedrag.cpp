@@ -1,5 +1,5 @@
-// Dragging nodes in the tree pane with the mouse, through the window system's own drag: this
-// program runs on a real X display (Xvfb), since the offscreen platform has no drag at all.
+// Dragging nodes in the tree pane with the mouse, through the window system's own drag. The
+// offscreen platform has no drag at all: the X11 run on a throw-away Xvfb display covers it.
 #include "core/CurrentUser.h"
 #include "pricelist/PriceListModel.h"
 #include "pricelist/frmStrutturaListini.h"
@@ -98,6 +98,8 @@ private Q_SLOTS:
 
     void aDragWithShiftMovesTheNodeWhereItIsDropped()
     {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform has no drag and drop (the X11 run covers it)");
         QFETCH(Qt::KeyboardModifiers, keys);
         QFETCH(QString, parentAfter);
         QWidget *viewport = tree()->viewport();
