@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace brenzola::sql {
 
@@ -76,6 +77,50 @@ sqlite3 *nativeSqlite(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &values, int columns,
+                    const std::function<void(std::span<const std::optional<qint64>> row)> &each)
+{
+    std::vector<std::optional<qint64>> row(std::size_t(std::max(columns, 0)));
+    if (sqlite3 *handle = nativeSqlite(db)) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+            return Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+        for (int n = 0; n < int(values.size()); ++n) {
+            const QVariant &value = values.at(n);
+            if (value.isNull())
+                sqlite3_bind_null(statement, n + 1);
+            else if (value.typeId() == QMetaType::QString)
+                sqlite3_bind_text(statement, n + 1, value.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(statement, n + 1, value.toLongLong());
+        }
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                row[std::size_t(c)] = sqlite3_column_type(statement, c) == SQLITE_NULL
+                    ? std::nullopt
+                    : std::optional<qint64>(sqlite3_column_int64(statement, c));
+            }
+            each(row);
+        }
+        const Status status = stepped == SQLITE_DONE ? Status() : Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+        sqlite3_finalize(statement);
+        return status;
+    }
+    auto read = query(db, sql, values);
+    if (!read)
+        return read.status();
+    for (QSqlQuery &q = read.value(); q.next();) {
+        for (int c = 0; c < columns; ++c) {
+            const QVariant value = q.value(c);
+            row[std::size_t(c)] = value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+        }
+        each(row);
+    }
+    return {};
 }
 
 namespace {

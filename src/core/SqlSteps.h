@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -44,6 +46,12 @@ Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, q
 // straight through it with one prepared statement, without the cost Qt adds to every bound
 // value, which on a large list is most of the time such a write takes.
 sqlite3 *nativeSqlite(const QSqlDatabase &db);
+
+// Runs a query whose columns are all whole numbers (or NULL) and hands each row to `each`, one
+// value per column, nothing for NULL. On SQLite it reads straight through the connection's
+// handle: for a million rows Qt's cost per value is most of the read.
+Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &values, int columns,
+                    const std::function<void(std::span<const std::optional<qint64>> row)> &each);
 
 // Inserts rows of whole numbers into `columns` of `table`: `values` holds the rows one after
 // the other, a value per column. `table` may be a temporary table of the connection.

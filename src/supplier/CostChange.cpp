@@ -39,13 +39,6 @@ Result<SubtreeStart> startOf(QSqlDatabase db, RepricingStart start)
     return **located;
 }
 
-std::optional<Money> moneyColumn(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return Money::fromUnits(value.toLongLong());
-}
-
 // The new cost: the change is a percentage of the cost, applied the way every percentage of
 // an amount is (double precision, then to the nearest ten-thousandth), added exactly, and the
 // sum stored to the cent as a supplier invoices it.
@@ -69,32 +62,30 @@ struct NewValues {
 Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money percent, Money rate)
 {
     const SubtreeSql levels = subtreeLevelsSql(start);
-    auto stored = sql::query(db, levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v "
-                                                              "JOIN %7 s ON s.%8 = v.%8")
-                                                   .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"),
-                                                        q("curRicaricoPercentuale"), q("curScontoPercentuale"),
-                                                        q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
-                             levels.values);
-    if (!stored)
-        return stored.status();
-
     // The item keeps its own percentages, as its dialog keeps them when the cost is typed
     // anew; a missing one reads as 0 there too.
-    const auto storedPercent = [](const QVariant &value) { return moneyColumn(value).value_or(Money()); };
+    const auto money = [](const std::optional<qint64> &units) {
+        return units ? std::optional<Money>(Money::fromUnits(*units)) : std::nullopt;
+    };
     NewValues result;
-    for (QSqlQuery &item = stored.value(); item.next();) {
-        ++result.reached;
-        const qint64 id = item.value(0).toLongLong();
-        const std::optional<Money> cost = moneyColumn(item.value(1));
-        const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
-        if (!newCost)
-            continue;
-        const std::optional<RepricedItem> repriced =
-            RepriceItem(newCost, moneyColumn(item.value(2)), storedPercent(item.value(3)), storedPercent(item.value(4)), rate);
-        if (!repriced)
-            continue;
-        result.rows.push_back({id, *repriced});
-    }
+    const Status read = sql::readIntegers(
+        db,
+        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v JOIN %7 s ON s.%8 = v.%8")
+                          .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"), q("curRicaricoPercentuale"),
+                               q("curScontoPercentuale"), q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
+        levels.values, 5, [&](std::span<const std::optional<qint64>> item) {
+            ++result.reached;
+            const std::optional<Money> cost = money(item[1]);
+            const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
+            if (!newCost)
+                return;
+            const std::optional<RepricedItem> repriced = RepriceItem(newCost, money(item[2]), money(item[3]).value_or(Money()),
+                                                                     money(item[4]).value_or(Money()), rate);
+            if (repriced)
+                result.rows.push_back({item[0].value_or(0), *repriced});
+        });
+    if (!read)
+        return read;
     return result;
 }
 
