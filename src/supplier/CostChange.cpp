@@ -70,7 +70,7 @@ Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money pe
     NewValues result;
     const Status read = sql::readIntegers(
         db,
-        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v JOIN %7 s ON s.%8 = v.%8")
+        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v WHERE v.%8 IN (SELECT %8 FROM %7)")
                           .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"), q("curRicaricoPercentuale"),
                                q("curScontoPercentuale"), q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
         levels.values, 5, [&](std::span<const std::optional<qint64>> item) {
