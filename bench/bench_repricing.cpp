@@ -25,9 +25,13 @@ namespace {
 constexpr int depth = 5;
 constexpr qint64 listId = 1;
 
+// BRENZOLA_BENCH_LEVELS sets another size: 20000 levels give a wholesaler's million items.
 int levelCount()
 {
-    return bench::smoke() ? 20 : 2000;
+    if (bench::smoke())
+        return 20;
+    const int asked = qEnvironmentVariableIntValue("BRENZOLA_BENCH_LEVELS");
+    return asked > 0 ? asked : 2000;
 }
 
 int itemsPerLevel()
@@ -49,7 +53,7 @@ bool fill(QSqlDatabase db)
 
 QSqlDatabase prepare(const QString &engine)
 {
-    return bench::prepare(engine, QStringLiteral("brz_bench_repricing"), fill);
+    return bench::prepare(engine, QStringLiteral("brz_bench_repricing_%1").arg(levelCount()), fill);
 }
 
 // Every item of the list reached and written: checked once per engine after the first run,
