@@ -8,7 +8,6 @@
 #include "core/Settings.h"
 #include "pricelist/NodeCommands.h"
 #include "pricelist/PriceListModel.h"
-#include "pricelist/UndoStore.h"
 #include "pricelist/frmApriListini.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
