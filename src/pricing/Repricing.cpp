@@ -76,13 +76,6 @@ struct StoredItem {
     std::optional<Money> vat;
 };
 
-std::optional<Money> moneyColumn(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return Money::fromUnits(value.toLongLong());
-}
-
 struct Below {
     std::vector<qint64> levels;
     std::vector<StoredItem> items;
@@ -118,16 +111,21 @@ Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
     }
     levelRows.value().finish();
 
-    auto itemRows = sql::query(db, levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v JOIN %5 s ON s.%6 = v.%6")
-                                                     .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"),
-                                                          schema::quoted("curAliquotaIVA"),
-                                                          schema::quoted("tblVociListini"), subtreeLevelsTable(),
-                                                          schema::quoted("IDLivello")),
-                               levels.values);
-    if (!itemRows)
-        return itemRows.status();
-    for (QSqlQuery &item = itemRows.value(); item.next();)
-        found.items.push_back({item.value(0).toLongLong(), moneyColumn(item.value(1)), moneyColumn(item.value(2))});
+    // One pass over the items, straight through SQLite's handle where there is one: on a
+    // wholesaler's list the read is a good part of the whole hand-down.
+    const auto money = [](const std::optional<qint64> &units) {
+        return units ? std::optional<Money>(Money::fromUnits(*units)) : std::nullopt;
+    };
+    const Status read = sql::readIntegers(
+        db,
+        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v WHERE v.%6 IN (SELECT %6 FROM %5)")
+                          .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"), schema::quoted("curAliquotaIVA"),
+                               schema::quoted("tblVociListini"), subtreeLevelsTable(), schema::quoted("IDLivello")),
+        levels.values, 3, [&](std::span<const std::optional<qint64>> item) {
+            found.items.push_back({item[0].value_or(0), money(item[1]), money(item[2])});
+        });
+    if (!read)
+        return read;
     return std::optional<Below>(std::move(found));
 }
 
