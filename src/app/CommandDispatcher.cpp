@@ -88,27 +88,17 @@ void CommandDispatcher::setWriting(bool writing)
 {
     if (writing == m_writing)
         return;
+    // The commands that change state are those that wait and are enabled apart from the write.
+    m_writing = false;
     QList<QString> changed;
     for (const CommandInfo &command : commandTable) {
         const QString key = QString::fromUtf8(command.key.data(), qsizetype(command.key.size()));
-        if (isEnabled(key) && waitsForWrites(key))
+        if (waitsForWrites(key) && isEnabled(key))
             changed.append(key);
     }
-    if (!writing) {
-        changed.clear();
-        m_writing = false;
-        for (const CommandInfo &command : commandTable) {
-            const QString key = QString::fromUtf8(command.key.data(), qsizetype(command.key.size()));
-            if (isEnabled(key) && waitsForWrites(key))
-                changed.append(key);
-        }
-        for (const QString &key : std::as_const(changed))
-            emit enabledChanged(key, true);
-        return;
-    }
-    m_writing = true;
+    m_writing = writing;
     for (const QString &key : std::as_const(changed))
-        emit enabledChanged(key, false);
+        emit enabledChanged(key, !writing);
 }
 
 Permission CommandDispatcher::missingPermission(const QString &key) const

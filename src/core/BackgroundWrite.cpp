@@ -173,6 +173,13 @@ bool BackgroundWrite::start(const QSqlDatabase &source, Job job)
     return true;
 }
 
+Status BackgroundWrite::runAndWait(const QSqlDatabase &source, const ControlledJob &job)
+{
+    return runAndWait(source, Job([job](QSqlDatabase &own, const Progress &progress, const std::atomic_bool &cancelled) {
+        return job(own, WriteControl(progress, &cancelled));
+    }));
+}
+
 Status BackgroundWrite::runAndWait(const QSqlDatabase &source, Job job)
 {
     if (m_running)

@@ -16,6 +16,8 @@ class QThread;
 
 namespace brenzola {
 
+struct WriteControl;
+
 // Runs one long write (a paste of a large sub-tree, an import, a cost change, a hand-down of
 // markup or discount, a delete or an undo) on a worker thread, through a connection of its own
 // cloned from the caller's, so that no event is ever handled inside the write's open
@@ -63,6 +65,10 @@ public:
     // is cancelled and waited for, finished() is not emitted, and the call still returns what
     // the job returned.
     Status runAndWait(const QSqlDatabase &source, Job job);
+    // The same for a job written against WriteControl, as the stores that write at length take
+    // their progress and cancel.
+    using ControlledJob = std::function<Status(QSqlDatabase &own, const WriteControl &control)>;
+    Status runAndWait(const QSqlDatabase &source, const ControlledJob &job);
 
     bool isRunning() const { return m_running; }
     bool isCancelling() const { return m_running && m_cancelled.load(); }

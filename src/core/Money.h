@@ -115,6 +115,12 @@ Money readMoney(const QString &text);
 double readNumber(const QString &text);
 // The same readings, but telling "unreadable" apart from a real 0.
 std::optional<Money> parseMoney(const QString &text);
+
+// A stored amount as the database holds it, in ten-thousandths; nothing for NULL.
+inline std::optional<Money> storedMoney(const std::optional<qint64> &units)
+{
+    return units ? std::optional<Money>(Money::fromUnits(*units)) : std::nullopt;
+}
 std::optional<double> parseNumber(const QString &text);
 
 // "120", "15,6", "0,0725": decimal comma, no grouping, no trailing zeros.

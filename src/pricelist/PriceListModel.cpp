@@ -455,11 +455,19 @@ Result<QModelIndex> PriceListModel::createLevel(const QModelIndex &under)
     const auto node = nodeOf(under);
     if (!node || node->kind == NodeKind::Item)
         return QModelIndex();
-    const Result<qint64> created =
-        pricelists::insertNewLevel(m_db, nodeAt(under)->listId, node->kind == NodeKind::List ? 0 : node->id);
-    if (!created)
-        return created.status();
-    return addNode(under, NodeKind::Level, created.value(), newLevelName());
+    const QPersistentModelIndex parent(under);
+    const qint64 listId = nodeAt(under)->listId;
+    const qint64 upper = node->kind == NodeKind::List ? 0 : node->id;
+    qint64 created = 0;
+    const Status written = runWrite([&](QSqlDatabase &db, const WriteControl &) {
+        const Result<qint64> inserted = pricelists::insertNewLevel(db, listId, upper);
+        if (inserted)
+            created = inserted.value();
+        return inserted.status();
+    });
+    if (!written)
+        return written;
+    return addNode(parent, NodeKind::Level, created, newLevelName());
 }
 
 Result<bool> PriceListModel::rename(const QModelIndex &node, const QString &text)
@@ -505,27 +513,28 @@ Status PriceListModel::remove(const QModelIndex &node)
     if (m_writing)
         return busy();
     const QString key = keyOf(node);
-    // The records below the node as they are stored now, each after those below it.
-    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(m_db, start->kind, start->id);
-    if (!below)
-        return below.status();
-    undostore::Subtree records;
-    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
-        switch (record.kind) {
-        case NodeKind::List:
-            records.listId = record.id;
-            break;
-        case NodeKind::Level:
-            records.levelIds.append(record.id);
-            break;
-        case NodeKind::Item:
-            records.itemIds.append(record.id);
-            break;
+    const Status deleted = runWrite([&](QSqlDatabase &db, const WriteControl &control) -> Status {
+        // The records below the node as they are stored now, each after those below it.
+        const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, start->kind, start->id);
+        if (!below)
+            return below.status();
+        undostore::Subtree records;
+        for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
+            switch (record.kind) {
+            case NodeKind::List:
+                records.listId = record.id;
+                break;
+            case NodeKind::Level:
+                records.levelIds.append(record.id);
+                break;
+            case NodeKind::Item:
+                records.itemIds.append(record.id);
+                break;
+            }
         }
-    }
-    if (const Status deleted =
-            runWrite([&](QSqlDatabase &db, const WriteControl &control) { return undostore::deleteSubtree(db, records, control); });
-        !deleted)
+        return undostore::deleteSubtree(db, records, control);
+    });
+    if (!deleted)
         return deleted;
     removeNode(index(key));
     m_clipboardKey.clear();
@@ -596,14 +605,14 @@ Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
         targetText = copiedNode.data().toString();
     }
 
-    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(m_db, copied->kind, copied->id);
-    if (!below)
-        return below.status();
-    QList<pastestore::CopiedNode> nodes;
-    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
-        nodes.append({record.kind, record.id});
     pastestore::Pasted pasted;
-    const Status done = runWrite([&](QSqlDatabase &db, const WriteControl &control) {
+    const Status done = runWrite([&](QSqlDatabase &db, const WriteControl &control) -> Status {
+        const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, copied->kind, copied->id);
+        if (!below)
+            return below.status();
+        QList<pastestore::CopiedNode> nodes;
+        for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
+            nodes.append({record.kind, record.id});
         Result<pastestore::Pasted> written = pastestore::paste(db, nodes, target, control);
         if (written)
             pasted = written.value();

@@ -72,10 +72,10 @@ public:
 
     // ---- edits -------------------------------------------------------------------------------
 
-    // The long writes (paste, delete, undo) go through the runner, which may run them on a
+    // The writes of the tree (a new level, paste, delete, undo) go through the runner, which may run them on a
     // worker thread with a connection of its own and wait for them; without one they run on
     // the model's connection. While one runs, every other edit is refused.
-    using Write = std::function<Status(QSqlDatabase &db, const WriteControl &control)>;
+    using Write = BackgroundWrite::ControlledJob;
     using WriteRunner = std::function<Status(const Write &write)>;
     void setWriteRunner(WriteRunner runner) { m_runner = std::move(runner); }
     bool isWriting() const { return m_writing; }

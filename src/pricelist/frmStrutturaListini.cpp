@@ -323,14 +323,11 @@ bool frmStrutturaListini::showError(const Status &status)
 
 // The write runs on the worker with a connection of its own while the window goes on; the
 // main window keeps the commands that write disabled meanwhile.
-Status frmStrutturaListini::runWrite(const std::function<Status(QSqlDatabase &db, const WriteControl &control)> &write)
+Status frmStrutturaListini::runWrite(const BackgroundWrite::ControlledJob &write)
 {
     m_writing = true;
     emit writingChanged(true);
-    const Status done = m_write->runAndWait(
-        database(), [&write](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
-            return write(own, WriteControl{progress, &cancelled});
-        });
+    const Status done = m_write->runAndWait(database(), write);
     m_writing = false;
     emit writingChanged(false);
     return done;
@@ -382,19 +379,11 @@ void frmStrutturaListini::AddFolder()
         AddElement();
         return;
     }
+    // The new level is written on the worker like every other write of the tree; a second
+    // request arriving meanwhile is ignored.
     m_addingLevel = true;
-    {
-        const BusyPointer busy;
-        const QPersistentModelIndex under(selected);
-        QCoreApplication::processEvents();
-        // What was selected may have gone while other work ran (a list closed meanwhile).
-        if (under.isValid()) {
-            const Result<QModelIndex> created = m_model->createLevel(under);
-            showError(created.status());
-        }
-    }
+    showError(m_model->createLevel(selected).status());
     m_addingLevel = false;
-    QCoreApplication::processEvents();
     ShowMenu();
 }
 

@@ -64,7 +64,7 @@ public:
 
     // True while a new level is being created: a second request meanwhile is ignored.
     bool isAddingLevel() const { return m_addingLevel; }
-    // True while a long write of the tree (paste, delete, undo) runs on its worker: the pane
+    // True while a write of the tree (a new level, paste, delete, undo) runs on its worker: the pane
     // shows its progress with "Annulla", and the commands that write wait for it to end.
     bool isWriting() const { return m_writing; }
     BackgroundWrite *backgroundWrite() const { return m_write; }
@@ -168,7 +168,7 @@ private:
     void onDoubleClick(const QModelIndex &index);
     void startDrag();
     void setDropHighlight(const QString &key);
-    Status runWrite(const std::function<Status(QSqlDatabase &db, const WriteControl &control)> &write);
+    Status runWrite(const BackgroundWrite::ControlledJob &write);
 
     QTreeView *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;

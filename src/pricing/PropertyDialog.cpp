@@ -382,7 +382,7 @@ Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup,
     const QString markupPercent = percentageOrZero(markup);
     const QString discountPercent = percentageOrZero(discount);
     const Status status = m_write->runAndWait(
-        m_db, [&](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
+        m_db, BackgroundWrite::ControlledJob([&](QSqlDatabase &own, const WriteControl &control) {
             Transaction transaction(own);
             if (!transaction.isActive())
                 return Status::failure(transaction.error());
@@ -390,14 +390,12 @@ Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup,
             // either, and the user is not kept waiting for a repricing that is rolled back.
             if (Status s = saveOwnRow(own); !s)
                 return s;
-            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rate,
-                                           WriteControl(progress, &cancelled));
-                !s)
+            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rate, control); !s)
                 return s;
-            if (cancelled.load())
+            if (control.stopped())
                 return BackgroundWrite::cancelledStatus();
             return transaction.commit();
-        });
+        }));
     if (m_progress)
         m_progress(0, 0);
     return status;

@@ -113,16 +113,13 @@ Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
 
     // One pass over the items, straight through SQLite's handle where there is one: on a
     // wholesaler's list the read is a good part of the whole hand-down.
-    const auto money = [](const std::optional<qint64> &units) {
-        return units ? std::optional<Money>(Money::fromUnits(*units)) : std::nullopt;
-    };
     const Status read = sql::readIntegers(
         db,
         levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v WHERE v.%6 IN (SELECT %6 FROM %5)")
                           .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"), schema::quoted("curAliquotaIVA"),
                                schema::quoted("tblVociListini"), subtreeLevelsTable(), schema::quoted("IDLivello")),
         levels.values, 3, [&](std::span<const std::optional<qint64>> item) {
-            found.items.push_back({item[0].value_or(0), money(item[1]), money(item[2])});
+            found.items.push_back({item[0].value_or(0), storedMoney(item[1]), storedMoney(item[2])});
         });
     if (!read)
         return read;

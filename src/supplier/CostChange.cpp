@@ -64,9 +64,6 @@ Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money pe
     const SubtreeSql levels = subtreeLevelsSql(start);
     // The item keeps its own percentages, as its dialog keeps them when the cost is typed
     // anew; a missing one reads as 0 there too.
-    const auto money = [](const std::optional<qint64> &units) {
-        return units ? std::optional<Money>(Money::fromUnits(*units)) : std::nullopt;
-    };
     NewValues result;
     const Status read = sql::readIntegers(
         db,
@@ -75,12 +72,12 @@ Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money pe
                                q("curScontoPercentuale"), q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
         levels.values, 5, [&](std::span<const std::optional<qint64>> item) {
             ++result.reached;
-            const std::optional<Money> cost = money(item[1]);
+            const std::optional<Money> cost = storedMoney(item[1]);
             const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
             if (!newCost)
                 return;
-            const std::optional<RepricedItem> repriced = RepriceItem(newCost, money(item[2]), money(item[3]).value_or(Money()),
-                                                                     money(item[4]).value_or(Money()), rate);
+            const std::optional<RepricedItem> repriced = RepriceItem(
+                newCost, storedMoney(item[2]), storedMoney(item[3]).value_or(Money()), storedMoney(item[4]).value_or(Money()), rate);
             if (repriced)
                 result.rows.push_back({item[0].value_or(0), *repriced});
         });

@@ -128,9 +128,8 @@ void frmVariazioneCosti::applyChange()
     const RepricingStart start = *m_start;
     const Money change = *percent;
     const Status changed = m_write->runAndWait(
-        m_db, [start, change](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
-            return ChangeCosts(own, start, change, WriteControl(progress, &cancelled));
-        });
+        m_db, BackgroundWrite::ControlledJob(
+                  [start, change](QSqlDatabase &own, const WriteControl &control) { return ChangeCosts(own, start, change, control); }));
     if (m_progress)
         m_progress(0, 0);
     m_cmdApplica->setEnabled(true);

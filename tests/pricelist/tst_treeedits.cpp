@@ -170,12 +170,7 @@ class TestTreeEdits : public QObject {
                                         : plain(QStringLiteral("DROP TRIGGER \"trgRifiuta\""));
     }
 
-    int childCount(const QModelIndex &node)
-    {
-        while (m_pane->model()->canFetchMore(node))
-            m_pane->model()->fetchMore(node);
-        return m_pane->model()->rowCount(node);
-    }
+    int childCount(const QModelIndex &node) { return fixture::childCount(m_pane->model(), node); }
 
     void select(const QString &key)
     {

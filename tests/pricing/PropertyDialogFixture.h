@@ -152,13 +152,19 @@ inline std::unique_ptr<brenzola::frmStrutturaListini> paneShowing(QSqlDatabase d
     return pane;
 }
 
+// The children of a node, read first when they were not yet.
+inline int childCount(QAbstractItemModel *model, const QModelIndex &node)
+{
+    while (model->canFetchMore(node))
+        model->fetchMore(node);
+    return model->rowCount(node);
+}
+
 // The first node of that text, depth first, every level read on the way.
 inline QModelIndex node(brenzola::frmStrutturaListini &pane, const QString &text, const QModelIndex &below = {})
 {
     brenzola::PriceListModel *model = pane.model();
-    if (model->canFetchMore(below))
-        model->fetchMore(below);
-    for (int row = 0; row < model->rowCount(below); ++row) {
+    for (int row = 0; row < childCount(model, below); ++row) {
         const QModelIndex child = model->index(row, 0, below);
         if (child.data().toString() == text)
             return child;
