@@ -1,5 +1,7 @@
 #include "supplier/frmImportaListino.h"
 
+#include "core/BackgroundWrite.h"
+
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "core/Settings.h"
@@ -11,9 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSqlError>
-#include <QThread>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -103,7 +103,7 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
       m_lblDecimali(new QLabel), m_lblConteggi(new QLabel),
       m_grdAnteprima(new QTableWidget), m_pbrImporta(new QProgressBar),
       m_cmdImporta(new QPushButton(QStringLiteral("Importa"))),
-      m_cmdAnnulla(new QPushButton(QStringLiteral("Annulla"))),
+      m_cmdAnnulla(new QPushButton(QStringLiteral("Annulla"))), m_write(new BackgroundWrite(this)),
       m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
 {
     setObjectName(QStringLiteral("frmImportaListino"));
@@ -187,7 +187,11 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     connect(m_cmdSfoglia, &QPushButton::clicked, this, &frmImportaListino::chooseFile);
     connect(m_cmdAnteprima, &QPushButton::clicked, this, &frmImportaListino::preview);
     connect(m_cmdImporta, &QPushButton::clicked, this, &frmImportaListino::import);
-    connect(m_cmdAnnulla, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(m_cmdAnnulla, &QPushButton::clicked, m_write, &BackgroundWrite::cancel);
+    connect(m_write, &BackgroundWrite::progressed, this, [this](int done, int total) {
+        m_pbrImporta->setMaximum(std::max(total, 1));
+        m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
+    });
     connect(m_cmdChiudi, &QPushButton::clicked, this, &frmImportaListino::reject);
     // A preview stands only for the mapping it was made with.
     for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA, m_cboDecimale})
@@ -391,47 +395,24 @@ void frmImportaListino::import()
         return;
 
     m_importing = true;
-    m_cancelled = false;
     m_pbrImporta->setValue(0);
     m_pbrImporta->setVisible(true);
     refreshButtons();
     // The import writes through a connection of its own on a worker thread, so the window
     // keeps answering (its bar, "Annulla") while no event ever runs inside the open
-    // transaction; this thread only waits for the worker, turning its event loop.
-    const QString workerName = QStringLiteral("brenzola-import-%1").arg(quintptr(this));
-    const QString mainName = m_db.connectionName();
+    // transaction.
     const supplier::Table &table = *m_table;
     const supplier::Mapping chosen = mapping();
     const supplier::Plan &previewed = *m_plan;
     const qint64 levelId = m_levelId;
-    Result<supplier::Plan> applied = Status::failure(QString());
-    QEventLoop waiting;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        {
-            QSqlDatabase own = QSqlDatabase::cloneDatabase(mainName, workerName);
-            if (!own.open()) {
-                applied = Status::failure(own.lastError().text());
-            } else {
-                applied = supplier::apply(
-                    own, levelId, table, chosen, &previewed,
-                    [this](int done, int total) {
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, done, total] {
-                                m_pbrImporta->setMaximum(std::max(total, 1));
-                                m_pbrImporta->setValue(std::clamp(done, 0, std::max(total, 1)));
-                            },
-                            Qt::QueuedConnection);
-                    },
-                    &m_cancelled);
-            }
-        }
-        QSqlDatabase::removeDatabase(workerName);
-    }));
-    connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    worker->start();
-    waiting.exec();
-    worker->wait();
+    std::optional<Result<supplier::Plan>> outcome;
+    const Status written = m_write->runAndWait(
+        m_db, [&](QSqlDatabase &own, const BackgroundWrite::Progress &progress, const std::atomic_bool &cancelled) {
+            outcome = supplier::apply(own, levelId, table, chosen, &previewed, progress, &cancelled);
+            return outcome->status();
+        });
+    // A write that could not start (no second connection) has no plan to show.
+    const Result<supplier::Plan> applied = outcome ? std::move(*outcome) : Result<supplier::Plan>(written);
     m_importing = false;
     m_pbrImporta->setVisible(false);
 

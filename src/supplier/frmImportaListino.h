@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
-#include <atomic>
 #include <optional>
 
 class QCheckBox;
@@ -19,6 +18,7 @@ class QTableWidget;
 
 namespace brenzola {
 
+class BackgroundWrite;
 class PriceListModel;
 
 // Brings a supplier's price list into the level selected in the pane: the file, then which of
@@ -60,7 +60,6 @@ private:
     QString m_path;
     std::optional<supplier::Table> m_table;
     std::optional<supplier::Plan> m_plan;
-    std::atomic_bool m_cancelled = false;
     bool m_importing = false;
 
     QLabel *m_lblLivello;
@@ -83,6 +82,7 @@ private:
     QProgressBar *m_pbrImporta;
     QPushButton *m_cmdImporta;
     QPushButton *m_cmdAnnulla;
+    BackgroundWrite *m_write;
     QPushButton *m_cmdChiudi;
 };
 
