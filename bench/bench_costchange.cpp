@@ -48,7 +48,9 @@ bool fill(QSqlDatabase db)
 
 QSqlDatabase prepare(const QString &engine)
 {
-    return bench::prepare(engine, QStringLiteral("brz_bench_costchange"), fill);
+    // A million items take a while to write: the filled SQLite file is kept between runs.
+    return bench::prepare(engine, QStringLiteral("brz_bench_costchange"), fill, bench::Analyze::ServerOnly,
+                          QString::number(itemCount()));
 }
 
 // Every item of the list reached and repriced: checked once per engine after the runs, so
@@ -73,7 +75,8 @@ void BM_ChangeCosts(benchmark::State &state, const QString &engine)
     bool up = true;
     for (auto _ : state) {
         const Status status = ChangeCosts(db, {RepricingStart::Kind::List, listId},
-                                          Money::fromInteger(up ? 10 : -10));
+                                          Money::fromInteger(up ? 10 : -10))
+                                  .status();
         if (!status) {
             state.SkipWithError(qPrintable(status.error()));
             return;

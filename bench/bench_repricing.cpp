@@ -53,7 +53,9 @@ bool fill(QSqlDatabase db)
 
 QSqlDatabase prepare(const QString &engine)
 {
-    return bench::prepare(engine, QStringLiteral("brz_bench_repricing_%1").arg(levelCount()), fill);
+    // A million items take a while to write: the filled SQLite file is kept between runs.
+    return bench::prepare(engine, QStringLiteral("brz_bench_repricing_%1").arg(levelCount()), fill,
+                          bench::Analyze::ServerOnly, QString::number(itemCount()));
 }
 
 // Every item of the list reached and written: checked once per engine after the first run,
@@ -124,8 +126,10 @@ void BM_BulkUpdate(benchmark::State &state, const QString &engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A wholesaler's million items are held to a tighter ratio than a shop's hundred thousand.
+    const double goal = itemCount() >= 1000000 ? 2 : 3;
     const std::string scale = std::to_string(itemCount()) + " items in " + std::to_string(levelCount()) + " levels";
     return bench::runRatios(argc, argv, {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
-                                          "UpdateSubLevels / bulk UPDATE", 3}},
+                                          "UpdateSubLevels / bulk UPDATE", goal}},
                             scale);
 }

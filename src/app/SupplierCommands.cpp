@@ -163,13 +163,9 @@ int changeCosts(const Request &request)
     const RepricingStart start = request.levelId ? RepricingStart{RepricingStart::Kind::Level, *request.levelId}
                                                  : RepricingStart{RepricingStart::Kind::List, *request.exportListId};
     return onDatabase(QStringLiteral("brenzola-costs"), [&](QSqlDatabase db, const Preferences &) {
-        const Result<int> reached = countItemsBelow(db, start);
+        const Result<int> reached = ChangeCosts(db, start, *percent);
         if (!reached) {
             err << reached.error() << '\n';
-            return 1;
-        }
-        if (const Status changed = ChangeCosts(db, start, *percent); !changed) {
-            err << changed.error() << '\n';
             return 1;
         }
         out << QStringLiteral("Costi variati per %1 voci.").arg(reached.value()) << '\n';

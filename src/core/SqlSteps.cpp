@@ -79,6 +79,21 @@ sqlite3 *nativeSqlite(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+void bindNatively(sqlite3_stmt *statement, const QVariantList &values)
+{
+    for (int n = 0; n < int(values.size()); ++n) {
+        const QVariant &value = values.at(n);
+        if (value.isNull()) {
+            sqlite3_bind_null(statement, n + 1);
+        } else if (value.typeId() == QMetaType::QString) {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(statement, n + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(statement, n + 1, value.toLongLong());
+        }
+    }
+}
+
 Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &values, int columns,
                     const std::function<void(std::span<const std::optional<qint64>> row)> &each)
 {
@@ -88,15 +103,7 @@ Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &va
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
             return Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
-        for (int n = 0; n < int(values.size()); ++n) {
-            const QVariant &value = values.at(n);
-            if (value.isNull())
-                sqlite3_bind_null(statement, n + 1);
-            else if (value.typeId() == QMetaType::QString)
-                sqlite3_bind_text(statement, n + 1, value.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_int64(statement, n + 1, value.toLongLong());
-        }
+        bindNatively(statement, values);
         int stepped = SQLITE_ROW;
         while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Small steps of the multi-row writes (paste, delete, undo), run inside their caller's
 // transaction.
@@ -46,6 +47,9 @@ Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, q
 // straight through it with one prepared statement, without the cost Qt adds to every bound
 // value, which on a large list is most of the time such a write takes.
 sqlite3 *nativeSqlite(const QSqlDatabase &db);
+
+// Binds values to a statement prepared on such a handle, in order: NULL, text or whole number.
+void bindNatively(sqlite3_stmt *statement, const QVariantList &values);
 
 // Runs a query whose columns are all whole numbers (or NULL) and hands each row to `each`, one
 // value per column, nothing for NULL. On SQLite it reads straight through the connection's

@@ -10,7 +10,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brenzola {
@@ -270,7 +272,183 @@ private:
     std::vector<ColumnDef> m_columns;
 };
 
+// The repricing an UPDATE runs on this thread, for the SQL function that gives the UPDATE
+// each new value. SQLite calls the function on the thread that steps the statement, so no
+// other thread ever sees it.
+struct RowRepricing {
+    const Repricer *reprice = nullptr;
+    std::vector<RepricedColumn> columns; // those of the statement, in its order
+    std::vector<std::optional<qint64>> stored;
+    std::vector<std::optional<qint64>> scratch;
+    RepricedValues values;
+    bool known = false;
+    qsizetype handled = 0;
+    const std::function<bool(qsizetype)> *step = nullptr;
+    bool stopped = false;
+};
+
+thread_local RowRepricing *running = nullptr;
+
+constexpr char repricedValueFunction[] = "brenzola_valore_riprezzato";
+
+// brenzola_valore_riprezzato(column, stored value, read columns…): the new value of one of
+// the statement's columns. The statement names its columns in order, so the first one starts
+// an item: the repricer runs once per item, when its stored values differ from the last.
+void repricedValue(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    RowRepricing *r = running;
+    const int index = count >= 2 ? sqlite3_value_int(arguments[0]) : -1;
+    if (!r || index < 0 || index >= int(r->columns.size())) {
+        sqlite3_result_error(context, "repricing function called outside a repricing", -1);
+        return;
+    }
+    if (index == 0) {
+        ++r->handled;
+        if (r->handled % rowsPerBatch == 0 && *r->step && !(*r->step)(r->handled)) {
+            r->stopped = true;
+            sqlite3_result_error(context, "stopped", -1);
+            return;
+        }
+    }
+    r->scratch.resize(std::size_t(count - 2));
+    for (int n = 2; n < count; ++n) {
+        r->scratch[std::size_t(n - 2)] = sqlite3_value_type(arguments[n]) == SQLITE_NULL
+            ? std::nullopt
+            : std::optional<qint64>(sqlite3_value_int64(arguments[n]));
+    }
+    if (!r->known || r->scratch != r->stored) {
+        try {
+            r->values = (*r->reprice)(r->scratch);
+        } catch (...) {
+            // Nothing may unwind through SQLite's frames.
+            sqlite3_result_error(context, "repricing failed", -1);
+            return;
+        }
+        std::swap(r->stored, r->scratch);
+        r->known = true;
+    }
+    const RepricedColumn column = r->columns[std::size_t(index)];
+    if (r->values.columns.testFlag(column))
+        sqlite3_result_int64(context, amountOf(r->values.item, column));
+    else
+        sqlite3_result_value(context, arguments[1]);
+}
+
+// The selection repriced inside one UPDATE through SQLite's own handle; nothing when the
+// function cannot be made or the statement not prepared, so that the caller can go the long
+// way round.
+std::optional<Status> repriceInOneUpdate(sqlite3 *handle, RepricedColumns written, const ItemSelection &items, std::span<const std::string_view> reads,
+                                         const Repricer &reprice, const std::function<bool(qsizetype)> &step)
+{
+    // Made once per connection and left there: SQLite will not replace a function while the
+    // connection has a statement open, and this one does nothing outside a repricing.
+    // DIRECTONLY keeps triggers and views of the database file from calling it.
+    sqlite3_create_function_v2(handle, repricedValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                               repricedValue, nullptr, nullptr, nullptr);
+    std::vector<ColumnDef> columns;
+    for (const ColumnDef &column : allColumns) {
+        if (written.testFlag(column.flag))
+            columns.push_back(column);
+    }
+    QStringList readColumns;
+    for (std::string_view read : reads)
+        readColumns.append(QStringLiteral("v.") + q(read));
+    const QString readList = readColumns.isEmpty() ? QString() : QStringLiteral(", ") + readColumns.join(QStringLiteral(", "));
+    QStringList sets;
+    RowRepricing repricing;
+    for (std::size_t n = 0; n < columns.size(); ++n) {
+        sets.append(QStringLiteral("%1 = %2(%3, v.%1%4)")
+                        .arg(q(columns[n].name), QLatin1String(repricedValueFunction), QString::number(n), readList));
+        repricing.columns.push_back(columns[n].flag);
+    }
+    const QByteArray sql = (items.with + QStringLiteral(" UPDATE %1 AS v SET %2 WHERE %3")
+                                             .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), items.condition))
+                               .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    sql::bindNatively(statement, items.values);
+    repricing.reprice = &reprice;
+    repricing.step = &step;
+    RowRepricing *const outer = std::exchange(running, &repricing);
+    const int stepped = sqlite3_step(statement);
+    running = outer;
+    Status status;
+    if (repricing.stopped)
+        status = Status::failure(stoppedText());
+    else if (stepped != SQLITE_DONE)
+        status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+    sqlite3_finalize(statement);
+    if (status && step && !step(repricing.handled))
+        status = Status::failure(stoppedText());
+    return status;
+}
+
+// Any engine: the selected items read, repriced here, and written in batches, those that
+// take the same columns together.
+Status repriceByReading(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
+                        std::span<const std::string_view> reads, const Repricer &reprice,
+                        const std::function<bool(qsizetype)> &step)
+{
+    QStringList readColumns{QStringLiteral("v.") + q("IDVoceListino")};
+    for (std::string_view read : reads)
+        readColumns.append(QStringLiteral("v.") + q(read));
+    std::map<int, std::vector<RepricedRow>> byColumns;
+    qsizetype unchanged = 0;
+    const Status read = sql::readIntegers(
+        db,
+        items.with + QStringLiteral(" SELECT %1 FROM %2 v WHERE %3")
+                         .arg(readColumns.join(QStringLiteral(", ")), q("tblVociListini"), items.condition),
+        items.values, int(readColumns.size()), [&](std::span<const std::optional<qint64>> row) {
+            const RepricedValues values = reprice(row.subspan(1));
+            const RepricedColumns written = values.columns & columns;
+            if (!written)
+                ++unchanged;
+            else
+                byColumns[written.toInt()].push_back({row[0].value_or(0), values.item});
+        });
+    if (!read)
+        return read;
+    qsizetype handled = unchanged;
+    if (step && !step(handled))
+        return Status::failure(stoppedText());
+    for (const auto &[written, rows] : byColumns) {
+        Writer writer(db, RepricedColumns::fromInt(written), rows, {});
+        if (Status s = writer.write([&](qsizetype count) { return !step || step(handled + count); }); !s)
+            return s;
+        handled += qsizetype(rows.size());
+    }
+    return {};
+}
+
 } // namespace
+
+Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
+                            std::span<const std::string_view> reads, const Repricer &reprice,
+                            const std::function<bool(qsizetype handled)> &step)
+{
+    if (columns.testAnyFlags(RepricedColumn::Descrizione | RepricedColumn::UnitaDiMisura))
+        return Status::failure(QStringLiteral("Le descrizioni non si ricalcolano."));
+    if (!columns)
+        return {};
+    if (sqlite3 *handle = sql::nativeSqlite(db)) {
+        if (std::optional<Status> done = repriceInOneUpdate(handle, columns, items, reads, reprice, step))
+            return *done;
+    }
+    return repriceByReading(std::move(db), columns, items, reads, reprice, step);
+}
+
+Result<qsizetype> countSelectedItems(QSqlDatabase db, const ItemSelection &items)
+{
+    auto counted = sql::query(db, items.with + QStringLiteral(" SELECT COUNT(*) FROM %1 v WHERE %2")
+                                                   .arg(q("tblVociListini"), items.condition),
+                              items.values);
+    if (!counted)
+        return counted.status();
+    return counted.value().next() ? qsizetype(counted.value().value(0).toLongLong()) : qsizetype(0);
+}
 
 Status writeRepricedRows(QSqlDatabase db, RepricedColumns columns, std::span<const RepricedRow> rows,
                          std::span<const ItemTexts> texts, const std::function<bool(qsizetype written)> &step)

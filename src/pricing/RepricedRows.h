@@ -6,9 +6,12 @@
 #include <QFlags>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace brenzola {
 
@@ -51,6 +54,40 @@ struct ItemTexts {
 Status writeRepricedRows(QSqlDatabase db, RepricedColumns columns, std::span<const RepricedRow> rows,
                          std::span<const ItemTexts> texts = {},
                          const std::function<bool(qsizetype written)> &step = {});
+
+// The items a repricing reaches, named in SQL: a condition on the item table (called v) and a
+// WITH clause it may need (or nothing), their values bound in that order.
+struct ItemSelection {
+    QString with;
+    QString condition;
+    QVariantList values;
+};
+
+// What one stored item becomes: the columns to write and their new values. An item given no
+// columns stays as it is.
+struct RepricedValues {
+    RepricedColumns columns;
+    RepricedItem item;
+};
+
+// The new values of one item from the columns read for it, in the order they were named (an
+// absent value for NULL). Called for every item selected; the same stored values always give
+// the same result.
+using Repricer = std::function<RepricedValues(std::span<const std::optional<qint64>> stored)>;
+
+// Writes the new values of every selected item, computed from its stored columns `reads`,
+// inside the caller's transaction. `columns` holds every amount a repricer may write; texts
+// cannot be written so. On SQLite the whole selection is one UPDATE whose new values the
+// repricer computes row by row; elsewhere the items are read, repriced and written in
+// batches as writeRepricedRows writes them. step(items handled so far) is called every few
+// thousand items and at the end; when it gives false the write stops and fails with
+// stoppedText().
+Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
+                            std::span<const std::string_view> reads, const Repricer &reprice,
+                            const std::function<bool(qsizetype handled)> &step = {});
+
+// How many items the selection names.
+Result<qsizetype> countSelectedItems(QSqlDatabase db, const ItemSelection &items);
 
 QString stoppedText();
 

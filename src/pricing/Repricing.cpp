@@ -70,23 +70,17 @@ Status failed(const QSqlQuery &query)
     return Status::failure(query.lastError().text());
 }
 
-struct StoredItem {
-    qint64 id;
-    std::optional<Money> cost;
-    std::optional<Money> vat;
-};
-
-struct Below {
-    std::vector<qint64> levels;
-    std::vector<StoredItem> items;
-};
-
-// The levels below the start and the items of those levels and of the start level itself,
+// The levels below the start, and the items of those levels and of the start level itself,
 // whatever the depth or the order of the names. A level whose chain of upper levels never
 // reaches the start (a missing parent, a loop) is not below it. Nothing when the start
 // itself no longer exists: then nothing is below it, not even items that still name a
 // deleted level. A level the tree leaves out is still a start: the levels hanging from it
 // take its percentages.
+struct Below {
+    std::vector<qint64> levels;
+    ItemSelection items;
+};
+
 Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
 {
     const bool fromList = start.kind == RepricingStart::Kind::List;
@@ -110,19 +104,9 @@ Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
             found.levels.push_back(level);
     }
     levelRows.value().finish();
-
-    // One pass over the items, straight through SQLite's handle where there is one: on a
-    // wholesaler's list the read is a good part of the whole hand-down.
-    const Status read = sql::readIntegers(
-        db,
-        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3 FROM %4 v WHERE v.%6 IN (SELECT %6 FROM %5)")
-                          .arg(schema::quoted("IDVoceListino"), schema::quoted("curCosto"), schema::quoted("curAliquotaIVA"),
-                               schema::quoted("tblVociListini"), subtreeLevelsTable(), schema::quoted("IDLivello")),
-        levels.values, 3, [&](std::span<const std::optional<qint64>> item) {
-            found.items.push_back({item[0].value_or(0), storedMoney(item[1]), storedMoney(item[2])});
-        });
-    if (!read)
-        return read;
+    found.items = {levels.with,
+                   QStringLiteral("v.%1 IN (SELECT %1 FROM %2)").arg(schema::quoted("IDLivello"), subtreeLevelsTable()),
+                   levels.values};
     return std::optional<Below>(std::move(found));
 }
 
@@ -177,9 +161,13 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     if (!reached->has_value())
         return {};
     const std::vector<qint64> &levels = (*reached)->levels;
-    const std::vector<StoredItem> &items = (*reached)->items;
+    const ItemSelection &items = (*reached)->items;
+    // Counting a wholesaler's items takes a noticeable while: only for someone who watches.
+    const Result<qsizetype> itemCount = control.progress ? countSelectedItems(db, items) : Result<qsizetype>(0);
+    if (!itemCount)
+        return itemCount.status();
 
-    const qsizetype total = qsizetype(levels.size() + items.size());
+    const qsizetype total = qsizetype(levels.size()) + *itemCount;
     qsizetype done = 0;
     report(done, total);
 
@@ -191,43 +179,34 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
         return s;
     done += qsizetype(levels.size());
     report(done, total);
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
 
     // The texts are read once for the whole walk; RepriceItem would read them per item.
     const double markupNumber = readNumber(markupText);
     const double discountNumber = readNumber(discountText);
-    const std::optional<Money> markupPercent = tryRound4(markupNumber);
-    const std::optional<Money> discountPercent = tryRound4(discountNumber);
-    std::vector<RepricedRow> repriced;
-    std::vector<qint64> keptAmounts;
-    repriced.reserve(items.size());
-    for (const StoredItem &stored : items) {
-        std::optional<RepricedItem> item;
-        if (markupPercent && discountPercent)
-            item = repriceWithNumbers(stored.cost, stored.vat, markupNumber, discountNumber, rate);
-        if (item)
-            repriced.push_back({stored.id, *item});
-        else
-            keptAmounts.push_back(stored.id);
-    }
-
+    const bool percentagesFit = tryRound4(markupNumber) && tryRound4(discountNumber);
     // An item that cannot be repriced keeps its amounts and prices but still takes the new
     // percentages, as the texts read into Money.
-    if (Status s = writeSamePair(db, "tblVociListini", "IDVoceListino", "curRicaricoPercentuale",
-                                 "curScontoPercentuale", keptAmounts, markup, discount);
-        !s)
-        return s;
-    done += qsizetype(keptAmounts.size());
-    report(done, total);
-
-    if (control.stopped())
-        return BackgroundWrite::cancelledStatus();
+    RepricedItem percentagesOnly;
+    percentagesOnly.curRicaricoPercentuale = markup;
+    percentagesOnly.curScontoPercentuale = discount;
+    const RepricedColumns percentages = RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale;
+    const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+        std::optional<RepricedItem> item;
+        if (percentagesFit)
+            item = repriceWithNumbers(storedMoney(stored[0]), storedMoney(stored[1]), markupNumber, discountNumber, rate);
+        if (item)
+            return {percentages | repricedAmounts, *item};
+        return {percentages, percentagesOnly};
+    };
+    static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
     const qsizetype before = done;
     const Status written =
-        writeRepricedRows(db, RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts,
-                          repriced, {}, [&](qsizetype count) {
-                              report(before + count, total);
-                              return !control.stopped();
-                          });
+        repriceSelectedItems(db, percentages | repricedAmounts, items, reads, reprice, [&](qsizetype handled) {
+            report(before + handled, total);
+            return !control.stopped();
+        });
     return !written && control.stopped() ? BackgroundWrite::cancelledStatus() : written;
 }
 

@@ -1,7 +1,6 @@
 #include "supplier/CostChange.h"
 
 #include "core/Schema.h"
-#include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
@@ -51,39 +50,12 @@ std::optional<Money> changedCost(Money cost, Money percent)
     }
 }
 
-// The new values of every item reached that can take them, and how many items were reached.
-// The query is gone before anything is written: on PostgreSQL a statement still open when a
-// write fails could no longer be released.
-struct NewValues {
-    std::vector<RepricedRow> rows;
-    qsizetype reached = 0;
-};
-
-Result<NewValues> newValues(QSqlDatabase db, const SubtreeStart &start, Money percent, Money rate)
+// The items below the start: those of the levels of its sub-tree.
+ItemSelection itemsOf(const SubtreeStart &start)
 {
     const SubtreeSql levels = subtreeLevelsSql(start);
-    // The item keeps its own percentages, as its dialog keeps them when the cost is typed
-    // anew; a missing one reads as 0 there too.
-    NewValues result;
-    const Status read = sql::readIntegers(
-        db,
-        levels.with + QStringLiteral("SELECT v.%1, v.%2, v.%3, v.%4, v.%5 FROM %6 v WHERE v.%8 IN (SELECT %8 FROM %7)")
-                          .arg(q("IDVoceListino"), q("curCosto"), q("curAliquotaIVA"), q("curRicaricoPercentuale"),
-                               q("curScontoPercentuale"), q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
-        levels.values, 5, [&](std::span<const std::optional<qint64>> item) {
-            ++result.reached;
-            const std::optional<Money> cost = storedMoney(item[1]);
-            const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
-            if (!newCost)
-                return;
-            const std::optional<RepricedItem> repriced = RepriceItem(
-                newCost, storedMoney(item[2]), storedMoney(item[3]).value_or(Money()), storedMoney(item[4]).value_or(Money()), rate);
-            if (repriced)
-                result.rows.push_back({item[0].value_or(0), *repriced});
-        });
-    if (!read)
-        return read;
-    return result;
+    return {levels.with, QStringLiteral("v.%1 IN (SELECT %1 FROM %2)").arg(q("IDLivello"), subtreeLevelsTable()),
+            levels.values};
 }
 
 } // namespace
@@ -93,16 +65,13 @@ Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start)
     const Result<SubtreeStart> from = startOf(db, start);
     if (!from)
         return from.status();
-    const SubtreeSql levels = subtreeLevelsSql(*from);
-    auto counted = sql::query(db, levels.with + QStringLiteral("SELECT COUNT(*) FROM %1 v JOIN %2 s ON s.%3 = v.%3")
-                                                    .arg(q("tblVociListini"), subtreeLevelsTable(), q("IDLivello")),
-                              levels.values);
+    const Result<qsizetype> counted = countSelectedItems(db, itemsOf(*from));
     if (!counted)
         return counted.status();
-    return counted.value().next() ? counted.value().value(0).toInt() : 0;
+    return int(*counted);
 }
 
-Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const WriteControl &control)
+Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const WriteControl &control)
 {
     // At -100 % every cost would be 0, below it negative: no price list means that.
     if (percent <= Money::fromInteger(-100)) {
@@ -117,35 +86,49 @@ Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const W
     const Result<SubtreeStart> from = startOf(db, start);
     if (!from)
         return from.status();
-    if (percent.isZero())
-        return {};
+    if (percent.isZero()) {
+        const Result<qsizetype> counted = countSelectedItems(db, itemsOf(*from));
+        return counted ? Result<int>(int(*counted)) : Result<int>(counted.status());
+    }
 
     const Money rate = rates::listSecondCurrencyRate(db, from->listId, rates::repricingDefault);
-    const Result<NewValues> values = newValues(db, *from, percent, rate);
-    if (!values)
-        return values.status();
+    const ItemSelection items = itemsOf(*from);
+    // Counting a wholesaler's items takes a noticeable while: only for someone who watches.
+    const Result<qsizetype> total = control.progress ? countSelectedItems(db, items) : Result<qsizetype>(0);
+    if (!total)
+        return total.status();
+    control.report(0, int(*total));
 
-    const qsizetype total = values->reached;
-    qsizetype done = 0;
-    const auto report = [&]() { control.report(int(done), int(total)); };
-    report();
-
-    // Items left as they were count as done at once.
-    done = total - qsizetype(values->rows.size());
-    if (done > 0)
-        report();
-    const qsizetype kept = done;
-    if (Status s = writeRepricedRows(db, RepricedColumn::Costo | repricedAmounts, values->rows, {},
-                                     [&](qsizetype written) {
-                                         done = kept + written;
-                                         report();
-                                         return !control.stopped();
-                                     });
+    // The item keeps its own percentages, as its dialog keeps them when the cost is typed
+    // anew; a missing one reads as 0 there too.
+    const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+        const std::optional<Money> cost = storedMoney(stored[0]);
+        const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
+        if (!newCost)
+            return {};
+        const std::optional<RepricedItem> repriced =
+            RepriceItem(newCost, storedMoney(stored[1]), storedMoney(stored[2]).value_or(Money()),
+                        storedMoney(stored[3]).value_or(Money()), rate);
+        if (!repriced)
+            return {};
+        return {RepricedColumn::Costo | repricedAmounts, *repriced};
+    };
+    static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
+                                                 "curScontoPercentuale"};
+    qsizetype reached = 0;
+    if (Status s = repriceSelectedItems(db, RepricedColumn::Costo | repricedAmounts, items, reads, reprice,
+                                        [&](qsizetype handled) {
+                                            reached = handled;
+                                            control.report(int(handled), int(*total));
+                                            return !control.stopped();
+                                        });
         !s)
         return control.stopped() ? BackgroundWrite::cancelledStatus() : s;
     if (control.stopped())
         return BackgroundWrite::cancelledStatus();
-    return transaction.commit();
+    if (Status committed = transaction.commit(); !committed)
+        return committed;
+    return int(reached);
 }
 
 std::optional<Money> parsePercent(const QString &text)

@@ -25,8 +25,9 @@ Result<int> countItemsBelow(QSqlDatabase db, RepricingStart start);
 // item whose cost, VAT or new prices cannot be stored (missing, out of range) is left
 // entirely as it was. All of it in one transaction, in batches; progress(done, total) is
 // called between batches.
-// A cancel seen through `control` between batches rolls everything back.
-Status ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const WriteControl &control = {});
+// A cancel seen through `control` between batches rolls everything back. The answer is the
+// number of items reached, changed or left as they were.
+Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, const WriteControl &control = {});
 
 // A percentage as people type it: "+4,5 %", "-3", "4.5%", "−10". Either decimal separator,
 // an optional sign and "%", blanks around; no grouping. Nothing for anything else.

@@ -129,7 +129,7 @@ void frmVariazioneCosti::applyChange()
     const Money change = *percent;
     const Status changed = m_write->runAndWait(
         m_db, BackgroundWrite::ControlledJob(
-                  [start, change](QSqlDatabase &own, const WriteControl &control) { return ChangeCosts(own, start, change, control); }));
+                  [start, change](QSqlDatabase &own, const WriteControl &control) { return ChangeCosts(own, start, change, control).status(); }));
     if (m_progress)
         m_progress(0, 0);
     m_cmdApplica->setEnabled(true);

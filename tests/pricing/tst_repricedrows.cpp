@@ -204,6 +204,117 @@ private Q_SLOTS:
         QVERIFY(!status.ok());
         QCOMPARE(itemRow(db(), 100), untouched);
     }
+
+    // A repricer driven by the stored cost: 0 leaves the item alone, 9 gives it the two
+    // percentages only, anything else every amount. The items of another level are not
+    // selected and stay as they were, and a cost read as NULL reaches the repricer as nothing.
+    void eachSelectedItemTakesWhatItsRepricerGives()
+    {
+        QVERIFY(addItems(db(), 5));
+        QVERIFY(run(db(), QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
+                                         "\"IDListino\", \"strDescrizione\") VALUES (20, 0, 1, 'B')")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"IDLivello\" = 20 WHERE \"IDVoceListino\" = 104")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"curCosto\" = 0 WHERE \"IDVoceListino\" = 101")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblVociListini\" SET \"curCosto\" = 9 WHERE \"IDVoceListino\" = 102")));
+
+        const RepricedColumns percentages = RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale;
+        QList<QList<std::optional<qint64>>> seen;
+        const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+            seen.append(QList<std::optional<qint64>>(stored.begin(), stored.end()));
+            const qint64 cost = stored[0].value_or(-1);
+            if (cost == 0)
+                return {};
+            RepricedItem item = repriced(cost * 100).item;
+            if (cost == 9)
+                return {percentages, item};
+            return {percentages | repricedAmounts, item};
+        };
+        static constexpr std::string_view reads[] = {"curCosto", "strCodice"};
+        const ItemSelection level{{}, QStringLiteral("v.\"IDLivello\" = ?"), {10}};
+        QList<qsizetype> steps;
+        Transaction transaction(db());
+        const Status status = repriceSelectedItems(db(), percentages | repricedAmounts, level, reads, reprice,
+                                                   [&](qsizetype handled) {
+                                                       steps.append(handled);
+                                                       return true;
+                                                   });
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        QVERIFY(transaction.commit().ok());
+
+        QCOMPARE(steps.last(), 4);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().size(), 2);
+        QVERIFY(!seen.first().at(1).has_value());
+        // Cost 1 → the values of "item" 100: 1000 + 100 + n.
+        QCOMPARE(itemRow(db(), 100), (QStringList{"1", "2", "1102", "1103", "1104", "1105", "1106", "1107", "vecchia", "PZ"}));
+        QCOMPARE(itemRow(db(), 101), (QStringList{"0", "2", "3", "4", "5", "6", "7", "8", "vecchia", "PZ"}));
+        QCOMPARE(itemRow(db(), 102), (QStringList{"9", "2", "1902", "4", "1904", "6", "7", "8", "vecchia", "PZ"}));
+        QCOMPARE(itemRow(db(), 103).at(6), QStringLiteral("1106"));
+        QCOMPARE(itemRow(db(), 104), untouched);
+
+        const Result<qsizetype> counted = countSelectedItems(db(), level);
+        QVERIFY2(counted.ok(), qPrintable(counted.error()));
+        QCOMPARE(*counted, 4);
+
+        // The function SQLite computes the values with means nothing outside a repricing.
+        if (db().driverName() == QLatin1String("QSQLITE")) {
+            QSqlQuery stray(db());
+            QVERIFY(!stray.exec(QStringLiteral("SELECT brenzola_valore_riprezzato(0, 1, 2)")));
+        }
+    }
+
+    // Texts are not computed, and a repricing that names them writes nothing.
+    void textsAreNotRepriced()
+    {
+        QVERIFY(addItems(db(), 1));
+        const Status status = repriceSelectedItems(
+            db(), RepricedColumn::Costo | RepricedColumn::Descrizione, {{}, QStringLiteral("1 = 1"), {}}, {},
+            [](std::span<const std::optional<qint64>>) { return RepricedValues{RepricedColumn::Costo, repriced(0).item}; });
+        QVERIFY(!status.ok());
+        QCOMPARE(itemRow(db(), firstItem), untouched);
+    }
+
+    // Thousands of items: the caller hears the count grow to the total and can stop the
+    // write between two steps; the stop is a failure whose rollback keeps every item.
+    void aRepricingOfManyItemsReportsAndStops()
+    {
+        constexpr int itemCount = 6000;
+        QVERIFY(addItems(db(), itemCount));
+        const Repricer reprice = [](std::span<const std::optional<qint64>> stored) {
+            return RepricedValues{RepricedColumn::Costo, repriced(stored[0].value_or(0) + 1).item};
+        };
+        static constexpr std::string_view reads[] = {"IDVoceListino"};
+        const ItemSelection all{QStringLiteral("WITH s(x) AS (SELECT CAST(? AS INTEGER))"), QStringLiteral("v.\"IDLivello\" IN (SELECT x FROM s)"),
+                                {10}};
+        {
+            Transaction transaction(db());
+            int calls = 0;
+            const Status stopped = repriceSelectedItems(db(), RepricedColumn::Costo, all, reads, reprice, [&](qsizetype) {
+                ++calls;
+                return false;
+            });
+            QCOMPARE(stopped.error(), stoppedText());
+            QCOMPARE(calls, 1);
+        }
+        QCOMPARE(itemRow(db(), firstItem + itemCount - 1), untouched);
+
+        QList<qsizetype> steps;
+        Transaction transaction(db());
+        const Status done = repriceSelectedItems(db(), RepricedColumn::Costo, all, reads, reprice, [&](qsizetype handled) {
+            steps.append(handled);
+            return true;
+        });
+        QVERIFY2(done.ok(), qPrintable(done.error()));
+        QVERIFY(transaction.commit().ok());
+        QVERIFY(steps.size() >= 2);
+        QVERIFY(std::is_sorted(steps.cbegin(), steps.cend()));
+        QCOMPARE(steps.last(), itemCount);
+        QSqlQuery count(db());
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" "
+                                          "WHERE \"curCosto\" = 1001 + \"IDVoceListino\" AND \"curAliquotaIVA\" = 2")));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), itemCount);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRepricedRows)

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QStringList, newCosts);
         const QHash<int, QList<Money>> before = allItems(db());
 
-        const Status status = ChangeCosts(db(), {RepricingStart::Kind::Level, 10}, readMoney(percent));
+        const Status status = ChangeCosts(db(), {RepricingStart::Kind::Level, 10}, readMoney(percent)).status();
         QVERIFY2(status.ok(), qPrintable(status.error()));
 
         const Money lira = money("1936,27");
@@ -179,7 +179,7 @@ private Q_SLOTS:
     // 10 % = 16,302 → 146,718; / 1936,27 = 0,0758.
     void oneItemByHand()
     {
-        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5"));
+        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5")).status();
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(itemRow(db(), 100), (QList<Money>{money("104,5"), money("20"), money("30"), money("37,62"), money("10"),
                                                    money("16,302"), money("146,718"), money("0,0758")}));
@@ -240,7 +240,9 @@ private Q_SLOTS:
             QVERIFY2(below.error().contains(QStringLiteral("non si trova")), qPrintable(below.error()));
         }
 
-        QVERIFY(ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("10")).ok());
+        const Result<int> reached = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("10"));
+        QVERIFY2(reached.ok(), qPrintable(reached.error()));
+        QCOMPARE(*reached, counted.value());
         QSqlQuery left(db());
         QVERIFY(left.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"IDVoceListino\" IN "
                                          "(300, 310, 500, 530, 450) AND \"curCosto\" = 1000000")));
@@ -263,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QString, percent);
         QFETCH(bool, refused);
         const QHash<int, QList<Money>> before = allItems(db());
-        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, readMoney(percent));
+        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, readMoney(percent)).status();
         QCOMPARE(status.ok(), !refused);
         if (refused)
             QVERIFY2(status.error().contains(QStringLiteral("100%")), qPrintable(status.error()));
@@ -285,14 +287,14 @@ private Q_SLOTS:
         QVERIFY(refuse);
         const QHash<int, QList<Money>> before = allItems(db());
 
-        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5"));
+        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5")).status();
         QVERIFY(!status.ok());
         QVERIFY2(status.error().contains(QStringLiteral("rifiutato")), qPrintable(status.error()));
         QCOMPARE(allItems(db()), before);
 
         QVERIFY(run(db(), m_t->isPostgres() ? QStringLiteral("DROP TRIGGER \"trgRifiuta\" ON \"tblVociListini\"")
                                             : QStringLiteral("DROP TRIGGER \"trgRifiuta\"")));
-        const Status again = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5"));
+        const Status again = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5")).status();
         QVERIFY2(again.ok(), qPrintable(again.error()));
         QCOMPARE(itemRow(db(), 102).first(), money("0,38"));
     }
@@ -314,9 +316,10 @@ private Q_SLOTS:
                      {itemCount - 1}));
 
         QList<QPair<int, int>> calls;
-        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 3}, money("-10"),
-                                          [&](int done, int total) { calls.append({done, total}); });
-        QVERIFY2(status.ok(), qPrintable(status.error()));
+        const Result<int> reached = ChangeCosts(db(), {RepricingStart::Kind::List, 3}, money("-10"),
+                                                [&](int done, int total) { calls.append({done, total}); });
+        QVERIFY2(reached.ok(), qPrintable(reached.error()));
+        QCOMPARE(*reached, itemCount);
 
         QCOMPARE(calls.first(), qMakePair(0, itemCount));
         QCOMPARE(calls.last(), qMakePair(itemCount, itemCount));
