@@ -91,8 +91,8 @@ struct LevelNode {
 
 class PriceListWriter {
 public:
-    PriceListWriter(QSqlDatabase &db, const ReportTemplate &reportTemplate, Page &page)
-        : m_db(db), m_template(reportTemplate), m_page(page)
+    PriceListWriter(QSqlDatabase &db, const ReportTemplate &reportTemplate, Page &page, bool listBookmarks)
+        : m_db(db), m_template(reportTemplate), m_page(page), m_listBookmarks(listBookmarks)
     {
     }
 
@@ -207,7 +207,9 @@ private:
         const QString logo =
             m_page.image(value(m_list, "oleLogo").toByteArray(), QStringLiteral("logo/%1").arg(listId), logoBox);
 
-        QString titles = QStringLiteral("<h1>%1</h1>").arg(html(textOf(m_list, "strTitolo")));
+        const QString title = textOf(m_list, "strTitolo");
+        QString titles = QStringLiteral("<h1>%1%2</h1>")
+                             .arg(m_listBookmarks ? m_page.bookmark(title, 0) : QString(), html(title));
         const QString heading = textOf(m_list, "strIntestazione").trimmed();
         if (!heading.isEmpty())
             titles += QStringLiteral("<p class=\"subtitle\">%1</p>").arg(html(heading));
@@ -267,10 +269,10 @@ private:
             if (Status s = writeItems(node, indent, depth); !s)
                 return s;
         } else {
-            m_page.append(QStringLiteral("<%1 style=\"margin-left: %2px;\">%3</%1>")
+            m_page.append(QStringLiteral("<%1 style=\"margin-left: %2px;\">%3%4</%1>")
                               .arg(depth == 0 ? QStringLiteral("h2") : QStringLiteral("h3"))
                               .arg(indent)
-                              .arg(html(node.name)));
+                              .arg(m_page.bookmark(node.name, bookmarkDepth(depth)), html(node.name)));
         }
         for (int child : node.children) {
             if (Status s = writeLevel(child, depth + 1); !s)
@@ -278,6 +280,8 @@ private:
         }
         return {};
     }
+
+    int bookmarkDepth(int depth) const { return m_listBookmarks ? depth + 1 : depth; }
 
     QString label(const PrintedColumn &column) const
     {
@@ -292,11 +296,11 @@ private:
     {
         QString table =
             QStringLiteral("<table class=\"items\" width=\"100%\" cellspacing=\"0\" style=\"margin-left: %1px;\">"
-                           "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4</th></tr><tr>")
+                           "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4%5</th></tr><tr>")
                 .arg(indent)
                 .arg(m_visible.size())
                 .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
-                .arg(html(node.name));
+                .arg(m_page.bookmark(node.name, bookmarkDepth(depth)), html(node.name));
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
             const PrintedColumn *column = m_visible.at(i);
             QString heading = sized(headingPoints, html(label(*column)));
@@ -587,6 +591,7 @@ private:
     QSqlDatabase &m_db;
     const ReportTemplate &m_template;
     Page &m_page;
+    bool m_listBookmarks = false;
     QSqlRecord m_list;
     QList<QSqlRecord> m_items;
     QList<int> m_printedItems;     // indices into m_items of the rows the tree prints
@@ -676,13 +681,18 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
         titles.append(textOf(list, "strTitolo").trimmed());
     auto report =
         std::make_unique<ReportDocument>(documentTitle, titles.join(QStringLiteral(", ")), reportTemplate.pageLayout);
+    const Result<QString> firm = companyName(db);
+    if (!firm)
+        return firm.status();
+    report->setAuthor(*firm);
     Page page(*report);
     const Result<QString> head = letterhead(db, reportTemplate);
     if (!head)
         return head.status();
     const QString company = head.value();
 
-    PriceListWriter writer(db, reportTemplate, page);
+    // One list's levels are the outline's top; several lists each head their own.
+    PriceListWriter writer(db, reportTemplate, page, lists.size() > 1);
     int printed = 0;
     int written = 0;
     for (const QSqlRecord &list : std::as_const(lists)) {

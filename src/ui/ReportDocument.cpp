@@ -8,7 +8,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -18,6 +21,8 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <limits>
 
 namespace brenzola::report {
@@ -118,6 +123,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
     const QSizeF body(area.width() / scaleX, (area.height() - strip) / scaleY);
     paginate(body);
     const int pages = m_document->pageCount();
+    placeBookmarks(body.height(), device.pageLayout().paintRectPoints().top());
 
     const QPageRanges ranges = device.pageRanges();
     const QFont font(reportFont(7.5), &device);
@@ -157,6 +163,51 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
     if (!painter.end())
         return Result<int>::failure(QStringLiteral("Impossibile completare le pagine della stampa."));
     return pages;
+}
+
+namespace {
+
+const QString bookmarkPrefix = QStringLiteral("brenzola-bookmark-");
+
+} // namespace
+
+QString ReportDocument::bookmark(const QString &title, int depth)
+{
+    m_bookmarks.append({title.simplified(), depth});
+    return QStringLiteral("<a name=\"%1%2\"></a>").arg(bookmarkPrefix).arg(m_bookmarks.size() - 1);
+}
+
+// Where each bookmark's heading stands once the pages are laid out: the page, and how far
+// down it in points, the margin included, as a PDF reader measures it.
+void ReportDocument::placeBookmarks(double pageHeight, double topMarginPoints)
+{
+    m_placed.clear();
+    if (m_bookmarks.isEmpty() || pageHeight <= 0)
+        return;
+    QList<std::optional<OutlineEntry>> found(m_bookmarks.size());
+    const QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    constexpr double pointsPerUnit = 72.0 / unitsPerInch;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            for (const QString &name : fragment.fragment().charFormat().anchorNames()) {
+                if (!name.startsWith(bookmarkPrefix))
+                    continue;
+                bool ok = false;
+                const qsizetype index = name.mid(bookmarkPrefix.size()).toLongLong(&ok);
+                if (!ok || index < 0 || index >= m_bookmarks.size() || found.at(index))
+                    continue;
+                const double top = layout->blockBoundingRect(block).top();
+                const int page = int(top / pageHeight);
+                found[index] = OutlineEntry{m_bookmarks.at(index).title, page + 1,
+                                            topMarginPoints + (top - page * pageHeight) * pointsPerUnit,
+                                            m_bookmarks.at(index).depth};
+            }
+        }
+    }
+    for (const std::optional<OutlineEntry> &entry : std::as_const(found)) {
+        if (entry)
+            m_placed.append(*entry);
+    }
 }
 
 void ReportDocument::setContent(const QString &styleSheet, const QString &html)
@@ -254,23 +305,60 @@ bool ReportDocument::moveFirstSplitRow(double pageHeight)
 
 Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, file.errorString()));
+    const auto failed = [&path](const QString &why) {
+        return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, why));
+    };
+    // Written beside the file it replaces and renamed over it at the end, so that the file
+    // appears complete or not at all; the bookmarks are added to what Qt wrote before that.
+    // A link is followed, as a save through it would be: the file it names is replaced.
+    const QFileInfo named(path);
+    const QString target = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+    QTemporaryFile file(QFileInfo(target).absoluteDir().filePath(QStringLiteral(".brenzola-XXXXXX.pdf")));
+    if (!file.open())
+        return failed(file.errorString());
     {
         QPdfWriter writer(&file);
-        writer.setTitle(m_title);
+        writer.setTitle(pdfTitle());
         writer.setCreator(QStringLiteral("Brenzola"));
         writer.setResolution(600);
         if (!writer.setPageLayout(pageLayout.value_or(m_pageLayout)))
             return Status::failure(QStringLiteral("Il formato di pagina non è valido per il file PDF %1.").arg(path));
         const Result<int> pages = paint(writer);
         if (!pages)
-            return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, pages.error()));
+            return failed(pages.error());
     }
-    if (!file.commit())
-        return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, file.errorString()));
+    if (!file.flush())
+        return failed(file.errorString());
+    const qint64 size = file.size();
+    uchar *mapped = file.map(0, size);
+    if (!mapped)
+        return failed(file.errorString());
+    const Result<QByteArray> update =
+        outlineUpdate(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)),
+                      {pdfTitle(), m_author, QStringLiteral("Brenzola"), QDateTime::currentDateTime()}, m_placed);
+    file.unmap(mapped);
+    if (!update)
+        return failed(update.error());
+    if (!file.seek(size) || file.write(*update) != update->size() || !file.flush())
+        return failed(file.errorString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(target).toStdString(),
+                            error);
+    if (error)
+        return failed(QString::fromStdString(error.message()));
+    file.setAutoRemove(false);
     return {};
+}
+
+QString ReportDocument::pdfTitle() const
+{
+    // The report's own title and what it prints, the lists' titles say.
+    // An archive report's footer already starts with its title ("Rubrica – Rossi").
+    if (m_footer.isEmpty() || m_footer == m_title || m_footer.startsWith(m_title + QStringLiteral(" – ")))
+        return m_footer.isEmpty() ? m_title : m_footer;
+    return m_title + QStringLiteral(" - ") + m_footer;
 }
 
 } // namespace brenzola::report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "ui/PdfOutline.h"
 
 #include <QPageLayout>
 #include <QString>
@@ -35,6 +36,17 @@ public:
     const QTextDocument &document() const { return *m_document; }
     QString title() const { return m_title; }
     QString footer() const { return m_footer; }
+    // Who the PDF names as its author: the firm that prints the report.
+    void setAuthor(const QString &author) { m_author = author; }
+    QString author() const { return m_author; }
+
+    // The markup that makes the heading it opens a bookmark of the PDF, at the given depth
+    // (0 for the top). Put it just before the heading's text; it shows nothing.
+    QString bookmark(const QString &title, int depth);
+    // The bookmarks where the last paint() placed them, in their order.
+    QList<OutlineEntry> outline() const { return m_placed; }
+    // The PDF's title: the report's, and the lists' it prints.
+    QString pdfTitle() const;
     // The paper the template asks for: A4 and its margins, unless it says otherwise.
     QPageLayout pageLayout() const { return m_pageLayout; }
     // The width of that paper's text area, in the document's units.
@@ -56,8 +68,17 @@ private:
     void paginate(const QSizeF &pageSize);
     bool moveFirstSplitRow(double pageHeight);
 
+    struct Bookmark {
+        QString title;
+        int depth = 0;
+    };
+    void placeBookmarks(double pageHeight, double topMarginPoints);
+
     QString m_title;
     QString m_footer;
+    QString m_author;
+    QList<Bookmark> m_bookmarks;
+    QList<OutlineEntry> m_placed;
     QPageLayout m_pageLayout;
     std::unique_ptr<QImage> m_measure;
     std::unique_ptr<QTextDocument> m_document;

@@ -182,6 +182,10 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
             footer += QStringLiteral(" – ") + heading;
     }
     auto report = std::make_unique<ReportDocument>(documentTitle, footer, reportTemplate.pageLayout);
+    const Result<QString> firm = companyName(db);
+    if (!firm)
+        return firm.status();
+    report->setAuthor(*firm);
     Page page(*report);
     const Result<QString> head = letterhead(db, reportTemplate);
     if (!head)

@@ -202,6 +202,14 @@ Result<QString> letterhead(QSqlDatabase &db, const ReportTemplate &reportTemplat
     return block;
 }
 
+Result<QString> companyName(QSqlDatabase &db)
+{
+    const auto rows = fetch(db, QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(q("strDenominazione"), q("tblAnagraficaDitta")));
+    if (!rows)
+        return rows.status();
+    return rows->isEmpty() ? QString() : textOf(rows->first(), "strDenominazione").trimmed();
+}
+
 // The top of a page: an optional picture, the titles, and the letterhead on the right.
 QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage)
 {

@@ -57,6 +57,8 @@ public:
     explicit Page(ReportDocument &report) : m_report(report) {}
 
     void append(const QString &part) { m_html += part; }
+    // See ReportDocument::bookmark.
+    QString bookmark(const QString &title, int depth) { return m_report.bookmark(title, depth); }
     const QString &html() const { return m_html; }
     const ReportDocument &report() const { return m_report; }
 
@@ -71,6 +73,9 @@ private:
 // The company's own data (the first row of its table) as the letterhead's lines, when the
 // template prints one; nothing when it does not, or when the company has no name yet.
 Result<QString> letterhead(QSqlDatabase &db, const ReportTemplate &reportTemplate);
+
+// The firm's name from its own data, for the PDF's author; empty when it has none yet.
+Result<QString> companyName(QSqlDatabase &db);
 
 // The top of a page: an optional picture, the titles, and the letterhead on the right.
 QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage);

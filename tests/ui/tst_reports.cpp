@@ -22,6 +22,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,6 +156,50 @@ QString pdfText(const QString &path)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString toolOutput(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pageText(const QString &path, int page)
+{
+    return toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                    QString::number(page), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                    path, QStringLiteral("-")});
+}
+
+struct Bookmark {
+    QString title;
+    int depth = 0;
+    int page = 0;
+};
+
+// The PDF's outline as poppler reads it: pdftohtml's XML nests an <outline> per level.
+QList<Bookmark> bookmarksOf(const QString &path)
+{
+    const QString xml = toolOutput(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                                                 QStringLiteral("-stdout"), QStringLiteral("-q"), path});
+    QList<Bookmark> found;
+    QXmlStreamReader reader(xml);
+    int depth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"outline")
+            ++depth;
+        else if (reader.isEndElement() && reader.name() == u"outline")
+            --depth;
+        else if (reader.isStartElement() && reader.name() == u"item") {
+            const int page = reader.attributes().value(QStringLiteral("page")).toInt();
+            found.append({reader.readElementText().trimmed(), depth, page});
+        }
+    }
+    return found;
 }
 
 int imagesIn(const QString &path)
@@ -1032,6 +1077,89 @@ private Q_SLOTS:
             cli::reportToPdf(QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 77"), refused),
             1);
         QVERIFY(!QFile::exists(refused));
+    }
+
+    // The PDF tells a reader its title, its author (the firm) and when it was made, carries
+    // its fonts, and leads to every level through its bookmarks: the top levels first, a
+    // sub-level under its level, each on the page where its heading stands.
+    void thePdfIsNamedAndHasAnOutlineOfTheLevels()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        QSqlQuery firm(t.db());
+        firm.prepare(QStringLiteral("UPDATE \"tblAnagraficaDitta\" SET \"strDenominazione\" = ?"));
+        firm.addBindValue(QString::fromUtf8("Bottega Nàrdi"));
+        QVERIFY(firm.exec());
+        // Enough items in "bevande" to push the levels after it past the first page.
+        for (int n = 0; n < 90; ++n) {
+            QVERIFY(insert(t.db(), QStringLiteral("tblVociListini"),
+                           {{"IDVoceListino", 1000 + n}, {"IDLivello", 11}, {"strCodice", QStringLiteral("C-%1").arg(n)},
+                            {"strDescrizione", QStringLiteral("Miscela %1").arg(n)}}));
+        }
+        Result<report::ReportPointer> built =
+            report::buildReport(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"),
+                                QStringLiteral("Listino prezzi"));
+        QVERIFY2(built.ok(), qPrintable(built.error()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+        const Status written = built.value()->writePdf(pdf);
+        QVERIFY2(written.ok(), qPrintable(written.error()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("listino.pdf")});
+
+        QHash<QString, QString> info;
+        for (const QString &line :
+             toolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}).split(u'\n')) {
+            const qsizetype colon = line.indexOf(u':');
+            if (colon > 0)
+                info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+        }
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("Listino prezzi - Listino Primavera"));
+        QCOMPARE(info.value(QStringLiteral("Author")), QString::fromUtf8("Bottega Nàrdi"));
+        QCOMPARE(info.value(QStringLiteral("Creator")), QStringLiteral("Brenzola"));
+        QVERIFY(!info.value(QStringLiteral("CreationDate")).isEmpty());
+
+        // Every font is embedded (a subset of it), so the words stay searchable anywhere.
+        const QStringList fonts = toolOutput(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString &font : fonts)
+            QVERIFY2(font.contains(QStringLiteral(" yes ")), qPrintable(font));
+
+        const QList<Bookmark> outline = bookmarksOf(pdf);
+        const QList<Bookmark> expected{{QStringLiteral("bevande"), 0, 0}, {QStringLiteral("Acque minerali"), 1, 0},
+                                       {QStringLiteral("Caffetteria"), 0, 0}};
+        QCOMPARE(outline.size(), expected.size());
+        for (qsizetype n = 0; n < outline.size(); ++n) {
+            QCOMPARE(outline.at(n).title, expected.at(n).title);
+            QCOMPARE(outline.at(n).depth, expected.at(n).depth);
+        }
+        QCOMPARE(outline.at(0).page, 1);
+        QVERIFY2(outline.at(1).page > 1, qPrintable(QString::number(outline.at(1).page)));
+        QVERIFY(outline.at(2).page >= outline.at(1).page);
+        // Each bookmark's page holds its heading.
+        for (const Bookmark &bookmark : outline)
+            QVERIFY2(pageText(pdf, bookmark.page).contains(bookmark.title), qPrintable(bookmark.title));
+    }
+
+    // A file that is not a PDF of the kind Qt writes gets no update, and says why.
+    void anUnreadablePdfGetsNoOutline_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no cross-references") << QByteArray("%PDF-1.4\n1 0 obj\n<< >>\nendobj\nstartxref\n9\n%%EOF\n");
+        QTest::newRow("cross-references past the end") << QByteArray("%PDF-1.4\nstartxref\n99999\n%%EOF\n");
+        QTest::newRow("no catalogue") << QByteArray("%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Root 5 0 R >>\n"
+                                                    "startxref\n9\n%%EOF\n");
+    }
+
+    void anUnreadablePdfGetsNoOutline()
+    {
+        QFETCH(QByteArray, pdf);
+        const Result<QByteArray> update =
+            report::outlineUpdate(pdf, {QStringLiteral("T"), QString(), QStringLiteral("Brenzola"), QDateTime()},
+                                  {{QStringLiteral("A"), 1, 10, 0}});
+        QVERIFY(!update.ok());
+        QVERIFY(!update.error().isEmpty());
     }
 };
 
