@@ -51,6 +51,8 @@ Request parse(const QStringList &arguments)
         } else if (argument == QLatin1String("--pdf")) {
             if (!nextValue(request.pdfPath))
                 return fail(QStringLiteral("--pdf richiede il file PDF da scrivere."));
+        } else if (argument == QLatin1String("--progress")) {
+            request.progress = true;
         } else if (argument == QLatin1String("--catalogue")) {
             request.kind = Request::Kind::Catalogue;
             QString id;
@@ -171,7 +173,7 @@ Request parse(const QStringList &arguments)
 QString usage()
 {
     return QStringLiteral("Uso: brenzola [--version] [--create-admin USERNAME --name \"Nome\"]\n"
-                          "               [--report NOME --where FORMULA --pdf FILE]\n"
+                          "               [--report NOME --where FORMULA --pdf FILE [--progress]]\n"
                           "               [--catalogue LISTINO --to CARTELLA --header TESTO [--upper TESTO]\n"
                           "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
                           "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
@@ -187,7 +189,9 @@ QString usage()
                           "                     la password si legge dallo standard input\n"
                           "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n"
                           "  --report NOME      scrive il report NOME (per esempio rptListino.rpt) in un PDF,\n"
-                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F\n"
+                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F;\n"
+                          "                     con --progress scrive una riga ogni 100 pagine sullo\n"
+                          "                     standard error\n"
                           "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
                           "                     come l'autocomposizione, e ne stampa il percorso\n"
                           "  --publish C        invia i file della cartella C alla cartella del server FTP\n"

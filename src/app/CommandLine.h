@@ -20,6 +20,7 @@ struct Request {
     QString reportName;
     QString formula;
     QString pdfPath;
+    bool progress = false;   // --report: a line on standard error every hundred pages
     // --catalogue: the wizard's fields.
     qint64 listId = 0;
     QString catalogueFolder;

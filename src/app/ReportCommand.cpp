@@ -13,7 +13,7 @@
 
 namespace brenzola::cli {
 
-int reportToPdf(const QString &reportName, const QString &formula, const QString &pdfPath)
+int reportToPdf(const QString &reportName, const QString &formula, const QString &pdfPath, bool progress)
 {
     QTextStream err(stderr);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -44,7 +44,17 @@ int reportToPdf(const QString &reportName, const QString &formula, const QString
             err << built.error() << '\n';
             return 1;
         }
-        if (Status s = built.value()->writePdf(QFileInfo(pdfPath).absoluteFilePath()); !s) {
+        // A line per hundred pages: enough to see a long report move, not a flood.
+        const report::PageProgress pages = [&err](int page, int total) {
+            if (page % 100 == 0) {
+                err << uiText({"STAMPA", "Pagine Scritte"}).arg(page).arg(total) << '\n';
+                err.flush();
+            }
+            return true;
+        };
+        if (Status s = built.value()->writePdf(QFileInfo(pdfPath).absoluteFilePath(), std::nullopt,
+                                               progress ? pages : report::PageProgress());
+            !s) {
             err << s.error() << '\n';
             return 1;
         }

@@ -154,7 +154,7 @@ int runReport(int argc, char **argv, const cli::Request &request)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brenzola"));
-    return cli::reportToPdf(request.reportName, request.formula, request.pdfPath);
+    return cli::reportToPdf(request.reportName, request.formula, request.pdfPath, request.progress);
 }
 
 } // namespace

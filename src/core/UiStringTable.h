@@ -265,6 +265,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"SCRITTURE IN CORSO", "Connessione Occupata", "La scrittura non può iniziare: la connessione del programma ha ancora una transazione o una lettura aperta."},
     {"SCRITTURE IN CORSO", "Seconda Connessione", "Impossibile aprire una seconda connessione al database: %1"},
     {"SCRITTURE IN CORSO", "Errore Imprevisto", "Errore imprevisto durante la scrittura: %1"},
+    {"STAMPA", "Annullata", "Stampa annullata: nessun file è stato scritto."},
+    {"STAMPA", "Pagine Scritte", "Pagine scritte: %1 di %2"},
 });
 
 } // namespace brenzola

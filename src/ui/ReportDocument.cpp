@@ -1,5 +1,7 @@
 #include "ui/ReportDocument.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
@@ -109,7 +111,7 @@ double ReportDocument::textWidth(const QString &text, double pointSize, bool bol
     return line.isValid() ? line.naturalTextWidth() : 0.0;
 }
 
-Result<int> ReportDocument::paint(QPagedPaintDevice &device)
+Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress &progress)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -159,6 +161,10 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device)
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, footer);
         painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Pagina %1 di %2").arg(page).arg(pages));
+        if (progress && !progress(page, pages)) {
+            painter.end();
+            return Result<int>::failure(stoppedText());
+        }
     }
     if (!painter.end())
         return Result<int>::failure(QStringLiteral("Impossibile completare le pagine della stampa."));
@@ -303,7 +309,13 @@ bool ReportDocument::moveFirstSplitRow(double pageHeight)
     return false;
 }
 
-Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout)
+QString ReportDocument::stoppedText()
+{
+    return uiText({"STAMPA", "Annullata"});
+}
+
+Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout,
+                                const PageProgress &progress)
 {
     const auto failed = [&path](const QString &why) {
         return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, why));
@@ -323,9 +335,9 @@ Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLa
         writer.setResolution(600);
         if (!writer.setPageLayout(pageLayout.value_or(m_pageLayout)))
             return Status::failure(QStringLiteral("Il formato di pagina non è valido per il file PDF %1.").arg(path));
-        const Result<int> pages = paint(writer);
+        const Result<int> pages = paint(writer, progress);
         if (!pages)
-            return failed(pages.error());
+            return pages.error() == stoppedText() ? pages.status() : failed(pages.error());
     }
     if (!file.flush())
         return failed(file.errorString());

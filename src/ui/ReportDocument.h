@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,10 @@ namespace brenzola::report {
 // every page. The document is laid out in units of 1/96 inch on a fixed measuring device,
 // whatever screen the program runs on, and scaled onto the printer or the PDF page, so the
 // preview, the paper and the PDF break their pages at the same places.
+// Told after each page is drawn: the page and how many the report has. Giving false stops the
+// printing there; what was drawn is then thrown away where it can be (a PDF is not written).
+using PageProgress = std::function<bool(int page, int pages)>;
+
 class ReportDocument {
 public:
     ReportDocument(QString title, QString footer, const QPageLayout &pageLayout);
@@ -58,11 +63,15 @@ public:
     // preview has chosen) and paints them, each with the footer line and "Pagina n di N";
     // a page range chosen in the print dialog is honoured. Returns the number of pages of
     // the report.
-    Result<int> paint(QPagedPaintDevice &device);
+    Result<int> paint(QPagedPaintDevice &device, const PageProgress &progress = {});
 
     // Writes the report as a PDF file on the given paper, the template's by default. The file
     // appears complete or not at all.
-    Status writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout = std::nullopt);
+    Status writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout = std::nullopt,
+                    const PageProgress &progress = {});
+
+    // The failure of a printing stopped through its progress.
+    static QString stoppedText();
 
 private:
     void paginate(const QSizeF &pageSize);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -475,6 +476,52 @@ private Q_SLOTS:
                                          QStringLiteral("9")});
         QCOMPARE(unknown.exitCode, 1);
         QVERIFY(!unknown.err.trimmed().isEmpty());
+    }
+
+    // A long report says how far it is, a line every hundred pages, only when asked to.
+    void aLongReportTellsItsProgressWhenAsked()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(sandbox.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery sql(db);
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolCodice\", "
+                                            "\"bolDescrizione\") VALUES (1, 'Ferramenta', 1, 1)")));
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
+                                            "\"IDListino\", \"strDescrizione\") VALUES (1, 0, 1, 'Viti')")));
+            QVERIFY(sql.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
+                                            "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                            "\"strDescrizione\") SELECT x, 1, 'V' || x, 'Vite ' || x FROM n")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+
+        const QString pdf = sandbox.path() + QStringLiteral("/viti.pdf");
+        const QStringList report{QStringLiteral("--report"), QStringLiteral("rptListino.rpt"), QStringLiteral("--where"),
+                                 QStringLiteral("{tblListini.IDListino} = 1"), QStringLiteral("--pdf"), pdf};
+        const Run quiet = sandbox.run(report);
+        QVERIFY2(quiet.exitCode == 0, qPrintable(quiet.err));
+        QVERIFY2(!quiet.err.contains(QStringLiteral("Pagine scritte")), qPrintable(quiet.err));
+
+        const Run told = sandbox.run(report + QStringList{QStringLiteral("--progress")});
+        QVERIFY2(told.exitCode == 0, qPrintable(told.err));
+        static const QRegularExpression line(QStringLiteral("^Pagine scritte: (\\d+) di (\\d+)$"),
+                                             QRegularExpression::MultilineOption);
+        QList<int> pages;
+        int total = 0;
+        for (auto match = line.globalMatch(told.err); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            pages.append(found.captured(1).toInt());
+            total = found.captured(2).toInt();
+        }
+        QVERIFY2(total >= 100, qPrintable(told.err));
+        QList<int> expected;
+        for (int page = 100; page <= total; page += 100)
+            expected.append(page);
+        QCOMPARE(pages, expected);
     }
 
     void anUnusableDatabaseFolderIsNamed()

@@ -1141,6 +1141,47 @@ private Q_SLOTS:
             QVERIFY2(pageText(pdf, bookmark.page).contains(bookmark.title), qPrintable(bookmark.title));
     }
 
+    // Stopped after its second page, the PDF is not written: a file of that name stays as it
+    // was, and nothing half-written is left beside it.
+    void aStoppedPdfLeavesNoFile()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        for (int n = 0; n < 120; ++n) {
+            QVERIFY(insert(t.db(), QStringLiteral("tblVociListini"),
+                           {{"IDVoceListino", 1000 + n}, {"IDLivello", 11}, {"strCodice", QStringLiteral("C-%1").arg(n)}}));
+        }
+        Result<report::ReportPointer> built = report::buildReport(
+            t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"), QStringLiteral("Prova"));
+        QVERIFY2(built.ok(), qPrintable(built.error()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+        for (const bool existing : {false, true}) {
+            if (existing) {
+                QFile before(pdf);
+                QVERIFY(before.open(QIODevice::WriteOnly));
+                before.write("il listino di ieri");
+            }
+            QList<QPair<int, int>> told;
+            const Status stopped = built.value()->writePdf(pdf, std::nullopt, [&](int page, int pages) {
+                told.append({page, pages});
+                return page < 2;
+            });
+            QCOMPARE(stopped.error(), report::ReportDocument::stoppedText());
+            QCOMPARE(told.size(), 2);
+            QVERIFY(told.first().second > 2);
+            if (existing) {
+                QFile after(pdf);
+                QVERIFY(after.open(QIODevice::ReadOnly));
+                QCOMPARE(after.readAll(), QByteArray("il listino di ieri"));
+                QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("listino.pdf")});
+            } else {
+                QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            }
+        }
+    }
+
     // A file that is not a PDF of the kind Qt writes gets no update, and says why.
     void anUnreadablePdfGetsNoOutline_data()
     {
