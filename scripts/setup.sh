@@ -28,6 +28,8 @@ packages=(
     sane-utils libsane1
     # the Italian texts of Qt's own buttons (Sì/No)
     qt6-translations-l10n
+    # tests: GNU uudecode reads back the attachments the mail sends uuencoded
+    sharutils
 )
 
 missing=()
