@@ -64,7 +64,12 @@ for target in "${targets[@]}"; do
 
     log="$work/$target.log"
     status=0
-    "$build/fuzz_$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
+    "$build/fuzz_$target" "${options[@]}" "$corpus" >"$log" 2>&1 &
+    pid=$!
+    wait "$pid" || status=$?
+    # Targets that read files keep them in /dev/shm under their process number; a target
+    # stopped by a finding leaves them behind.
+    rm -rf /dev/shm/brenzola-fuzz-*-"$pid" /dev/shm/brenzola-fuzz-*-"$pid".*
     executions=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -n 1)
     if [ "$status" -eq 0 ]; then
         echo "fuzz_$target: ${executions:-?} esecuzioni, nessun problema"
