@@ -28,6 +28,11 @@ packages=(
     sane-utils libsane1
     # the Italian texts of Qt's own buttons (Sì/No)
     qt6-translations-l10n
+    # tests: GNU uudecode reads back the attachments the mail sends uuencoded
+    sharutils
+    # fuzzing the parsers (scripts/fuzz.sh): clang 14 with its sanitizers and libFuzzer, and
+    # the symbolizer that names the lines of a crash
+    clang libclang-rt-14-dev libfuzzer-14-dev llvm-14
 )
 
 missing=()

@@ -468,6 +468,48 @@ QString replyReason(const QByteArray &reply)
 
 } // namespace
 
+std::optional<QList<QByteArray>> ReplyReader::next()
+{
+    for (;;) {
+        const qsizetype end = m_received.indexOf('\n');
+        if (end < 0)
+            return std::nullopt;
+        QByteArray line = m_received.left(end);
+        m_received.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_lines.append(line);
+        const bool continues = line.size() >= 4 && line[3] == '-' && std::isdigit(static_cast<unsigned char>(line[0]))
+                               && std::isdigit(static_cast<unsigned char>(line[1]))
+                               && std::isdigit(static_cast<unsigned char>(line[2]));
+        if (!continues)
+            return std::exchange(m_lines, {});
+    }
+}
+
+void ReplyReader::clear()
+{
+    m_received.clear();
+    m_lines.clear();
+}
+
+Extensions extensionsOf(const QList<QByteArray> &ehloReply)
+{
+    Extensions offers;
+    for (qsizetype i = 1; i < ehloReply.size(); ++i) {
+        const QByteArray keyword = ehloReply[i].mid(4).trimmed().toUpper();
+        if (keyword == "STARTTLS") {
+            offers.startTls = true;
+        } else if (keyword == "8BITMIME") {
+            offers.eightBitMime = true;
+        } else if (keyword.startsWith("AUTH ") || keyword.startsWith("AUTH=")) {
+            for (const QByteArray &mechanism : keyword.mid(5).split(' '))
+                offers.authMechanisms.insert(mechanism);
+        }
+    }
+    return offers;
+}
+
 Security securityFromText(const QString &text)
 {
     const QString key = text.trimmed().toLower();
@@ -565,10 +607,8 @@ void SmtpSession::begin(quint64 generation)
     if (!m_running || generation != m_generation)
         return;
     m_stage = Stage::Idle;
-    m_received.clear();
-    m_replyLines.clear();
-    m_authMechanisms.clear();
-    m_offersStartTls = false;
+    m_replies.clear();
+    m_offers = {};
     m_nextRecipient = 0;
 
     const std::optional<Endpoint> endpoint = parseServer(m_server.address, m_server.security);
@@ -627,7 +667,7 @@ void SmtpSession::begin(quint64 generation)
     // it as it is (8BITMIME); without that, the text goes quoted-printable.
     m_needsExtensions = m_server.security != Security::None || !m_server.user.isEmpty();
     m_extended = m_needsExtensions || !isAscii(m_message.body.toUtf8()) || !isAscii(m_attachment);
-    m_offersEightBit = false;
+    m_offers = {};
 
     m_socket = new QSslSocket(this);
     if (!m_server.extraCertificates.isEmpty()) {
@@ -658,28 +698,16 @@ void SmtpSession::onReadyRead()
 {
     if (!m_socket)
         return;
-    m_received += m_socket->readAll();
+    m_replies.add(m_socket->readAll());
     m_timeLimit.start();
-    // A reply may arrive in pieces, and several may come at once: each complete reply is
-    // taken in turn, a line at a time, until its last line ("NNN " rather than "NNN-").
+    // A reply may arrive in pieces, and several may come at once: each whole one is taken in
+    // turn.
     while (m_running) {
-        const qsizetype end = m_received.indexOf('\n');
-        if (end < 0)
+        const std::optional<QList<QByteArray>> lines = m_replies.next();
+        if (!lines)
             break;
-        QByteArray line = m_received.left(end);
-        m_received.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_replyLines.append(line);
-        const bool continues = line.size() >= 4 && line[3] == '-' && std::isdigit(static_cast<unsigned char>(line[0]))
-                               && std::isdigit(static_cast<unsigned char>(line[1]))
-                               && std::isdigit(static_cast<unsigned char>(line[2]));
-        if (continues)
-            continue;
-        const QByteArray reply = m_replyLines.join("\r\n");
-        const QList<QByteArray> lines = std::exchange(m_replyLines, {});
-        emit logLine(QString::fromUtf8(reply));
-        handleReply(lines);
+        emit logLine(QString::fromUtf8(lines->join("\r\n")));
+        handleReply(*lines);
     }
 }
 
@@ -717,7 +745,7 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
         if (expect('2')) {
             // Whatever came in clear after the go-ahead was not sent through the encryption, so
             // it must not be read as the server's replies.
-            m_received.clear();
+            m_replies.clear();
             m_stage = Stage::Handshake;
             m_socket->startClientEncryption();
         }
@@ -797,23 +825,9 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
 
 void SmtpSession::afterHello(const QList<QByteArray> &lines)
 {
-    m_authMechanisms.clear();
-    m_offersStartTls = false;
-    m_offersEightBit = false;
-    // The lines after the first of an EHLO reply name the extensions the server offers.
-    for (qsizetype i = 1; m_extended && i < lines.size(); ++i) {
-        const QByteArray keyword = lines[i].mid(4).trimmed().toUpper();
-        if (keyword == "STARTTLS") {
-            m_offersStartTls = true;
-        } else if (keyword == "8BITMIME") {
-            m_offersEightBit = true;
-        } else if (keyword.startsWith("AUTH ") || keyword.startsWith("AUTH=")) {
-            for (const QByteArray &mechanism : keyword.mid(5).split(' '))
-                m_authMechanisms.insert(mechanism);
-        }
-    }
+    m_offers = m_extended ? extensionsOf(lines) : Extensions();
     if (m_server.security == Security::StartTls && !m_socket->isEncrypted()) {
-        if (!m_offersStartTls) {
+        if (!m_offers.startTls) {
             fail({QStringLiteral("Il server non offre STARTTLS: il messaggio non viene inviato in chiaro.")});
             return;
         }
@@ -833,11 +847,11 @@ void SmtpSession::authenticate()
         fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro.")});
         return;
     }
-    if (m_authMechanisms.contains("PLAIN")) {
+    if (m_offers.authMechanisms.contains("PLAIN")) {
         const QByteArray token = QByteArray(1, '\0') + m_server.user.toUtf8() + '\0' + m_server.password.toUtf8();
         m_stage = Stage::AuthPlain;
         send("AUTH PLAIN " + token.toBase64(), QStringLiteral("AUTH PLAIN"));
-    } else if (m_authMechanisms.contains("LOGIN")) {
+    } else if (m_offers.authMechanisms.contains("LOGIN")) {
         m_stage = Stage::AuthLoginUser;
         send("AUTH LOGIN", QStringLiteral("AUTH LOGIN"));
     } else {
@@ -851,7 +865,7 @@ void SmtpSession::sendMailFrom()
     // The To header names only the addresses offered to the server: no other may reach a header.
     Outgoing offered = m_message;
     offered.to = m_offered;
-    Composed composed = compose(offered, m_attachment, m_file, m_extended && m_offersEightBit);
+    Composed composed = compose(offered, m_attachment, m_file, m_extended && m_offers.eightBitMime);
     m_data = std::move(composed.data);
     m_dataLog = std::move(composed.log);
     const QByteArray body = composed.eightBit ? " BODY=8BITMIME" : "";

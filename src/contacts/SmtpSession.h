@@ -87,6 +87,30 @@ struct Report {
 // that was delivered.
 QString summary(const Report &report);
 
+// The server's replies as they arrive: bytes go in as the socket gives them, whole replies
+// come out, each as its lines without their line ends. Every line of a reply but the last has
+// a "-" after its code ("250-8BITMIME"), so a reply is whole at the first line that has not.
+class ReplyReader {
+public:
+    void add(const QByteArray &bytes) { m_received += bytes; }
+    // The next whole reply, taken out of what has arrived; nothing until one is whole.
+    std::optional<QList<QByteArray>> next();
+    // Forgets whatever has arrived, whole or not.
+    void clear();
+
+private:
+    QByteArray m_received;        // bytes not yet read as lines
+    QList<QByteArray> m_lines;    // the lines of a reply not yet whole
+};
+
+// What the server offers in its reply to EHLO: the lines after the first name its extensions.
+struct Extensions {
+    bool startTls = false;
+    bool eightBitMime = false;    // 8-bit text may travel as it is
+    QSet<QByteArray> authMechanisms;
+};
+Extensions extensionsOf(const QList<QByteArray> &ehloReply);
+
 class SmtpSession : public QObject {
     Q_OBJECT
 
@@ -144,8 +168,7 @@ private:
     Stage m_stage = Stage::Idle;
     bool m_extended = false;          // EHLO rather than HELO
     bool m_needsExtensions = false;   // encryption or a login: EHLO or nothing
-    QByteArray m_received;     // bytes of replies not yet complete
-    QList<QByteArray> m_replyLines;
+    ReplyReader m_replies;
 
     Outgoing m_message;
     Server m_server;
@@ -159,9 +182,7 @@ private:
     QList<Recipient> m_offered;   // the recipients offered to the server, in order
     qsizetype m_nextRecipient = 0;
     Report m_report;
-    QSet<QByteArray> m_authMechanisms;
-    bool m_offersStartTls = false;
-    bool m_offersEightBit = false;   // 8BITMIME: 8-bit text may travel as it is
+    Extensions m_offers;   // by the last EHLO reply; nothing after HELO
     QString m_certificateRefusal;   // why the certificate check failed, for the error that follows
 };
 

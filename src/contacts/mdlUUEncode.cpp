@@ -35,6 +35,20 @@ void encodeGroup(QByteArray &out, const char *bytes, qsizetype count)
     out += '\n';
 }
 
+// The name as the "begin" line can carry it. uudecode reads the name to the end of the line
+// and drops the blanks around it: a line break in the name would cut the block short, and a
+// name of blanks alone would be no name at all, so that the file could not be taken back.
+// Control characters become "_", and a name with nothing else left is "_".
+QByteArray carriedName(const QString &name)
+{
+    QByteArray carried = name.toUtf8();
+    for (char &c : carried) {
+        if ((c >= 0 && c < 32) || c == 127)
+            c = '_';
+    }
+    return carried.trimmed().isEmpty() ? QByteArray("_") : carried;
+}
+
 } // namespace
 
 QByteArray UUEncode(const QString &path)
@@ -47,10 +61,11 @@ QByteArray UUEncode(const QString &path)
     const QByteArray bytes = file.readAll();
 
     const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    QByteArray out = "begin 664 " + path.mid(cut + 1).toUtf8() + '\n';
+    QByteArray out = "begin 664 " + carriedName(path.mid(cut + 1)) + '\n';
     out.reserve(out.size() + bytes.size() / 3 * 4 + bytes.size() / GroupSize * 2 + 16);
-    // Always one group more than the full ones: an empty last group still gives its line.
-    for (qsizetype start = 0; start <= bytes.size(); start += GroupSize)
+    // No line for an empty last group: its length character (a grave accent) already ends
+    // the data, and uudecode would then take the closing grave accent for a missing "end".
+    for (qsizetype start = 0; start < bytes.size(); start += GroupSize)
         encodeGroup(out, bytes.constData() + start, std::min(GroupSize, bytes.size() - start));
     out += "`\nend\n";
     return out;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace brenzola {
 
 namespace {
@@ -89,7 +91,9 @@ IniFile IniFile::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return parse(file.read(maxFileSize));
+    // QIODevice::read sets aside all it is asked for before reading, so it is asked for no
+    // more than the file holds.
+    return parse(file.read(std::min(file.size(), maxFileSize)));
 }
 
 std::optional<QString> IniFile::value(const QString &section, const QString &key) const

@@ -96,11 +96,7 @@ QString unitAbbreviation(const QString &unit)
     return known.value(plain);
 }
 
-// An amount as its cell holds it: a workbook's number as stored, a text by the column's mark.
-struct Amount {
-    QString text;
-    std::optional<Money> value;
-};
+} // namespace
 
 Amount amountOf(const Row &row, int column, QChar decimal)
 {
@@ -113,9 +109,7 @@ Amount amountOf(const Row &row, int column, QChar decimal)
     return {text, text.isEmpty() ? std::nullopt : parseNumber(text, decimal)};
 }
 
-// The mark a column's numbers written as text are read with: the one the person chose, else
-// the one the column's own numbers show, else the one the kind of file suggests. Only texts
-// that read as numbers at all have a say, so a heading or "n.d." cannot decide it.
+// Only texts that read as numbers at all have a say, so a heading or "n.d." cannot decide it.
 ColumnDecimal decimalOf(const Table &table, const Mapping &mapping, int column, int firstRow)
 {
     if (column < 0)
@@ -132,6 +126,8 @@ ColumnDecimal decimalOf(const Table &table, const Mapping &mapping, int column, 
         return {told, DecimalSource::Column};
     return {assumedDecimal(table), DecimalSource::Assumed};
 }
+
+namespace {
 
 QList<qint64> amountsOf(const RepricedItem &p)
 {

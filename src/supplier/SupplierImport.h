@@ -40,6 +40,19 @@ struct ColumnDecimal {
     DecimalSource source = DecimalSource::Assumed;
 };
 
+// The mark a column's numbers written as text are read with: the one the person chose, else
+// the one the column's own numbers (from firstRow on) show, else the one the kind of file
+// suggests. A column of -1 has none.
+ColumnDecimal decimalOf(const Table &table, const Mapping &mapping, int column, int firstRow);
+
+// An amount as its cell holds it: a workbook's number as stored, a text (trimmed) by the
+// column's mark. No value when the cell is empty or is no number; a column of -1 has none.
+struct Amount {
+    QString text;
+    std::optional<Money> value;
+};
+Amount amountOf(const Row &row, int column, QChar decimal);
+
 enum class Outcome { New, Changed, Unchanged, Refused };
 
 struct PlannedRow {

@@ -259,6 +259,14 @@ QString folderName(const QString &title)
     return name;
 }
 
+QString folderPath(const QString &destination, const QString &title)
+{
+    // Joined by hand: QDir::filePath takes a name that starts with ":" for a resource path
+    // and gives it back alone, outside the destination.
+    const QString base = destination.isEmpty() ? QStringLiteral(".") : destination;
+    return QDir::cleanPath(base + u'/' + folderName(title));
+}
+
 QByteArray pageBytes(const QString &text)
 {
     QByteArray bytes;
@@ -298,8 +306,8 @@ Result<Written> write(QSqlDatabase db, const Options &options)
     const QString logo = list.value().value(3).toString();
     list.value().finish();
 
-    const QString path = QDir(options.destination).filePath(folderName(written.title));
-    written.folder = QDir::cleanPath(path);
+    const QString path = folderPath(options.destination, written.title);
+    written.folder = path;
     if (!QDir().mkpath(path))
         return Result<Written>::failure(QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(path)));
     const QDir folder(path);

@@ -49,6 +49,11 @@ Result<Written> write(QSqlDatabase db, const Options &options);
 // "." or ".." become "_"; an empty title too).
 QString folderName(const QString &title);
 
+// The catalogue's folder for a list title under the destination folder: folderName(title)
+// inside it, always, whatever the name looks like (one that starts with ":" is a folder like
+// any other, not one of Qt's resources).
+QString folderPath(const QString &destination, const QString &title);
+
 // The catalogue folder written last, kept in the settings for the web browser's home page.
 void rememberFolder(const QString &folder);
 QString lastFolder();

@@ -22,27 +22,6 @@ bool endsReply(const QByteArray &line)
            && line[3] == ' ';
 }
 
-// The folder of a PWD reply: 257 "/www/listino" is the current directory. A quote inside the
-// name is doubled.
-QByteArray folderOfReply(const QByteArray &reply)
-{
-    const qsizetype open = reply.indexOf('"');
-    if (open < 0)
-        return QByteArray();
-    QByteArray folder;
-    for (qsizetype i = open + 1; i < reply.size(); ++i) {
-        if (reply[i] != '"') {
-            folder += reply[i];
-        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
-            folder += '"';
-            ++i;
-        } else {
-            return folder;
-        }
-    }
-    return QByteArray();
-}
-
 // The folder as a path of the URL: absolute ("%2F" first), each part percent-encoded, so that
 // libcurl changes to it with one CWD and only when the last call left the server elsewhere.
 QByteArray urlPath(const QByteArray &folder)
@@ -59,6 +38,39 @@ QByteArray urlPath(const QByteArray &folder)
 bool hasLineBreak(const QByteArray &text) { return text.contains('\r') || text.contains('\n'); }
 
 } // namespace
+
+QByteArray folderOfReply(const QByteArray &reply)
+{
+    const qsizetype open = reply.indexOf('"');
+    if (open < 0)
+        return QByteArray();
+    QByteArray folder;
+    for (qsizetype i = open + 1; i < reply.size(); ++i) {
+        if (reply[i] != '"') {
+            folder += reply[i];
+        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            folder += '"';
+            ++i;
+        } else {
+            // The folder goes back to the server in a CWD command: a line break in it would end
+            // that command early, and a NUL cut it short, so that the command named another
+            // folder. A folder no command can name is no folder.
+            return folder.contains('\r') || folder.contains('\n') || folder.contains('\0') ? QByteArray() : folder;
+        }
+    }
+    return QByteArray();
+}
+
+QStringList namesOfListing(const QByteArray &listing)
+{
+    QStringList names;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!name.isEmpty())
+            names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
 
 Client::Client()
 {
@@ -185,12 +197,7 @@ bool Client::listNames(QStringList *names)
     m_listing.clear();
     if (!perform({}, Transfer::List))
         return false;
-    names->clear();
-    for (const QByteArray &line : m_listing.split('\n')) {
-        const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
-        if (!name.isEmpty())
-            names->append(QString::fromUtf8(name));
-    }
+    *names = namesOfListing(m_listing);
     return true;
 }
 

@@ -20,6 +20,13 @@ struct Failure {
     QString serverReply;
 };
 
+// The folder a PWD reply names: 257 "/www/listino" is the current directory, a quote inside
+// the name doubled. Empty when the reply names none, or one with a line break or a NUL in it.
+QByteArray folderOfReply(const QByteArray &reply);
+
+// The names of an NLST listing, one a line, in the server's order; blank lines are none.
+QStringList namesOfListing(const QByteArray &listing);
+
 class Client {
 public:
     Client();

@@ -420,6 +420,8 @@ private Q_SLOTS:
         QTest::newRow("dot") << "." << "_";
         QTest::newRow("empty") << "" << "_";
         QTest::newRow("control") << QStringLiteral("a\tb") << "a_b";
+        // Qt takes a path that starts with ":" for one of its resources.
+        QTest::newRow("colon first") << ":Listino" << ":Listino";
     }
 
     void theFolderNameStaysInsideTheDestination()

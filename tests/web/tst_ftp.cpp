@@ -1,4 +1,5 @@
 #include "support/FtpTestServer.h"
+#include "web/FtpClient.h"
 #include "web/FtpPublisher.h"
 
 #include <QElapsedTimer>
@@ -85,6 +86,28 @@ private slots:
         QCOMPARE(session.log.value(0), QStringLiteral("Non connesso!"));
         QVERIFY2(session.log.value(1).startsWith(QStringLiteral("InternetConnect error code: 3 Message: ")),
                  qPrintable(session.log.join(u'\n')));
+    }
+
+    // The folder a PWD reply names, which the next CWD sends back: a folder that no command
+    // line can carry is none.
+    void pwdReplyNamesTheFolder_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("folder"); // empty: none
+        QTest::newRow("plain") << QByteArray("257 \"/www/listino\" is the current directory") << QByteArray("/www/listino");
+        QTest::newRow("doubled quotes") << QByteArray("257 \"/a \"\"b\"\"\" is current") << QByteArray("/a \"b\"");
+        QTest::newRow("no quotes") << QByteArray("257 /www") << QByteArray();
+        QTest::newRow("never closed") << QByteArray("257 \"/www") << QByteArray();
+        QTest::newRow("line feed") << QByteArray("\"\n\"\t") << QByteArray();
+        QTest::newRow("carriage return") << QByteArray("257 \"/www\rDELE index.html\"") << QByteArray();
+        QTest::newRow("NUL") << QByteArray("257 \"/www\0/altro\"", 17) << QByteArray();
+    }
+
+    void pwdReplyNamesTheFolder()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, folder);
+        QCOMPARE(ftp::folderOfReply(reply), folder);
     }
 
     void connectingKeepsTheRootAndListsIt()
