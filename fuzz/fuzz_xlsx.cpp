@@ -114,9 +114,9 @@ bool isRead(const QByteArray &name)
 
 } // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed)
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int start)
 {
-    std::minstd_rand random(seed);
+    std::minstd_rand random(start);
     std::optional<QList<Part>> parts = unpack(data, size);
     if (!parts || parts->isEmpty() || random() % 16 == 0)
         return LLVMFuzzerMutate(data, size, maxSize);

@@ -40,6 +40,20 @@ public:
 
     void setDatabase(const QString &value) { writeSettings("[Path]\nDatabase=" + value.toUtf8() + "\n"); }
 
+    // Runs one statement on the sandbox's SQLite database, through a connection of its own.
+    bool execute(const QString &statement) const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sandbox"));
+            db.setDatabaseName(databasePath());
+            ok = db.open() && QSqlQuery(db).exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("sandbox"));
+        return ok;
+    }
+
     void writeSettings(const QByteArray &text)
     {
         QDir().mkpath(m_dir.path() + QStringLiteral("/config/Brenzola"));
@@ -393,15 +407,7 @@ private Q_SLOTS:
     {
         Sandbox sandbox;
         QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
-        const auto sql = [&](const QString &statement) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(sandbox.databasePath());
-            bool ok = db.open() && QSqlQuery(db).exec(statement);
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-            return ok;
-        };
+        const auto sql = [&](const QString &statement) { return sandbox.execute(statement); };
         const auto number = [&](const QString &select) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
             db.setDatabaseName(sandbox.databasePath());
@@ -483,21 +489,13 @@ private Q_SLOTS:
     {
         Sandbox sandbox;
         QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(sandbox.databasePath());
-            QVERIFY(db.open());
-            QSqlQuery sql(db);
-            QVERIFY(sql.exec(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolCodice\", "
-                                            "\"bolDescrizione\") VALUES (1, 'Ferramenta', 1, 1)")));
-            QVERIFY(sql.exec(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
-                                            "\"IDListino\", \"strDescrizione\") VALUES (1, 0, 1, 'Viti')")));
-            QVERIFY(sql.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
-                                            "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
-                                            "\"strDescrizione\") SELECT x, 1, 'V' || x, 'Vite ' || x FROM n")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolCodice\", "
+                                               "\"bolDescrizione\") VALUES (1, 'Ferramenta', 1, 1)")));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
+                                               "\"IDListino\", \"strDescrizione\") VALUES (1, 0, 1, 'Viti')")));
+        QVERIFY(sandbox.execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
+                                               "INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                               "\"strDescrizione\") SELECT x, 1, 'V' || x, 'Vite ' || x FROM n")));
 
         const QString pdf = sandbox.path() + QStringLiteral("/viti.pdf");
         const QStringList report{QStringLiteral("--report"), QStringLiteral("rptListino.rpt"), QStringLiteral("--where"),
