@@ -143,28 +143,25 @@ bool fillPriceLists(QSqlDatabase db)
     return ok;
 }
 
-QString pdfText(const QString &path)
+// What one of poppler's tools prints for the PDF; empty when the tool is missing or fails.
+QString toolOutput(const QString &tool, const QStringList &arguments)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) {
-        qWarning("pdftotext (poppler-utils) is needed; scripts/setup.sh installs it");
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        qWarning("%s (poppler-utils) is needed; scripts/setup.sh installs it", qPrintable(tool));
         return {};
     }
     QProcess process;
-    process.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                         QStringLiteral("-")});
+    process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString toolOutput(const QString &tool, const QStringList &arguments)
+QString pdfText(const QString &path)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return toolOutput(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
 }
 
 QString pageText(const QString &path, int page)
@@ -204,12 +201,11 @@ QList<Bookmark> bookmarksOf(const QString &path)
 
 int imagesIn(const QString &path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    const QString list = toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    if (list.isEmpty())
         return -1;
     // Two header lines, then one line per image.
-    return int(QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n').size()) - 2;
+    return int(list.trimmed().split(u'\n').size()) - 2;
 }
 
 // The report as the text of its PDF.
