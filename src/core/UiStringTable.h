@@ -267,6 +267,7 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"SCRITTURE IN CORSO", "Errore Imprevisto", "Errore imprevisto durante la scrittura: %1"},
     {"STAMPA", "Annullata", "Stampa annullata: nessun file è stato scritto."},
     {"STAMPA", "Pagine Scritte", "Pagine scritte: %1 di %2"},
+    {"AVANZAMENTO STAMPA", "Impaginazione", "Impaginazione in corso…"},
 });
 
 } // namespace brenzola

@@ -1,6 +1,7 @@
 #include "ui/ReportPreview.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "ui/ReportEngine.h"
 #include "ui/Services.h"
 #include "ui/DesktopServices.h"
@@ -8,14 +9,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
-
-#include <optional>
 #include <QToolBar>
+
+#include <algorithm>
+#include <optional>
 
 namespace brenzola {
 
@@ -46,7 +52,55 @@ QString suggestedPdfPath(const QString &title)
     return (folder.isEmpty() ? name : folder + u'/' + name) + QStringLiteral(".pdf");
 }
 
-void savePdf(report::ReportDocument &report, const QPrinter &printer)
+// The pages of a print as they are written, over the preview and modal to the whole program,
+// so that nothing else starts meanwhile. Events are handled after each page, which keeps the
+// windows painted and lets "Annulla" be seen; the printing stops at the end of the page in hand.
+class PageProgressDialog {
+public:
+    explicit PageProgressDialog(QWidget &owner)
+        : m_dialog(&owner)
+    {
+        m_dialog.setObjectName(QString::fromLatin1(reports::pageProgressName));
+        m_dialog.setWindowTitle(owner.windowTitle());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setCancelButtonText(uiText({"PULSANTI", "Annulla"}));
+        // The dialog closes when the printing ends, not when its bar is full or on "Annulla":
+        // until the report hands control back, the preview must stay covered.
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setMinimumDuration(0);
+        // Laying the pages out comes first and tells nothing until the first page is drawn.
+        m_dialog.setRange(0, 0);
+        m_dialog.setLabelText(uiText({"AVANZAMENTO STAMPA", "Impaginazione"}));
+        m_dialog.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Shows the page just written; false once the user has asked to stop.
+    bool advance(int page, int pages)
+    {
+        if (!m_dialog.wasCanceled()) {
+            // The text before the bar: a modal progress handles events as its value changes.
+            const QLocale locale;
+            m_dialog.setLabelText(
+                uiText({"STAMPA", "Pagine Scritte"}).arg(locale.toString(page), locale.toString(pages)));
+            m_dialog.setRange(0, pages);
+            m_dialog.setValue(page);
+        }
+        QCoreApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+bool stoppedByUser(const QString &error)
+{
+    return error == report::ReportDocument::stoppedText();
+}
+
+void savePdf(QPrintPreviewDialog &preview, report::ReportDocument &report, const QPrinter &printer)
 {
     FileDialogOptions options;
     options.title = QStringLiteral("Salva PDF");
@@ -58,9 +112,46 @@ void savePdf(report::ReportDocument &report, const QPrinter &printer)
     QString path = *chosen;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    // The PDF gets the paper the preview shows, orientation included.
-    if (Status s = report.writePdf(path, printer.pageLayout()); !s)
-        services::messages().error(QStringLiteral("Brenzola"), s.error());
+    Status written;
+    {
+        PageProgressDialog progress(preview);
+        // The PDF gets the paper the preview shows, orientation included.
+        written = report.writePdf(path, printer.pageLayout(),
+                                  [&progress](int page, int pages) { return progress.advance(page, pages); });
+    }
+    // A stopped PDF is not written and the file of that name is as it was: nothing to tell.
+    if (!written && !stoppedByUser(written.error()))
+        services::messages().error(QStringLiteral("Brenzola"), written.error());
+}
+
+void print(QPrintPreviewDialog &preview, QPrinter &printer, report::ReportDocument &report)
+{
+    QPrintDialog dialog(&printer, &preview);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Result<int> printed = 0;
+    {
+        PageProgressDialog progress(preview);
+        printed = report.paint(printer, [&](int page, int pages) {
+            if (progress.advance(page, pages))
+                return true;
+            // Where the system can withdraw the job, the pages already drawn are not printed.
+            printer.abort();
+            return false;
+        });
+    }
+    if (printed) {
+        // As the preview does after printing: its work is done.
+        preview.accept();
+        return;
+    }
+    if (!stoppedByUser(printed.error())) {
+        services::messages().error(QStringLiteral("Brenzola"), printed.error());
+        return;
+    }
+    // A file printed to holds only the first pages of the report: no one wants it.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
 }
 
 void addSavePdfAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::ReportDocument &report)
@@ -69,13 +160,35 @@ void addSavePdfAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::Re
         new QAction(dialog.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &dialog);
     action->setObjectName(QString::fromLatin1(reports::savePdfActionName));
     action->setToolTip(QStringLiteral("Salva PDF"));
-    QObject::connect(action, &QAction::triggered, &dialog, [&report, &printer] { savePdf(report, printer); });
+    QObject::connect(action, &QAction::triggered, &dialog,
+                     [&dialog, &report, &printer] { savePdf(dialog, report, printer); });
     if (auto *toolBar = dialog.findChild<QToolBar *>()) {
         toolBar->addSeparator();
         toolBar->addAction(action);
     } else {
         dialog.addAction(action);
     }
+}
+
+// The preview's own print action shows the print dialog and then asks for the pages through
+// paintRequested, the same signal that draws the preview, with nothing to tell the two apart.
+// The action is given our printing instead, which shows the same dialog and then draws the
+// pages with their progress.
+void takeOverPrintAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::ReportDocument &report)
+{
+    const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    const QList<QAction *> actions = dialog.findChildren<QAction *>();
+    const auto found =
+        std::find_if(actions.begin(), actions.end(), [&text](const QAction *action) { return action->text() == text; });
+    if (found == actions.end()) {
+        qWarning("The print preview has no print action to take over; printing shows no progress");
+        return;
+    }
+    QAction *action = *found;
+    action->setObjectName(QString::fromLatin1(reports::printActionName));
+    QObject::disconnect(action, &QAction::triggered, &dialog, nullptr);
+    QObject::connect(action, &QAction::triggered, &dialog,
+                     [&dialog, &printer, &report] { print(dialog, printer, report); });
 }
 
 } // namespace
@@ -101,11 +214,13 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(windowTitle);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter *target) {
-        // The preview repaints whenever it likes; a failure here has no one to tell but the log.
+        // The preview draws its pages here whenever it likes (printing takes another way, see
+        // takeOverPrintAction); a failure here has no one to tell but the log.
         if (const Result<int> pages = document.paint(*target); !pages)
             qWarning().noquote() << pages.error();
     });
     addSavePdfAction(dialog, printer, document);
+    takeOverPrintAction(dialog, printer, document);
 
     if (previewHook())
         previewHook()(dialog, document);

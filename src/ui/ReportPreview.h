@@ -16,8 +16,10 @@ class ReportDocument;
 // Shows a report of REPORTS/ for the rows the selection formula picks, read on the
 // program's own connection, in a preview window titled with the caller's title, " - " and
 // "Anteprima di stampa". From the preview the user prints on the program's current printer
-// or saves a PDF. A missing template, a formula that is not valid and a selection without
-// rows are told to the user (caption "Brenzola") and nothing is shown.
+// or saves a PDF, watching the pages as they are written; "Annulla" there stops the work and
+// is no failure (a PDF stopped is not written). A missing template, a formula that is not
+// valid and a selection without rows are told to the user (caption "Brenzola") and nothing
+// is shown.
 void PrintReport(const QString &title, const QString &reportFile, const QString &formula);
 
 // The page set-up of the printer every report prints on. A confirmed choice (paper,
@@ -38,6 +40,10 @@ void forgetChosenPage();
 
 // The object name of the preview's "Salva PDF" action.
 inline constexpr char savePdfActionName[] = "actionSalvaPDF";
+// The object name of the preview's print action.
+inline constexpr char printActionName[] = "actionStampa";
+// The object name of the progress shown while a PDF is saved or the report printed.
+inline constexpr char pageProgressName[] = "dlgAvanzamentoStampa";
 
 } // namespace reports
 

@@ -19,8 +19,12 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <QRandomGenerator>
@@ -364,6 +368,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        currentPrinter().setOutputFileName(QString());
         reports::setPreviewHook({});
         reports::forgetChosenPage();
         uiStrings() = LanguageStrings();
@@ -764,6 +769,131 @@ private Q_SLOTS:
         // A name typed without its extension gets it.
         const QString text = pdfText(saved + QStringLiteral(".pdf"));
         verifyInOrder(text, {"Listino Primavera", "Succo di arancia", "140,40", "Pagina 1 di 1"});
+    }
+
+    // Saving the PDF or printing from the preview shows the pages as they are written, in a
+    // progress over the preview that is modal while the window goes on handling events; the
+    // preview's own drawing of its pages shows none. "Annulla" stops the work and is no
+    // failure: no file is left under the name, one already there stays as it was.
+    void previewWorkShowsItsPagesAndStops_data()
+    {
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<int>("stopAfter");   // the page after which "Annulla" is clicked; 0: never
+        QTest::addColumn<bool>("existing");   // a file of the chosen name is there before
+        QTest::newRow("save") << false << 0 << false;
+        QTest::newRow("save stopped") << false << 1 << false;
+        QTest::newRow("save stopped over a file") << false << 2 << true;
+        QTest::newRow("print to a PDF file") << true << 0 << false;
+        QTest::newRow("print stopped") << true << 1 << false;
+    }
+
+    void previewWorkShowsItsPagesAndStops()
+    {
+        QFETCH(bool, printing);
+        QFETCH(int, stopAfter);
+        QFETCH(bool, existing);
+        TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        // Enough items for a few pages.
+        for (int n = 0; n < 120; ++n) {
+            QVERIFY(insert(t.db(), QStringLiteral("tblVociListini"),
+                           {{"IDVoceListino", 1000 + n}, {"IDLivello", 11}, {"strCodice", QStringLiteral("C-%1").arg(n)}}));
+        }
+        const ScriptedServices scripted = ScriptedServices::install();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+        if (existing) {
+            QFile before(pdf);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("il listino di ieri");
+        }
+        if (!printing)
+            scripted.dialogs->files.enqueue(pdf);
+
+        // What the person at the screen sees and does while the program works: the print
+        // dialog is confirmed as it comes, and "Annulla" clicked once the page is written.
+        struct Seen {
+            int printDialogs = 0;
+            QStringList labels;
+            int pages = 0;
+            bool alwaysModal = true;
+            bool clicked = false;
+        } seen;
+        QPrintPreviewDialog *window = nullptr;
+        QTimer person;
+        person.setInterval(0);
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+                ++seen.printDialogs;
+                dialog->accept();
+                return;
+            }
+            auto *progress = window ? window->findChild<QProgressDialog *>(QString::fromLatin1(reports::pageProgressName))
+                                    : nullptr;
+            if (!progress || !progress->isVisible())
+                return;
+            seen.alwaysModal = seen.alwaysModal && modal == progress;
+            if (seen.labels.isEmpty() || seen.labels.last() != progress->labelText())
+                seen.labels.append(progress->labelText());
+            seen.pages = progress->maximum();
+            if (stopAfter > 0 && progress->value() >= stopAfter && !seen.clicked) {
+                auto *annulla = progress->findChild<QPushButton *>();
+                QVERIFY(annulla);
+                QCOMPARE(annulla->text(), uiText({"PULSANTI", "Annulla"}));
+                seen.clicked = true;
+                QTest::mouseClick(annulla, Qt::LeftButton);
+            }
+        });
+
+        bool accepted = false;
+        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &) {
+            window = &preview;
+            person.start();
+            auto *pages = preview.findChild<QPrintPreviewWidget *>();
+            QVERIFY(pages);
+            pages->updatePreview();
+            QVERIFY2(seen.labels.isEmpty(), qPrintable(seen.labels.join(u'|')));
+            if (printing)
+                preview.printer()->setOutputFileName(pdf);
+            auto *action = preview.findChild<QAction *>(
+                QString::fromLatin1(printing ? reports::printActionName : reports::savePdfActionName));
+            QVERIFY(action);
+            action->trigger();
+            person.stop();
+            accepted = preview.result() == QDialog::Accepted;
+            QVERIFY(!preview.findChild<QProgressDialog *>());
+        });
+        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
+                    QStringLiteral("{tblListini.IDListino} = 1"));
+
+        QVERIFY2(scripted.messages->shown.isEmpty(), qPrintable(scripted.messages->shown.value(0).text));
+        QCOMPARE(seen.printDialogs, printing ? 1 : 0);
+        QVERIFY(seen.alwaysModal);
+        QVERIFY2(seen.pages > 2, qPrintable(QString::number(seen.pages)));
+        // Every page is told, up to the last written.
+        const int written = stopAfter > 0 ? stopAfter : seen.pages;
+        QStringList told;
+        for (int page = 1; page <= written; ++page)
+            told.append(uiText({"STAMPA", "Pagine Scritte"}).arg(page).arg(seen.pages));
+        QCOMPARE(seen.labels.mid(seen.labels.size() - written), told);
+        // Printing done closes the preview, as Qt's own printing does; stopped, it stays.
+        QCOMPARE(accepted, printing && stopAfter == 0);
+
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (stopAfter == 0) {
+            QCOMPARE(files, QStringList{QStringLiteral("listino.pdf")});
+            const QString last = QStringLiteral("Pagina %1 di %1").arg(seen.pages);
+            QVERIFY2(pageText(pdf, seen.pages).contains(last), qPrintable(last));
+        } else if (existing) {
+            QCOMPARE(files, QStringList{QStringLiteral("listino.pdf")});
+            QFile after(pdf);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), QByteArray("il listino di ieri"));
+        } else {
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(u' ')));
+        }
     }
 
     void previewTitleLeavesOutAccelerators()
