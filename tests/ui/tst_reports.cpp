@@ -896,6 +896,35 @@ private Q_SLOTS:
         }
     }
 
+    // A PDF that cannot be written is still told, once the progress has gone.
+    void aPdfThatCannotBeWrittenIsTold()
+    {
+        TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        const ScriptedServices scripted = ScriptedServices::install();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("manca/listino.pdf"));
+        scripted.dialogs->files.enqueue(pdf);
+        bool progressGone = false;
+        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &) {
+            auto *save = preview.findChild<QAction *>(QString::fromLatin1(reports::savePdfActionName));
+            QVERIFY(save);
+            save->trigger();
+            progressGone = !preview.findChild<QProgressDialog *>();
+        });
+        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
+                    QStringLiteral("{tblListini.IDListino} = 1"));
+
+        QVERIFY(progressGone);
+        QCOMPARE(scripted.messages->shown.size(), 1);
+        const Message &message = scripted.messages->shown.first();
+        QCOMPARE(message.caption, QStringLiteral("Brenzola"));
+        QCOMPARE(message.icon, MessageIcon::Error);
+        QVERIFY2(message.text.contains(pdf), qPrintable(message.text));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
     void previewTitleLeavesOutAccelerators()
     {
         QTemporaryDir dir;
