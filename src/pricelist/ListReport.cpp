@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace brenzola::listreport {
 
@@ -81,6 +83,99 @@ QString itemSelectList(const QString &alias)
     return names.join(QStringLiteral(", "));
 }
 
+// Text of the item tables in its size, shrunk with the table when the columns had to; the
+// size is kept to two decimals, as the columns were measured with.
+double sizedSize(double points, double scale)
+{
+    return QString::number(points * scale, 'f', 2).toDouble();
+}
+
+const QColor headingInk(0x1f, 0x3a, 0x5f);
+const QColor noteInk(0x66, 0x66, 0x66);
+
+// One printed item, as little of it as the page needs: its texts and amounts by column.
+struct PrintedItem {
+    qint64 id = 0;
+    QHash<QString, QString> texts;
+    QHash<QString, qint64> amounts;
+    QSize picture;   // shown size, when it has one and the list shows pictures
+};
+
+// The items of one list as its tables print them, shared by the tables of its levels: a row
+// is made when the pages ask for it. Pictures are read again when they are drawn.
+struct ListRows {
+    std::vector<PrintedItem> items;
+    QList<const PrintedColumn *> visible;
+    double scale = 1.0;
+    QSqlDatabase db;
+
+    QString text(const PrintedItem &item, std::string_view column) const
+    {
+        return item.texts.value(fromSchema(column));
+    }
+    Money money(const PrintedItem &item, std::string_view column) const
+    {
+        return Money::fromUnits(item.amounts.value(fromSchema(column)));
+    }
+
+    QList<FlowCell> cells(int index) const
+    {
+        const PrintedItem &item = items[std::size_t(index)];
+        const double text = sizedSize(textPoints, scale);
+        const double note = sizedSize(notePoints, scale);
+        const QColor ink(0x1b, 0x1b, 0x1b);
+        QList<FlowCell> cells;
+        for (const PrintedColumn *column : visible) {
+            FlowCell cell;
+            switch (column->cell) {
+            case Cell::Text:
+            case Cell::Centered:
+                cell.runs.append(TextRun{withoutReturns(this->text(item, column->first)), text, false, ink});
+                break;
+            case Cell::Notes:
+                cell.runs.append(TextRun{withoutReturns(this->text(item, column->first)), note, false, noteInk});
+                break;
+            case Cell::Money:
+                cell.runs.append(TextRun{twoDecimalText(money(item, column->first)), text, false, ink});
+                break;
+            case Cell::Price:
+                cell.runs.append(TextRun{twoDecimalText(money(item, column->first)), text, true, ink});
+                break;
+            case Cell::Percent:
+                cell.runs.append(TextRun{percentText(money(item, column->first)), text, false, ink});
+                break;
+            case Cell::PercentAndAmount:
+                cell.runs.append(TextRun{percentText(money(item, column->first)), text, false, ink});
+                cell.runs.append(TextRun{twoDecimalText(money(item, column->second)), note, false, noteInk});
+                break;
+            case Cell::Picture:
+                cell.picture = item.picture;
+                if (!item.picture.isEmpty()) {
+                    cell.image = [db = db, id = item.id]() mutable {
+                        const auto rows = fetch(db,
+                                                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                    .arg(q("oleImmagine"), q("tblVociListini"), q("IDVoceListino")),
+                                                {id});
+                        QImage image;
+                        if (rows && !rows->isEmpty())
+                            image.loadFromData(value(rows->first(), "oleImmagine").toByteArray());
+                        return image;
+                    };
+                }
+                break;
+            }
+            cells.append(cell);
+        }
+        return cells;
+    }
+
+    static QString withoutReturns(QString text)
+    {
+        text.remove(u'\r');
+        return text;
+    }
+};
+
 struct LevelNode {
     int id = 0;
     QString name;
@@ -129,6 +224,8 @@ public:
         if (Status s = findPictures(listId); !s)
             return s;
         planColumns();
+        if (Status s = gatherRows(); !s)
+            return s;
         for (int root : std::as_const(m_roots)) {
             if (Status s = writeLevel(root, 0); !s)
                 return s;
@@ -137,6 +234,7 @@ public:
             m_page.append(QStringLiteral("<p class=\"empty\">%1</p>")
                               .arg(html(m_template.caption(QStringLiteral("empty"),
                                                            QStringLiteral("Il listino non contiene voci.")))));
+            m_page.cut();
         }
         return printed;
     }
@@ -235,8 +333,11 @@ private:
             titles +=
                 QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
 
-        m_page.append(pageHeader(logo, titles, company, newPage));
+        if (newPage)
+            m_page.startPage();
+        m_page.append(pageHeader(logo, titles, company));
         m_page.append(rule());
+        m_page.cut();
         return {};
     }
 
@@ -273,6 +374,7 @@ private:
                               .arg(depth == 0 ? QStringLiteral("h2") : QStringLiteral("h3"))
                               .arg(indent)
                               .arg(m_page.bookmark(node.name, bookmarkDepth(depth)), html(node.name)));
+            m_page.cut();
         }
         for (int child : node.children) {
             if (Status s = writeLevel(child, depth + 1); !s)
@@ -289,44 +391,30 @@ private:
         return own.isEmpty() ? StripAmpersand(uiText(column.defaultLabel)) : own;
     }
 
-    // The level's name is the first heading row of its table: Qt repeats heading rows on
-    // every page the table runs onto and never leaves them alone at the foot of a page, so
-    // the name stays with its items and is repeated where they go on.
+    // The level's name is the first heading row of its table: it is repeated with the column
+    // headings on every page the table runs onto and never left alone at the foot of a page,
+    // so the name stays with its items. The rows are made when the pages ask for them.
     Status writeItems(const LevelNode &node, int indent, int depth)
     {
-        QString table =
-            QStringLiteral("<table class=\"items\" width=\"100%\" cellspacing=\"0\" style=\"margin-left: %1px;\">"
-                           "<thead><tr><th colspan=\"%2\" align=\"left\" class=\"%3\">%4%5</th></tr><tr>")
-                .arg(indent)
-                .arg(m_visible.size())
-                .arg(depth == 0 ? QStringLiteral("level") : QStringLiteral("sublevel"))
-                .arg(m_page.bookmark(node.name, bookmarkDepth(depth)), html(node.name));
+        FlowTable table;
+        table.indent = indent;
+        table.title = node.name;
+        table.topLevel = depth == 0;
+        table.bookmark = m_page.addBookmark(node.name, bookmarkDepth(depth));
         for (qsizetype i = 0; i < m_visible.size(); ++i) {
             const PrintedColumn *column = m_visible.at(i);
-            QString heading = sized(headingPoints, html(label(*column)));
+            table.columns.append({i == m_flexible ? -1.0 : double(qCeil(m_widths.at(i))), alignment(column->cell),
+                                  i == m_flexible ? m_flexibleLeast : 0.0});
+            FlowCell heading;
+            heading.runs.append(TextRun{label(*column), sizedPoints(headingPoints), true, headingInk});
             const QString currency = currencyOf(*column);
             if (!currency.isEmpty())
-                heading += QStringLiteral("<br/>") + sized(headingPoints, html(currency), QStringLiteral("font-weight: normal;"));
-            const QString width =
-                i == m_flexible ? QString() : QStringLiteral(" width=\"%1\"").arg(qCeil(m_widths.at(i)));
-            table += QStringLiteral("<th%1 align=\"%2\" valign=\"bottom\">%3</th>")
-                         .arg(width, alignment(column->cell), heading);
+                heading.runs.append(TextRun{currency, sizedPoints(headingPoints), false, headingInk});
+            table.headings.append(heading);
         }
-        table += QStringLiteral("</tr></thead>");
-        for (int index : node.items) {
-            const QSqlRecord &item = m_items.at(index);
-            table += QStringLiteral("<tr>");
-            for (const PrintedColumn *column : std::as_const(m_visible)) {
-                auto content = cell(*column, item);
-                if (!content)
-                    return content.status();
-                table += QStringLiteral("<td valign=\"top\" align=\"%1\">%2</td>")
-                             .arg(alignment(column->cell), content.value());
-            }
-            table += QStringLiteral("</tr>");
-        }
-        table += QStringLiteral("</table>");
-        m_page.append(table);
+        table.rows = node.items.size();
+        table.row = [rows = m_rows, items = node.items](qsizetype row) { return rows->cells(items.at(row)); };
+        m_page.append(std::move(table));
         return {};
     }
 
@@ -439,6 +527,9 @@ private:
             need.wanted *= m_scale;
         }
 
+        // Narrower than its widest word plus padding, the column would make the table wider
+        // than the page; the page's tables are then measured for their own words.
+        m_flexibleLeast = needs.at(m_flexible).least + cellPadding + 1;
         // The description's quarter of the page, as far as its text can use it and the
         // least widths of the others allow.
         Need &flexible = needs[m_flexible];
@@ -523,74 +614,74 @@ private:
         return deepest;
     }
 
-    // Text of the item tables in its size, shrunk with the table when the columns had to:
-    // every piece names its size, so that what is printed is what the widths were measured on.
-    QString sized(double points, const QString &inner, const QString &style = QString()) const
-    {
-        return QStringLiteral("<span style=\"font-size: %1pt; %2\">%3</span>")
-            .arg(points * m_scale, 0, 'f', 2)
-            .arg(style, inner);
-    }
+    // Text of the item tables in its size, shrunk with the table when the columns had to: the
+    // size is kept to two decimals, as the page was always measured with.
+    double sizedPoints(double points) const { return sizedSize(points, m_scale); }
 
     QSize pictureBox() const { return itemPictureBox * m_scale; }
 
-    static QString alignment(Cell cell)
+    static FlowTable::Align alignment(Cell cell)
     {
         switch (cell) {
         case Cell::Money:
         case Cell::Price:
         case Cell::Percent:
         case Cell::PercentAndAmount:
-            return QStringLiteral("right");
+            return FlowTable::Align::Right;
         case Cell::Centered:
         case Cell::Picture:
-            return QStringLiteral("center");
+            return FlowTable::Align::Center;
         case Cell::Text:
         case Cell::Notes:
-            return QStringLiteral("left");
+            return FlowTable::Align::Left;
         }
-        return QStringLiteral("left");
+        return FlowTable::Align::Left;
     }
 
-    // A cell's content, each piece of text in its own size (see sized()).
-    Result<QString> cell(const PrintedColumn &column, const QSqlRecord &item)
+    // The list's items as its rows print them; the pictures' sizes are read now, the
+    // pictures themselves when they are drawn.
+    Status gatherRows()
     {
-        const QString grey = QStringLiteral("color: #666666;");
-        switch (column.cell) {
-        case Cell::Text:
-        case Cell::Centered:
-            return sized(textPoints, html(textOf(item, column.first)));
-        case Cell::Notes:
-            return sized(notePoints, html(textOf(item, column.first)), grey);
-        case Cell::Money:
-            return sized(textPoints, twoDecimalText(moneyOf(item, column.first)));
-        case Cell::Price:
-            return sized(textPoints, twoDecimalText(moneyOf(item, column.first)), QStringLiteral("font-weight: bold;"));
-        case Cell::Percent:
-            return sized(textPoints, percentText(moneyOf(item, column.first)));
-        case Cell::PercentAndAmount:
-            return sized(textPoints, percentText(moneyOf(item, column.first))) + QStringLiteral("<br/>")
-                + sized(notePoints, twoDecimalText(moneyOf(item, column.second)), grey);
-        case Cell::Picture: {
-            const int id = idOf(item, "IDVoceListino");
-            const auto rows = fetch(m_db,
-                                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                        .arg(q("oleImmagine"), q("tblVociListini"), q("IDVoceListino")),
-                                    {id});
-            if (!rows)
-                return rows.status();
-            if (rows->isEmpty())
-                return QString();
-            return m_page.image(value(rows->first(), "oleImmagine").toByteArray(), QStringLiteral("item/%1").arg(id),
-                                pictureBox());
+        auto rows = std::make_shared<ListRows>();
+        rows->visible = m_visible;
+        rows->scale = m_scale;
+        rows->db = m_db;
+        const bool pictures = std::any_of(m_visible.cbegin(), m_visible.cend(),
+                                          [](const PrintedColumn *column) { return column->cell == Cell::Picture; });
+        rows->items.reserve(std::size_t(m_items.size()));
+        for (const QSqlRecord &record : std::as_const(m_items)) {
+            PrintedItem item;
+            item.id = idOf(record, "IDVoceListino");
+            for (const PrintedColumn *column : std::as_const(m_visible)) {
+                for (std::string_view name : {column->first, column->second}) {
+                    if (name.empty() || column->cell == Cell::Picture)
+                        continue;
+                    if (name.substr(0, 3) == "cur")
+                        item.amounts.insert(fromSchema(name), value(record, name).toLongLong());
+                    else
+                        item.texts.insert(fromSchema(name), textOf(record, name));
+                }
+            }
+            if (pictures && m_withPicture.contains(int(item.id))) {
+                const auto found = fetch(m_db,
+                                         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(q("oleImmagine"), q("tblVociListini"), q("IDVoceListino")),
+                                         {item.id});
+                if (!found)
+                    return found.status();
+                if (!found->isEmpty())
+                    item.picture = shownSize(value(found->first(), "oleImmagine").toByteArray(), pictureBox());
+            }
+            rows->items.push_back(std::move(item));
         }
-        }
-        return QString();
+        m_rows = std::move(rows);
+        return {};
     }
 
     QSqlDatabase &m_db;
     const ReportTemplate &m_template;
     Page &m_page;
+    std::shared_ptr<const ListRows> m_rows;
     bool m_listBookmarks = false;
     QSqlRecord m_list;
     QList<QSqlRecord> m_items;
@@ -602,6 +693,7 @@ private:
     QList<double> m_widths;
     qsizetype m_flexible = -1;
     double m_scale = 1.0;   // of the table's type and thumbnails, when the columns had to shrink
+    double m_flexibleLeast = 0;
     Result<QString> m_currency = QString();
     Result<QString> m_currency2 = QString();
 };
@@ -685,6 +777,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     if (!firm)
         return firm.status();
     report->setAuthor(*firm);
+    report->flow().setStyleSheet(styleSheet());
     Page page(*report);
     const Result<QString> head = letterhead(db, reportTemplate);
     if (!head)
@@ -710,7 +803,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     if (!wholeLists && printed == 0)
         return Result<ReportPointer>::failure(noRows(formulaText(formula)));
 
-    report->setContent(styleSheet(), QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
+    page.cut();
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "ui/PdfOutline.h"
+#include "ui/ReportFlow.h"
 
 #include <QPageLayout>
 #include <QString>
@@ -10,16 +11,17 @@
 #include <memory>
 #include <optional>
 
-class QImage;
 class QPagedPaintDevice;
+class QPainter;
+class QPaintDevice;
 class QTextDocument;
 
 namespace brenzola::report {
 
-// A report ready for paper: the rich-text document, its title and the footer printed on
-// every page. The document is laid out in units of 1/96 inch on a fixed measuring device,
-// whatever screen the program runs on, and scaled onto the printer or the PDF page, so the
-// preview, the paper and the PDF break their pages at the same places.
+// A report ready for paper: its flow of rich text and item tables, its title and the footer
+// printed on every page. The flow is laid out in units of 1/96 inch on a fixed measuring
+// device, whatever screen the program runs on, and scaled onto the printer or the PDF page,
+// so the preview, the paper and the PDF break their pages at the same places.
 // Told after each page is drawn: the page and how many the report has. Giving false stops the
 // printing there; what was drawn is then thrown away where it can be (a PDF is not written).
 using PageProgress = std::function<bool(int page, int pages)>;
@@ -33,12 +35,14 @@ public:
 
     static constexpr double unitsPerInch = 96.0;
 
-    // The report's rich text, with the style sheet it is written for. Pictures it shows are
-    // added to document() as resources beforehand.
-    void setContent(const QString &styleSheet, const QString &html);
-
-    QTextDocument &document() { return *m_document; }
-    const QTextDocument &document() const { return *m_document; }
+    // What the report prints, piece after piece; the builders fill it.
+    ReportFlow &flow() { return m_flow; }
+    const ReportFlow &flow() const { return m_flow; }
+    // All the report's words, for a look at what it says.
+    QString plainText() const { return m_flow.plainText(); }
+    // The report as one rich text, laid out on the paper it was last printed on, as reports
+    // were printed before their pages were streamed: a look at the same layout from Qt.
+    std::unique_ptr<QTextDocument> wholeDocument() const;
     QString title() const { return m_title; }
     QString footer() const { return m_footer; }
     // Who the PDF names as its author: the firm that prints the report.
@@ -48,6 +52,8 @@ public:
     // The markup that makes the heading it opens a bookmark of the PDF, at the given depth
     // (0 for the top). Put it just before the heading's text; it shows nothing.
     QString bookmark(const QString &title, int depth);
+    // The same for a heading the report draws itself: returns the bookmark's number.
+    int addBookmark(const QString &title, int depth);
     // The bookmarks where the last paint() placed them, in their order.
     QList<OutlineEntry> outline() const { return m_placed; }
     // The PDF's title: the report's, and the lists' it prints.
@@ -60,9 +66,9 @@ public:
     double textWidth(const QString &text, double pointSize, bool bold) const;
 
     // Lays the pages out on the device's own paper and margins (what the printer or the
-    // preview has chosen) and paints them, each with the footer line and "Pagina n di N";
-    // a page range chosen in the print dialog is honoured. Returns the number of pages of
-    // the report.
+    // preview has chosen) and paints them one after the other, each with the footer line and
+    // "Pagina n di N"; a page range chosen in the print dialog is honoured. Returns the
+    // number of pages of the report.
     Result<int> paint(QPagedPaintDevice &device, const PageProgress &progress = {});
 
     // Writes the report as a PDF file on the given paper, the template's by default. The file
@@ -74,14 +80,11 @@ public:
     static QString stoppedText();
 
 private:
-    void paginate(const QSizeF &pageSize);
-    bool moveFirstSplitRow(double pageHeight);
-
     struct Bookmark {
         QString title;
         int depth = 0;
     };
-    void placeBookmarks(double pageHeight, double topMarginPoints);
+    void placeBookmarks(double topMarginPoints);
 
     QString m_title;
     QString m_footer;
@@ -89,10 +92,8 @@ private:
     QList<Bookmark> m_bookmarks;
     QList<OutlineEntry> m_placed;
     QPageLayout m_pageLayout;
-    std::unique_ptr<QImage> m_measure;
-    std::unique_ptr<QTextDocument> m_document;
-    QString m_html;
-    bool m_paginated = false;   // rows were moved for the last paper
+    ReportFlow m_flow;
+    QSizeF m_laidOut;   // the body of the page the flow was last laid out for
 };
 
 } // namespace brenzola::report

@@ -36,7 +36,10 @@ public:
         } else {
             titles = QStringLiteral("<p class=\"kicker\">%1</p><h1>%2</h1>").arg(html(m_template.title), html(heading));
         }
-        m_page.append(pageHeader(QString(), titles, company, index > 0));
+        // Each record begins on a page of its own.
+        if (index > 0)
+            m_page.startPage();
+        m_page.append(pageHeader(QString(), titles, company));
         m_page.append(rule());
 
         for (const TemplateSection &section : m_template.sections) {
@@ -186,6 +189,7 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
     if (!firm)
         return firm.status();
     report->setAuthor(*firm);
+    report->flow().setStyleSheet(styleSheet());
     Page page(*report);
     const Result<QString> head = letterhead(db, reportTemplate);
     if (!head)
@@ -196,7 +200,7 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
         if (Status s = writer.write(rows->at(i), company, i); !s)
             return s;
     }
-    report->setContent(styleSheet(), QStringLiteral("<html><body>%1</body></html>").arg(page.html()));
+    page.cut();
     return report;
 }
 

@@ -3,7 +3,9 @@
 #include "core/LanguageStrings.h"
 #include "core/Schema.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextDocument>
@@ -138,20 +140,56 @@ QString formulaText(const Formula &formula)
     return parts.join(QStringLiteral(" And "));
 }
 
+QSize shownSize(const QByteArray &bytes, QSize box)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    const QSize fitted = size.scaled(box, Qt::KeepAspectRatio);
+    const QSize shown = size.width() <= box.width() && size.height() <= box.height() ? size : fitted;
+    return {std::max(1, shown.width()), std::max(1, shown.height())};
+}
+
 QString Page::image(const QByteArray &bytes, const QString &name, QSize box)
 {
     QImage picture;
     if (bytes.isEmpty() || !picture.loadFromData(bytes))
         return {};
-    const QUrl url(QStringLiteral("brenzola-report:%1").arg(name));
-    m_report.document().addResource(QTextDocument::ImageResource, url, picture);
+    const QString url = QStringLiteral("brenzola-report:%1").arg(name);
+    m_report.flow().addResource(url, picture);
     const QSize fitted = picture.size().scaled(box, Qt::KeepAspectRatio);
     const QSize shown =
         picture.width() <= box.width() && picture.height() <= box.height() ? picture.size() : fitted;
     return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\"/>")
-        .arg(url.toString())
+        .arg(url)
         .arg(std::max(1, shown.width()))
         .arg(std::max(1, shown.height()));
+}
+
+void Page::cut()
+{
+    if (m_html.isEmpty())
+        return;
+    m_report.flow().append(FlowText{m_html, m_newPage});
+    m_html.clear();
+    m_newPage = false;
+}
+
+void Page::startPage()
+{
+    cut();
+    m_newPage = true;
+}
+
+void Page::append(FlowTable table)
+{
+    cut();
+    m_report.flow().append(std::move(table));
 }
 
 // The company's own data (the first row of its table) as the letterhead's lines; nothing
@@ -211,10 +249,9 @@ Result<QString> companyName(QSqlDatabase &db)
 }
 
 // The top of a page: an optional picture, the titles, and the letterhead on the right.
-QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage)
+QString pageHeader(const QString &picture, const QString &titles, const QString &company)
 {
-    QString header = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"%1><tr>")
-                         .arg(newPage ? QStringLiteral(" style=\"page-break-before: always;\"") : QString());
+    QString header = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>");
     if (!picture.isEmpty())
         header += QStringLiteral("<td valign=\"top\" width=\"1%\" style=\"padding-right: 14px;\">%1</td>").arg(picture);
     header += QStringLiteral("<td valign=\"top\">%1</td>").arg(titles);

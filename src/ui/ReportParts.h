@@ -51,16 +51,24 @@ QString formulaText(const Formula &formula);
 // The box a logo or a record's picture is fitted into, in the document's units.
 inline constexpr QSize logoBox(150, 84);
 
-// The page being written: its markup so far, and the pictures it shows.
+// The report being written: pieces of rich text and tables of items, added to its flow in
+// order. Rich text is gathered until a table comes, a page is started or cut() is called.
 class Page {
 public:
     explicit Page(ReportDocument &report) : m_report(report) {}
+    ~Page() { cut(); }
 
     void append(const QString &part) { m_html += part; }
+    // Ends the rich text gathered so far: what follows is laid out as a piece of its own.
+    void cut();
+    // What follows starts on a page of its own.
+    void startPage();
+    void append(FlowTable table);
     // See ReportDocument::bookmark.
     QString bookmark(const QString &title, int depth) { return m_report.bookmark(title, depth); }
-    const QString &html() const { return m_html; }
+    int addBookmark(const QString &title, int depth) { return m_report.addBookmark(title, depth); }
     const ReportDocument &report() const { return m_report; }
+    ReportDocument &report() { return m_report; }
 
     // A picture from the database, fitted into a box; empty when the bytes are no picture.
     QString image(const QByteArray &bytes, const QString &name, QSize box);
@@ -68,7 +76,12 @@ public:
 private:
     ReportDocument &m_report;
     QString m_html;
+    bool m_newPage = false;
 };
+
+// The size a picture is shown at in a box: its own when it fits, else fitted keeping its
+// shape; empty when the bytes are no picture. Only the picture's header is read.
+QSize shownSize(const QByteArray &bytes, QSize box);
 
 // The company's own data (the first row of its table) as the letterhead's lines, when the
 // template prints one; nothing when it does not, or when the company has no name yet.
@@ -78,7 +91,7 @@ Result<QString> letterhead(QSqlDatabase &db, const ReportTemplate &reportTemplat
 Result<QString> companyName(QSqlDatabase &db);
 
 // The top of a page: an optional picture, the titles, and the letterhead on the right.
-QString pageHeader(const QString &picture, const QString &titles, const QString &company, bool newPage);
+QString pageHeader(const QString &picture, const QString &titles, const QString &company);
 QString rule();
 
 } // namespace brenzola::report::parts

@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, tool);
         QString printed;
         reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
+            printed = report.plainText();
         });
         frmEsploraListino window(m_pane.get());
         window.Init(QStringLiteral("LV00000012"));

@@ -633,7 +633,7 @@ private slots:
         QString text;
         reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &report) {
             titles.append(preview.windowTitle());
-            text = report.document().toPlainText();
+            text = report.plainText();
         });
         select(key);
         m_pane->PrintCurrentItem(QString());

@@ -7,6 +7,7 @@
 #include "support/ScriptedServices.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
+#include "support/WholeDocumentPrint.h"
 #include "ui/ReportEngine.h"
 #include "ui/ReportPreview.h"
 #include "ui/DesktopServices.h"
@@ -285,6 +286,128 @@ bool fillFullList(QSqlDatabase db, const QStringList &hidden = {})
         ok = ok && insert(db, QStringLiteral("tblVociListini"), item);
     }
     return ok;
+}
+
+// A list long enough for several pages: levels inside levels, a level that only heads its
+// sub-levels, descriptions that wrap or hold a line break, notes, pictures wide and tall,
+// empty units, and levels that run over the foot of a page.
+bool fillLongList(QSqlDatabase db)
+{
+    bool ok = insert(db, QStringLiteral("tblValute"),
+                     {{"IDValuta", 1}, {"strDenominazione", "Euro"}, {"curCambio", units(1)}});
+    Row list = {{"IDListino", 5}, {"strTitolo", "Listino Lungo"}, {"strIntestazione", "Prezzi all'ingrosso"},
+                {"IDValutaBase", 1}, {"IDValuta2", 1}};
+    for (const char *flag : {"bolCodice", "bolDescrizione", "bolUnitàDiMisura", "bolCosto", "bolAliquotaIVA",
+                             "bolRicarico", "bolSconto", "bolValutaBase", "bolValuta2", "bolAnnotazioni", "bolImmagine"})
+        list.append({QString::fromUtf8(flag), true});
+    ok = ok && insert(db, QStringLiteral("tblListini"), list);
+    const struct {
+        int id;
+        int parent;
+        const char *name;
+        int items;
+    } levels[] = {{50, 0, "Attrezzi", 14}, {51, 50, "Chiavi", 27}, {52, 51, "Bussole", 10},
+                  {53, 0, "Accessori", 0}, {54, 53, "Trapani", 33}, {55, 0, "Consumo", 24}};
+    const QByteArray wide = pngPicture(QSize(400, 300), QColor(0x30, 0x90, 0x40));
+    const QByteArray tall = pngPicture(QSize(60, 200), QColor(0xa0, 0x30, 0x40));
+    int id = 100;
+    for (const auto &level : levels) {
+        ok = ok && insert(db, QStringLiteral("tblLivelli"),
+                          {{"IDLivello", level.id}, {"IDLivelloSuperiore", level.parent}, {"IDListino", 5},
+                           {"strDescrizione", level.name}});
+        for (int i = 0; i < level.items; ++i, ++id) {
+            QString description = QStringLiteral("Articolo %1").arg(id * 37 % 1000);
+            if (id % 4 == 0)
+                description += QStringLiteral(" con impugnatura bimateriale antiscivolo e valigetta professionale");
+            if (id % 9 == 0)
+                description += QStringLiteral("\nseconda riga");
+            Row item = {{"IDVoceListino", id},
+                        {"IDLivello", level.id},
+                        {"strCodice", QStringLiteral("A-%1").arg(id)},
+                        {"strUnitàDiMisura", id % 5 == 0 ? "" : "pz"},
+                        {"strDescrizione", description},
+                        {"curCosto", units(3.5 * id)},
+                        {"curAliquotaIVA", units(22)},
+                        {"curRicaricoPercentuale", units(30)},
+                        {"curRicaricoImporto", units(1.05 * id)},
+                        {"curScontoPercentuale", units(id % 2 ? 0 : 10)},
+                        {"curScontoImporto", units(id % 2 ? 0 : 0.45 * id)},
+                        {"curPrezzoValutaBase", units(4.1 * id)},
+                        {"curPrezzoValuta2", units(4.1 * id)},
+                        {"strAnnotazioni", id % 3 == 0 ? "Disponibile su ordinazione entro dieci giorni lavorativi" : ""}};
+            if (id % 6 == 0)
+                item.append({"oleImmagine", id % 12 == 0 ? tall : wide});
+            ok = ok && insert(db, QStringLiteral("tblVociListini"), item);
+        }
+    }
+    return ok;
+}
+
+struct PlacedWord {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+
+// The words of each page of a PDF where poppler finds them, in points from the top left.
+QList<QList<PlacedWord>> wordsOf(const QString &path)
+{
+    const QString xml = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QList<QList<PlacedWord>> pages;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"page") {
+            pages.append(QList<PlacedWord>());
+        } else if (reader.isStartElement() && reader.name() == u"word" && !pages.isEmpty()) {
+            const double x = reader.attributes().value(QStringLiteral("xMin")).toDouble();
+            const double y = reader.attributes().value(QStringLiteral("yMin")).toDouble();
+            pages.last().append(PlacedWord{reader.readElementText(), x, y});
+        }
+    }
+    return pages;
+}
+
+// Where two PDFs differ: a page whose words are not the same, or a word further than the
+// tolerance from where it stands in the other; empty when they agree.
+QString pagesDiffer(const QString &expectedPdf, const QString &actualPdf, double tolerance)
+{
+    const QList<QList<PlacedWord>> expected = wordsOf(expectedPdf);
+    const QList<QList<PlacedWord>> actual = wordsOf(actualPdf);
+    if (expected.isEmpty())
+        return QStringLiteral("no words in %1").arg(expectedPdf);
+    if (expected.size() != actual.size())
+        return QStringLiteral("%1 pages instead of %2").arg(actual.size()).arg(expected.size());
+    for (qsizetype page = 0; page < expected.size(); ++page) {
+        QList<PlacedWord> left = actual.at(page);
+        for (const PlacedWord &word : expected.at(page)) {
+            auto nearest = left.end();
+            double distance = 0;
+            for (auto it = left.begin(); it != left.end(); ++it) {
+                if (it->text != word.text)
+                    continue;
+                const double d = std::max(std::abs(it->x - word.x), std::abs(it->y - word.y));
+                if (nearest == left.end() || d < distance) {
+                    nearest = it;
+                    distance = d;
+                }
+            }
+            if (nearest == left.end())
+                return QStringLiteral("page %1: «%2» is missing").arg(page + 1).arg(word.text);
+            if (distance > tolerance)
+                return QStringLiteral("page %1: «%2» at (%3, %4) instead of (%5, %6)")
+                    .arg(page + 1)
+                    .arg(word.text)
+                    .arg(nearest->x)
+                    .arg(nearest->y)
+                    .arg(word.x)
+                    .arg(word.y);
+            left.erase(nearest);
+        }
+        if (!left.isEmpty())
+            return QStringLiteral("page %1: «%2» is too many").arg(page + 1).arg(left.first().text);
+    }
+    return {};
 }
 
 // Every line break inside the item tables, as laid out: "word|next" where a line starts
@@ -642,7 +765,7 @@ private Q_SLOTS:
         const auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
                                                QStringLiteral("{tblListini.IDListino} = 3"), QStringLiteral("Prova"));
         QVERIFY2(built.ok(), qPrintable(built.error()));
-        const QString text = built.value()->document().toPlainText();
+        const QString text = built.value()->plainText();
         QVERIFY(text.contains(QStringLiteral("Listino vuoto")));
         QVERIFY(text.contains(QStringLiteral("Il listino non contiene voci.")));
         QVERIFY(!text.contains(QStringLiteral("Scaffale")));
@@ -746,7 +869,7 @@ private Q_SLOTS:
         int previewPages = 0;
         reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &built) {
             titles << preview.windowTitle() << built.title();
-            plain = built.document().toPlainText();
+            plain = built.plainText();
             // What the user would do: save the PDF from the preview.
             auto *save = preview.findChild<QAction *>(QString::fromLatin1(reports::savePdfActionName));
             QVERIFY(save);
@@ -1078,7 +1201,8 @@ private Q_SLOTS:
         QVERIFY2(built, qPrintable(built.error()));
         QTemporaryDir dir;
         QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf")), paper));
-        const QTextDocument &document = built.value()->document();
+        const auto whole = built.value()->wholeDocument();
+        const QTextDocument &document = *whole;
 
         const QStringList cut = wordsCut(document);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" / "))));
@@ -1108,7 +1232,8 @@ private Q_SLOTS:
         QVERIFY2(built, qPrintable(built.error()));
         QTemporaryDir dir;
         QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf"))));
-        const QTextDocument &document = built.value()->document();
+        const auto whole = built.value()->wholeDocument();
+        const QTextDocument &document = *whole;
         const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
         int tables = 0;
         for (QTextFrame *frame : frames) {
@@ -1138,7 +1263,8 @@ private Q_SLOTS:
             QVERIFY2(built, qPrintable(built.error()));
             QTemporaryDir dir;
             QVERIFY(built.value()->writePdf(dir.filePath(QStringLiteral("l.pdf"))));
-            const QTextDocument &document = built.value()->document();
+            const auto whole = built.value()->wholeDocument();
+        const QTextDocument &document = *whole;
             QAbstractTextDocumentLayout *layout = document.documentLayout();
             for (QTextFrame *frame : document.rootFrame()->childFrames()) {
                 auto *table = qobject_cast<QTextTable *>(frame);
@@ -1205,6 +1331,39 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("description %1 beside empty columns, %2 beside filled ones")
                                 .arg(empty.value(QStringLiteral("Descrizione")))
                                 .arg(filled.value(QStringLiteral("Descrizione")))));
+    }
+
+    // The pages are drawn one at a time from rows measured on their own, and come out as
+    // the whole report laid out by Qt's rich text came out: the same words on the same pages,
+    // where they stood (within a point), on upright and on landscape paper.
+    void theStreamedPagesAreThoseOfTheWholeReport_data()
+    {
+        QTest::addColumn<QPageLayout>("paper");
+        const QMarginsF margins(14, 14, 12, 16);
+        QTest::newRow("A4") << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                           QPageLayout::Millimeter);
+        QTest::newRow("A5 landscape") << QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, margins,
+                                                     QPageLayout::Millimeter);
+    }
+
+    void theStreamedPagesAreThoseOfTheWholeReport()
+    {
+        QFETCH(QPageLayout, paper);
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillLongList(t.db()));
+        auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
+                                         QStringLiteral("{tblListini.IDListino} = 5"), QStringLiteral("Listino"), paper);
+        QVERIFY2(built, qPrintable(built.error()));
+        QTemporaryDir dir;
+        const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+        const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+        QVERIFY(built.value()->writePdf(streamed));
+        QVERIFY(test::printWholeDocument(*built.value(), whole));
+
+        QVERIFY2(wordsOf(whole).size() >= 5, "the list should run over several pages");
+        const QString difference = pagesDiffer(whole, streamed, 1.0);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void commandLineWritesThePdf()
