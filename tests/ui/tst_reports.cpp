@@ -291,7 +291,7 @@ bool fillFullList(QSqlDatabase db, const QStringList &hidden = {})
 // A list long enough for several pages: levels inside levels, a level that only heads its
 // sub-levels, descriptions that wrap or hold a line break, notes, pictures wide and tall,
 // empty units, and levels that run over the foot of a page.
-bool fillLongList(QSqlDatabase db)
+bool fillLongList(QSqlDatabase db, int bussole = 10, const char *headingOnly = "Accessori")
 {
     bool ok = insert(db, QStringLiteral("tblValute"),
                      {{"IDValuta", 1}, {"strDenominazione", "Euro"}, {"curCambio", units(1)}});
@@ -306,8 +306,8 @@ bool fillLongList(QSqlDatabase db)
         int parent;
         const char *name;
         int items;
-    } levels[] = {{50, 0, "Attrezzi", 14}, {51, 50, "Chiavi", 27}, {52, 51, "Bussole", 10},
-                  {53, 0, "Accessori", 0}, {54, 53, "Trapani", 33}, {55, 0, "Consumo", 24}};
+    } levels[] = {{50, 0, "Attrezzi", 14}, {51, 50, "Chiavi", 27}, {52, 51, "Bussole", bussole},
+                  {53, 0, headingOnly, 0}, {54, 53, "Trapani", 33}, {55, 0, "Consumo", 24}};
     const QByteArray wide = pngPicture(QSize(400, 300), QColor(0x30, 0x90, 0x40));
     const QByteArray tall = pngPicture(QSize(60, 200), QColor(0xa0, 0x30, 0x40));
     int id = 100;
@@ -1364,6 +1364,60 @@ private Q_SLOTS:
         QVERIFY2(wordsOf(whole).size() >= 5, "the list should run over several pages");
         const QString difference = pagesDiffer(whole, streamed, 1.0);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A level that only heads its sub-levels, between the tables of two other levels, is
+    // printed: its heading once vanished under the table before it.
+    void aHeadingBetweenTwoTablesIsPrinted()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillLongList(t.db(), 10, "Elettrico"));
+        QTemporaryDir dir;
+        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"),
+                                        QStringLiteral("{tblListini.IDListino} = 5"), dir.filePath(QStringLiteral("l.pdf")));
+        verifyInOrder(text, {QStringLiteral("Consumo"), QStringLiteral("Elettrico"), QStringLiteral("Trapani")});
+    }
+
+    // A table whose first row would be cut at the foot of a page starts at the top of the
+    // next page, like any other table moved there, and the pages it runs onto are full.
+    void aTableMovedForItsFirstRowStartsAtTheTop()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        // With these rows the table of "Consumo" reaches the foot of a landscape A5 page just
+        // after its column headings.
+        QVERIFY(fillLongList(t.db(), 13));
+        const QPageLayout paper(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(14, 14, 12, 16),
+                                QPageLayout::Millimeter);
+        auto built = report::buildReport(t.db(), QStringLiteral("rptListino.rpt"),
+                                         QStringLiteral("{tblListini.IDListino} = 5"), QStringLiteral("Listino"), paper);
+        QVERIFY2(built, qPrintable(built.error()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
+        QVERIFY(built.value()->writePdf(pdf));
+        const QList<QList<PlacedWord>> pages = wordsOf(pdf);
+        QVERIFY(pages.size() > 2);
+        // Where a top level's name heads the page it runs onto, it stands at the top.
+        double top = -1;
+        for (const QList<PlacedWord> &page : pages) {
+            if (top < 0 && !page.isEmpty() && page.first().text == u"Attrezzi")
+                top = page.first().y;
+        }
+        QVERIFY(top > 0);
+        bool found = false;
+        for (const QList<PlacedWord> &page : pages) {
+            for (const PlacedWord &word : page) {
+                if (word.text != u"Consumo")
+                    continue;
+                QCOMPARE(&word, &page.first());
+                QVERIFY2(std::abs(word.y - top) < 1.0, qPrintable(QString::number(word.y)));
+                found = true;
+            }
+        }
+        QVERIFY(found);
+        // Nine items to a page or so: 101 items take about a dozen pages, not dozens.
+        QVERIFY2(pages.size() < 25, qPrintable(QString::number(pages.size())));
     }
 
     void commandLineWritesThePdf()
