@@ -10,9 +10,13 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,19 +72,87 @@ constexpr PrintedColumn printedColumns[] = {
     printed(itemcol::Immagine, Cell::Picture),
 };
 
-// The item columns read for the page; the pictures are read one by one, and only when the
-// list shows them.
+// The item columns read for the page, texts and amounts; the pictures are read one by one,
+// and only when the list shows them.
+constexpr std::string_view itemTexts[] = {"strCodice", "strUnitàDiMisura", "strDescrizione", "strAnnotazioni"};
+constexpr std::string_view itemAmounts[] = {"curCosto",           "curAliquotaIVA",      "curRicaricoPercentuale",
+                                            "curRicaricoImporto", "curScontoPercentuale", "curScontoImporto",
+                                            "curPrezzoValutaBase", "curPrezzoValuta2"};
+
 QString itemSelectList(const QString &alias)
 {
-    static constexpr std::string_view columns[] = {
-        "IDVoceListino", "IDLivello", "strCodice", "strUnitàDiMisura", "strDescrizione", "curCosto",
-        "curAliquotaIVA", "curRicaricoPercentuale", "curRicaricoImporto", "curScontoPercentuale",
-        "curScontoImporto", "curPrezzoValutaBase", "curPrezzoValuta2", "strAnnotazioni",
-    };
-    QStringList names;
-    for (std::string_view column : columns)
+    QStringList names = {alias + u'.' + q("IDVoceListino"), alias + u'.' + q("IDLivello")};
+    for (std::string_view column : itemTexts)
+        names.append(alias + u'.' + q(column));
+    for (std::string_view column : itemAmounts)
         names.append(alias + u'.' + q(column));
     return names.join(QStringLiteral(", "));
+}
+
+template <std::size_t N>
+int slotOf(const std::string_view (&columns)[N], std::string_view column)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (columns[i] == column)
+            return int(i);
+    }
+    return -1;
+}
+
+// One printed item, as little of it as the pages need: a list's items are all held while its
+// report is open.
+struct PrintedItem {
+    qint64 id = 0;
+    int level = 0;
+    int list = 0;
+    std::array<QString, std::size(itemTexts)> texts;
+    std::array<qint64, std::size(itemAmounts)> amounts{};
+    QSize picture;   // shown size, when it has one and the list shows pictures
+
+    QString text(std::string_view column) const
+    {
+        const int slot = slotOf(itemTexts, column);
+        return slot < 0 ? QString() : texts[std::size_t(slot)];
+    }
+    Money money(std::string_view column) const
+    {
+        const int slot = slotOf(itemAmounts, column);
+        return Money::fromUnits(slot < 0 ? 0 : amounts[std::size_t(slot)]);
+    }
+};
+
+using PrintedItems = std::vector<PrintedItem>;
+
+// The items a query selects (with itemSelectList() and the list's id), read row by row.
+Result<PrintedItems> readItems(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return Result<PrintedItems>::failure(
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec())
+        return Result<PrintedItems>::failure(
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+    // The columns in the order itemSelectList() names them, the list's id last.
+    constexpr int firstText = 2;
+    constexpr int firstAmount = firstText + int(std::size(itemTexts));
+    constexpr int listColumn = firstAmount + int(std::size(itemAmounts));
+    PrintedItems items;
+    while (query.next()) {
+        PrintedItem item;
+        item.id = query.value(0).toLongLong();
+        item.level = query.value(1).toInt();
+        for (std::size_t i = 0; i < item.texts.size(); ++i)
+            item.texts[i] = query.value(firstText + int(i)).toString();
+        for (std::size_t i = 0; i < item.amounts.size(); ++i)
+            item.amounts[i] = query.value(firstAmount + int(i)).toLongLong();
+        item.list = query.value(listColumn).toInt();
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 // Text of the item tables in its size, shrunk with the table when the columns had to; the
@@ -93,34 +165,17 @@ double sizedSize(double points, double scale)
 const QColor headingInk(0x1f, 0x3a, 0x5f);
 const QColor noteInk(0x66, 0x66, 0x66);
 
-// One printed item, as little of it as the page needs: its texts and amounts by column.
-struct PrintedItem {
-    qint64 id = 0;
-    QHash<QString, QString> texts;
-    QHash<QString, qint64> amounts;
-    QSize picture;   // shown size, when it has one and the list shows pictures
-};
-
 // The items of one list as its tables print them, shared by the tables of its levels: a row
 // is made when the pages ask for it. Pictures are read again when they are drawn.
 struct ListRows {
-    std::vector<PrintedItem> items;
+    std::shared_ptr<const PrintedItems> items;
     QList<const PrintedColumn *> visible;
     double scale = 1.0;
     QSqlDatabase db;
 
-    QString text(const PrintedItem &item, std::string_view column) const
-    {
-        return item.texts.value(fromSchema(column));
-    }
-    Money money(const PrintedItem &item, std::string_view column) const
-    {
-        return Money::fromUnits(item.amounts.value(fromSchema(column)));
-    }
-
     QList<FlowCell> cells(int index) const
     {
-        const PrintedItem &item = items[std::size_t(index)];
+        const PrintedItem &item = (*items)[std::size_t(index)];
         const double text = sizedSize(textPoints, scale);
         const double note = sizedSize(notePoints, scale);
         const QColor ink(0x1b, 0x1b, 0x1b);
@@ -130,23 +185,23 @@ struct ListRows {
             switch (column->cell) {
             case Cell::Text:
             case Cell::Centered:
-                cell.runs.append(TextRun{withoutReturns(this->text(item, column->first)), text, false, ink});
+                cell.runs.append(TextRun{withoutReturns(item.text(column->first)), text, false, ink});
                 break;
             case Cell::Notes:
-                cell.runs.append(TextRun{withoutReturns(this->text(item, column->first)), note, false, noteInk});
+                cell.runs.append(TextRun{withoutReturns(item.text(column->first)), note, false, noteInk});
                 break;
             case Cell::Money:
-                cell.runs.append(TextRun{twoDecimalText(money(item, column->first)), text, false, ink});
+                cell.runs.append(TextRun{twoDecimalText(item.money(column->first)), text, false, ink});
                 break;
             case Cell::Price:
-                cell.runs.append(TextRun{twoDecimalText(money(item, column->first)), text, true, ink});
+                cell.runs.append(TextRun{twoDecimalText(item.money(column->first)), text, true, ink});
                 break;
             case Cell::Percent:
-                cell.runs.append(TextRun{percentText(money(item, column->first)), text, false, ink});
+                cell.runs.append(TextRun{percentText(item.money(column->first)), text, false, ink});
                 break;
             case Cell::PercentAndAmount:
-                cell.runs.append(TextRun{percentText(money(item, column->first)), text, false, ink});
-                cell.runs.append(TextRun{twoDecimalText(money(item, column->second)), note, false, noteInk});
+                cell.runs.append(TextRun{percentText(item.money(column->first)), text, false, ink});
+                cell.runs.append(TextRun{twoDecimalText(item.money(column->second)), note, false, noteInk});
                 break;
             case Cell::Picture:
                 cell.picture = item.picture;
@@ -193,11 +248,11 @@ public:
 
     // Writes one list with the given items (all of its items, or those a formula selected).
     // Returns how many items were printed.
-    Result<int> write(const QSqlRecord &list, const QList<QSqlRecord> &items, bool wholeList, const QString &company,
+    Result<int> write(const QSqlRecord &list, PrintedItems items, bool wholeList, const QString &company,
                       bool newPage)
     {
         m_list = list;
-        m_items = items;
+        m_items = std::move(items);
         const int listId = idOf(list, "IDListino");
         const auto levelRows = fetch(m_db,
                                      QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
@@ -258,10 +313,10 @@ private:
         }
         m_printedItems.clear();
         QHash<qint64, int> itemIndex;
-        for (int i = 0; i < m_items.size(); ++i) {
-            const qint64 id = idOf(m_items.at(i), "IDVoceListino");
+        for (int i = 0; i < int(m_items.size()); ++i) {
+            const qint64 id = m_items[std::size_t(i)].id;
             itemIndex.insert(id, i);
-            rows.items.push_back({id, idOf(m_items.at(i), "IDLivello"), textOf(m_items.at(i), "strDescrizione")});
+            rows.items.push_back({id, m_items[std::size_t(i)].level, m_items[std::size_t(i)].text("strDescrizione")});
         }
 
         // The same tree the pane shows, in the same order: the levels as the loader attaches
@@ -481,24 +536,24 @@ private:
                 continue;
             }
             for (int index : std::as_const(m_printedItems)) {
-                const QSqlRecord &item = m_items.at(index);
+                const PrintedItem &item = m_items[std::size_t(index)];
                 switch (column.cell) {
                 case Cell::Text:
                 case Cell::Centered:
-                    text(need, textOf(item, column.first), textPoints, false, i == m_flexible ? page : page / 4);
+                    text(need, item.text(column.first), textPoints, false, i == m_flexible ? page : page / 4);
                     break;
                 case Cell::Notes:
-                    text(need, textOf(item, column.first), notePoints, false, page / 5);
+                    text(need, item.text(column.first), notePoints, false, page / 5);
                     break;
                 case Cell::Money:
                 case Cell::Price:
-                    text(need, twoDecimalText(moneyOf(item, column.first)), textPoints, column.cell == Cell::Price, page);
+                    text(need, twoDecimalText(item.money(column.first)), textPoints, column.cell == Cell::Price, page);
                     break;
                 case Cell::Percent:
                 case Cell::PercentAndAmount:
-                    text(need, percentText(moneyOf(item, column.first)), textPoints, false, page);
+                    text(need, percentText(item.money(column.first)), textPoints, false, page);
                     if (column.cell == Cell::PercentAndAmount)
-                        text(need, twoDecimalText(moneyOf(item, column.second)), notePoints, false, page);
+                        text(need, twoDecimalText(item.money(column.second)), notePoints, false, page);
                     break;
                 case Cell::Picture:
                     need.take(itemPictureBox.width(), itemPictureBox.width());
@@ -579,11 +634,11 @@ private:
         case Cell::Centered:
         case Cell::Notes:
             return std::all_of(m_printedItems.cbegin(), m_printedItems.cend(), [&](int index) {
-                return textOf(m_items.at(index), column.first).trimmed().isEmpty();
+                return m_items[std::size_t(index)].text(column.first).trimmed().isEmpty();
             });
         case Cell::Picture:
             return std::none_of(m_printedItems.cbegin(), m_printedItems.cend(), [&](int index) {
-                return m_withPicture.contains(idOf(m_items.at(index), "IDVoceListino"));
+                return m_withPicture.contains(int(m_items[std::size_t(index)].id));
             });
         case Cell::Money:
         case Cell::Price:
@@ -642,27 +697,12 @@ private:
     // pictures themselves when they are drawn.
     Status gatherRows()
     {
-        auto rows = std::make_shared<ListRows>();
-        rows->visible = m_visible;
-        rows->scale = m_scale;
-        rows->db = m_db;
         const bool pictures = std::any_of(m_visible.cbegin(), m_visible.cend(),
                                           [](const PrintedColumn *column) { return column->cell == Cell::Picture; });
-        rows->items.reserve(std::size_t(m_items.size()));
-        for (const QSqlRecord &record : std::as_const(m_items)) {
-            PrintedItem item;
-            item.id = idOf(record, "IDVoceListino");
-            for (const PrintedColumn *column : std::as_const(m_visible)) {
-                for (std::string_view name : {column->first, column->second}) {
-                    if (name.empty() || column->cell == Cell::Picture)
-                        continue;
-                    if (name.substr(0, 3) == "cur")
-                        item.amounts.insert(fromSchema(name), value(record, name).toLongLong());
-                    else
-                        item.texts.insert(fromSchema(name), textOf(record, name));
-                }
-            }
-            if (pictures && m_withPicture.contains(int(item.id))) {
+        if (pictures) {
+            for (PrintedItem &item : m_items) {
+                if (!m_withPicture.contains(int(item.id)))
+                    continue;
                 const auto found = fetch(m_db,
                                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                              .arg(q("oleImmagine"), q("tblVociListini"), q("IDVoceListino")),
@@ -672,8 +712,13 @@ private:
                 if (!found->isEmpty())
                     item.picture = shownSize(value(found->first(), "oleImmagine").toByteArray(), pictureBox());
             }
-            rows->items.push_back(std::move(item));
         }
+        auto rows = std::make_shared<ListRows>();
+        rows->items = std::make_shared<const PrintedItems>(std::move(m_items));
+        m_items.clear();
+        rows->visible = m_visible;
+        rows->scale = m_scale;
+        rows->db = m_db;
         m_rows = std::move(rows);
         return {};
     }
@@ -684,7 +729,7 @@ private:
     std::shared_ptr<const ListRows> m_rows;
     bool m_listBookmarks = false;
     QSqlRecord m_list;
-    QList<QSqlRecord> m_items;
+    PrintedItems m_items;          // until the rows are gathered
     QList<int> m_printedItems;     // indices into m_items of the rows the tree prints
     QSet<int> m_withPicture;       // items (IDVoceListino) that have a picture
     QHash<int, LevelNode> m_levels;
@@ -717,7 +762,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     // select are printed, with the headings of their levels; with conditions on lists only,
     // the lists are printed whole.
     QList<QSqlRecord> lists;
-    QHash<int, QList<QSqlRecord>> itemsByList;
+    std::map<int, PrintedItems> itemsByList;
     const QString joins =
         QStringLiteral("FROM %1 v JOIN %2 l ON l.%3 = v.%3 JOIN %4 t ON t.%5 = l.%5")
             .arg(q("tblVociListini"), q("tblLivelli"), q("IDLivello"), q("tblListini"), q("IDListino"));
@@ -735,27 +780,27 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
         lists = rows.value();
         for (const QSqlRecord &list : std::as_const(lists)) {
             const int id = idOf(list, "IDListino");
-            const auto items = fetch(db,
-                                     QStringLiteral("SELECT %1, l.%2 %3 WHERE l.%2 = ?")
-                                         .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins),
-                                     {id});
+            auto items = readItems(db,
+                                   QStringLiteral("SELECT %1, l.%2 %3 WHERE l.%2 = ?")
+                                       .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins),
+                                   {id});
             if (!items)
                 return items.status();
-            itemsByList.insert(id, items.value());
+            itemsByList[id] = std::move(items.value());
         }
     } else {
         const SqlFilter filter = sqlFilter(formula.conditions, alias);
-        const auto items = fetch(db,
-                                 QStringLiteral("SELECT %1, l.%2 %3 WHERE %4")
-                                     .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins, filter.where),
-                                 filter.values);
+        auto items = readItems(db,
+                               QStringLiteral("SELECT %1, l.%2 %3 WHERE %4")
+                                   .arg(itemSelectList(QStringLiteral("v")), q("IDListino"), joins, filter.where),
+                               filter.values);
         if (!items)
             return items.status();
-        for (const QSqlRecord &item : items.value())
-            itemsByList[idOf(item, "IDListino")].append(item);
+        for (PrintedItem &item : items.value())
+            itemsByList[item.list].push_back(std::move(item));
         for (auto it = itemsByList.cbegin(); it != itemsByList.cend(); ++it) {
             const auto rows = fetch(
-                db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q("tblListini"), q("IDListino")), {it.key()});
+                db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q("tblListini"), q("IDListino")), {it->first});
             if (!rows)
                 return rows.status();
             lists += rows.value();
@@ -791,7 +836,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
     for (const QSqlRecord &list : std::as_const(lists)) {
         // Each list begins on a page of its own.
         const auto count =
-            writer.write(list, itemsByList.value(idOf(list, "IDListino")), wholeLists, company, written > 0);
+            writer.write(list, std::move(itemsByList[idOf(list, "IDListino")]), wholeLists, company, written > 0);
         if (!count)
             return count.status();
         if (!wholeLists && count.value() == 0)
