@@ -500,12 +500,6 @@ private:
         const ReportDocument &report = m_page.report();
         // The deepest table stands furthest to the right: the columns must fit there too.
         const double page = report.pageTextWidth() - deepestTable() * indentPerDepth;
-        const auto widestWord = [&report](const QString &text, double size, bool bold) {
-            double widest = 0;
-            for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                widest = std::max(widest, report.textWidth(word, size, bold));
-            return widest;
-        };
         struct Need {
             double least = 0;
             double wanted = 0;
@@ -517,7 +511,14 @@ private:
         };
         const auto text = [&](Need &need, const QString &value, double size, bool bold, double cap) {
             const QString line = value.simplified();
-            need.take(widestWord(line, size, bold), std::min(report.textWidth(line, size, bold), cap));
+            // Most values cannot widen the column any more: a bound found without laying the
+            // text out says so, for the whole line and for its longest word.
+            if (std::min(ReportFlow::widthAtMost(line, size, bold), cap) > need.wanted)
+                need.take(0, std::min(report.textWidth(line, size, bold), cap));
+            for (const QString &word : line.split(u' ', Qt::SkipEmptyParts)) {
+                if (ReportFlow::widthAtMost(word, size, bold) > need.least)
+                    need.take(report.textWidth(word, size, bold), 0);
+            }
         };
 
         // What each column needs at the full size of the type.

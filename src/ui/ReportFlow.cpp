@@ -95,6 +95,30 @@ struct Metrics {
     double descent = 0;
     double leading = 0;
     double widest = 0;   // no character of the text is wider than this
+    mutable QHash<char16_t, double> advances;   // each character's, as a line sets it
+
+    // How wide a text could at most be on one line: its characters' own advances, with room
+    // to spare for what kerning may add between them (in this type it mostly takes away).
+    double atMost(const QString &text) const
+    {
+        double sum = 0;
+        for (const QChar c : text) {
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.cend()) {
+                QTextLayout layout(QString(c), font, &ReportFlow::measuringDevice());
+                QTextOption option;
+                option.setUseDesignMetrics(true);
+                option.setWrapMode(QTextOption::NoWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                layout.endLayout();
+                it = advances.insert(c.unicode(), line.isValid() ? line.horizontalAdvance() : widest);
+            }
+            sum += *it;
+        }
+        return sum * 1.005 + 1;
+    }
 };
 
 const Metrics &metricsOf(double points, bool bold)
@@ -140,7 +164,7 @@ struct CellLine {
 // line without being shaped; only what may wrap is laid out.
 QList<std::pair<int, int>> wrapped(const QString &text, const Metrics &metrics, double width)
 {
-    if (text.isEmpty() || text.size() * metrics.widest < width - 1)
+    if (text.isEmpty() || metrics.atMost(text) < width)
         return {{0, int(text.size())}};
     QTextLayout layout(text, metrics.font, &ReportFlow::measuringDevice());
     layout.setTextOption(cellOption(FlowTable::Align::Left));
@@ -411,6 +435,11 @@ QFont ReportFlow::font(double points, bool bold)
     font.setBold(bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, unligatedSpacing);
     return font;
+}
+
+double ReportFlow::widthAtMost(const QString &text, double points, bool bold)
+{
+    return metricsOf(points, bold).atMost(text);
 }
 
 void ReportFlow::addResource(const QString &url, const QImage &image)
@@ -802,7 +831,10 @@ void ReportFlow::drawRow(QPainter &painter, const FlowTable &table, const TableG
                 const double ascent = line.height > std::ceil(metrics.ascent + metrics.descent + metrics.leading)
                                           ? std::max(metrics.ascent, base.ascent) - metrics.ascent
                                           : 0;
-                painter.setPen(kind == BodyRow ? run.colour : headingInk);
+                const QColor ink = kind == BodyRow ? run.colour : headingInk;
+                // Pens are changed only when the ink does: a PDF writes every change.
+                if (painter.pen().color() != ink)
+                    painter.setPen(QPen(ink, 1));
                 if (found.isValid())
                     found.draw(&painter, QPointF(x, y + ascent));
             }
@@ -813,7 +845,8 @@ void ReportFlow::drawRow(QPainter &painter, const FlowTable &table, const TableG
         painter.setPen(QPen(headingInk, 1));
         painter.drawLine(QPointF(left, top + height), QPointF(right, top + height));
     } else if (kind == BodyRow && closed) {
-        painter.setPen(QPen(rowRule, 1));
+        if (painter.pen().color() != rowRule)
+            painter.setPen(QPen(rowRule, 1));
         painter.drawLine(QPointF(left, top + height), QPointF(right, top + height));
     }
 }
