@@ -268,6 +268,15 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"STAMPA", "Annullata", "Stampa annullata: nessun file è stato scritto."},
     {"STAMPA", "Pagine Scritte", "Pagine scritte: %1 di %2"},
     {"AVANZAMENTO STAMPA", "Impaginazione", "Impaginazione in corso…"},
+    {"ANTEPRIMA DI STAMPA", "Prima Pagina", "Prima pagina"},
+    {"ANTEPRIMA DI STAMPA", "Pagina Precedente", "Pagina precedente"},
+    {"ANTEPRIMA DI STAMPA", "Pagina Successiva", "Pagina successiva"},
+    {"ANTEPRIMA DI STAMPA", "Ultima Pagina", "Ultima pagina"},
+    {"ANTEPRIMA DI STAMPA", "Ingrandisci", "Ingrandisci"},
+    {"ANTEPRIMA DI STAMPA", "Riduci", "Riduci"},
+    {"ANTEPRIMA DI STAMPA", "Adatta Larghezza", "Adatta alla larghezza"},
+    {"ANTEPRIMA DI STAMPA", "Pagina Di", "Pagina %1 di %2"},
+    {"ANTEPRIMA DI STAMPA", "Stampa", "Stampa…"},
 });
 
 } // namespace brenzola

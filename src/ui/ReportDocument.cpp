@@ -71,6 +71,53 @@ double ReportDocument::textWidth(const QString &text, double pointSize, bool bol
     return line.isValid() ? line.naturalTextWidth() : 0.0;
 }
 
+// Where a page's parts go on a device whose printable area (inside the margins) is `area`
+// device pixels: the body of the report, scaled from its units, and the footer's strip.
+ReportDocument::PageFrame ReportDocument::frameOf(const QPaintDevice &device, const QSizeF &area)
+{
+    PageFrame frame;
+    frame.scaleX = device.logicalDpiX() / unitsPerInch;
+    frame.scaleY = device.logicalDpiY() / unitsPerInch;
+    frame.strip = footerStripMm / 25.4 * device.logicalDpiY();
+    frame.area = area;
+    frame.body = QSizeF(area.width() / frame.scaleX, (area.height() - frame.strip) / frame.scaleY);
+    return frame;
+}
+
+void ReportDocument::layOut(const QSizeF &body)
+{
+    if (body != m_laidOut) {
+        m_flow.layOut(body);
+        m_laidOut = body;
+    }
+}
+
+void ReportDocument::drawPage(QPainter &painter, const QPaintDevice &device, const PageFrame &frame, int page) const
+{
+    const int pages = m_flow.pageCount();
+    painter.save();
+    // The body as it was laid out, stretched over this device's area where its pixels round
+    // differently.
+    painter.scale(frame.area.width() / m_laidOut.width(), (frame.area.height() - frame.strip) / m_laidOut.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), m_laidOut));
+    m_flow.drawPage(painter, page - 1);
+    painter.restore();
+
+    const QFont font(ReportFlow::font(7.5), const_cast<QPaintDevice *>(&device));
+    const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(&device));
+    const QSizeF &area = frame.area;
+    const double top = area.height() - frame.strip + frame.strip * 0.35;
+    painter.save();
+    painter.setPen(QPen(QColor(0x99, 0x99, 0x99), std::max(1.0, device.logicalDpiY() / 300.0)));
+    painter.drawLine(QPointF(0, top), QPointF(area.width(), top));
+    painter.setFont(font);
+    painter.setPen(QColor(0x55, 0x55, 0x55));
+    const QRectF line(0, top + metrics.height() * 0.3, area.width(), metrics.height() * 1.2);
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(m_footer, Qt::ElideRight, area.width() * 0.7));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Pagina %1 di %2").arg(page).arg(pages));
+    painter.restore();
+}
+
 Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress &progress)
 {
     QPainter painter;
@@ -78,23 +125,12 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
         return Result<int>::failure(QStringLiteral("Impossibile disegnare le pagine della stampa."));
 
     // The device's size is its printable area, inside the margins, in device pixels.
-    const double scaleX = device.logicalDpiX() / unitsPerInch;
-    const double scaleY = device.logicalDpiY() / unitsPerInch;
-    const double strip = footerStripMm / 25.4 * device.logicalDpiY();
-    const QSizeF area(device.width(), device.height());
-    const QSizeF body(area.width() / scaleX, (area.height() - strip) / scaleY);
-    if (body != m_laidOut) {
-        m_flow.layOut(body);
-        m_laidOut = body;
-    }
+    const PageFrame frame = frameOf(device, QSizeF(device.width(), device.height()));
+    layOut(frame.body);
     const int pages = m_flow.pageCount();
     placeBookmarks(device.pageLayout().paintRectPoints().top());
 
     const QPageRanges ranges = device.pageRanges();
-    const QFont font(ReportFlow::font(7.5), &device);
-    const QFontMetricsF metrics(font, &device);
-    const QString footer = metrics.elidedText(m_footer, Qt::ElideRight, area.width() * 0.7);
-
     bool first = true;
     for (int page = 1; page <= pages; ++page) {
         if (!ranges.isEmpty() && !ranges.contains(page))
@@ -102,22 +138,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
         if (!first && !device.newPage())
             return Result<int>::failure(QStringLiteral("Impossibile aggiungere una pagina alla stampa."));
         first = false;
-
-        painter.save();
-        painter.scale(scaleX, scaleY);
-        painter.setClipRect(QRectF(QPointF(0, 0), body));
-        m_flow.drawPage(painter, page - 1);
-        painter.restore();
-
-        const double top = area.height() - strip + strip * 0.35;
-        painter.setPen(QPen(QColor(0x99, 0x99, 0x99), std::max(1.0, device.logicalDpiY() / 300.0)));
-        painter.drawLine(QPointF(0, top), QPointF(area.width(), top));
-        painter.setFont(font);
-        painter.setPen(QColor(0x55, 0x55, 0x55));
-        const QRectF line(0, top + metrics.height() * 0.3, area.width(), metrics.height() * 1.2);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, footer);
-        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("Pagina %1 di %2").arg(page).arg(pages));
+        drawPage(painter, device, frame, page);
         if (progress && !progress(page, pages)) {
             painter.end();
             return Result<int>::failure(stoppedText());
@@ -126,6 +147,36 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
     if (!painter.end())
         return Result<int>::failure(QStringLiteral("Impossibile completare le pagine della stampa."));
     return pages;
+}
+
+int ReportDocument::previewPages(const QPageLayout &paper)
+{
+    // Laid out as a PDF of that paper would be, so that what is seen is what is saved.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const int resolution = 600;
+    device.setDotsPerMeterX(qRound(resolution / 0.0254));
+    device.setDotsPerMeterY(qRound(resolution / 0.0254));
+    layOut(frameOf(device, paper.paintRectPixels(resolution).size()).body);
+    return m_flow.pageCount();
+}
+
+QImage ReportDocument::previewPage(const QPageLayout &paper, int page, double dotsPerInch) const
+{
+    const int resolution = std::max(10, qRound(dotsPerInch));
+    QImage image(paper.fullRectPixels(resolution).size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(resolution / 0.0254));
+    image.setDotsPerMeterY(qRound(resolution / 0.0254));
+    image.fill(Qt::white);
+    if (page < 1 || page > m_flow.pageCount() || m_laidOut.isEmpty())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = paper.paintRectPixels(resolution);
+    painter.translate(area.topLeft());
+    drawPage(painter, image, frameOf(image, area.size()), page);
+    return image;
 }
 
 int ReportDocument::addBookmark(const QString &title, int depth)

@@ -5,12 +5,14 @@
 #include "ui/ReportFlow.h"
 
 #include <QPageLayout>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QImage;
 class QPagedPaintDevice;
 class QPainter;
 class QPaintDevice;
@@ -71,6 +73,12 @@ public:
     // number of pages of the report.
     Result<int> paint(QPagedPaintDevice &device, const PageProgress &progress = {});
 
+    // For a view that draws a page only when it is shown: lays the pages out for the paper
+    // (as a PDF of it would have them) and returns how many there are; then draws one of them
+    // (from 1), the whole sheet at the given resolution.
+    int previewPages(const QPageLayout &paper);
+    QImage previewPage(const QPageLayout &paper, int page, double dotsPerInch) const;
+
     // Writes the report as a PDF file on the given paper, the template's by default. The file
     // appears complete or not at all.
     Status writePdf(const QString &path, const std::optional<QPageLayout> &pageLayout = std::nullopt,
@@ -80,6 +88,17 @@ public:
     static QString stoppedText();
 
 private:
+    struct PageFrame {
+        double scaleX = 1;
+        double scaleY = 1;
+        double strip = 0;
+        QSizeF area;
+        QSizeF body;
+    };
+    static PageFrame frameOf(const QPaintDevice &device, const QSizeF &area);
+    void layOut(const QSizeF &body);
+    void drawPage(QPainter &painter, const QPaintDevice &device, const PageFrame &frame, int page) const;
+
     struct Bookmark {
         QString title;
         int depth = 0;

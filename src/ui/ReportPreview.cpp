@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/LanguageStrings.h"
 #include "ui/ReportEngine.h"
+#include "ui/ReportPreviewWindow.h"
 #include "ui/Services.h"
 #include "ui/DesktopServices.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -100,7 +100,7 @@ bool stoppedByUser(const QString &error)
     return error == report::ReportDocument::stoppedText();
 }
 
-void savePdf(QPrintPreviewDialog &preview, report::ReportDocument &report, const QPrinter &printer)
+void savePdf(ReportPreviewWindow &preview, report::ReportDocument &report, const QPrinter &printer)
 {
     FileDialogOptions options;
     options.title = QStringLiteral("Salva PDF");
@@ -124,7 +124,7 @@ void savePdf(QPrintPreviewDialog &preview, report::ReportDocument &report, const
         services::messages().error(QStringLiteral("Brenzola"), written.error());
 }
 
-void print(QPrintPreviewDialog &preview, QPrinter &printer, report::ReportDocument &report)
+void print(ReportPreviewWindow &preview, QPrinter &printer, report::ReportDocument &report)
 {
     QPrintDialog dialog(&printer, &preview);
     if (dialog.exec() != QDialog::Accepted)
@@ -154,41 +154,22 @@ void print(QPrintPreviewDialog &preview, QPrinter &printer, report::ReportDocume
         QFile::remove(printer.outputFileName());
 }
 
-void addSavePdfAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::ReportDocument &report)
+void addActions(ReportPreviewWindow &window, QPrinter &printer, report::ReportDocument &report)
 {
-    auto *action =
-        new QAction(dialog.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &dialog);
-    action->setObjectName(QString::fromLatin1(reports::savePdfActionName));
-    action->setToolTip(QStringLiteral("Salva PDF"));
-    QObject::connect(action, &QAction::triggered, &dialog,
-                     [&dialog, &report, &printer] { savePdf(dialog, report, printer); });
-    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
-        toolBar->addSeparator();
-        toolBar->addAction(action);
-    } else {
-        dialog.addAction(action);
-    }
-}
+    auto *print = new QAction(window.style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                              StripAmpersand(uiText({"ANTEPRIMA DI STAMPA", "Stampa"})), &window);
+    print->setObjectName(QString::fromLatin1(reports::printActionName));
+    QObject::connect(print, &QAction::triggered, &window,
+                     [&window, &printer, &report] { brenzola::print(window, printer, report); });
+    window.addToolAction(print);
 
-// The preview's own print action shows the print dialog and then asks for the pages through
-// paintRequested, the same signal that draws the preview, with nothing to tell the two apart.
-// The action is given our printing instead, which shows the same dialog and then draws the
-// pages with their progress.
-void takeOverPrintAction(QPrintPreviewDialog &dialog, QPrinter &printer, report::ReportDocument &report)
-{
-    const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-    const QList<QAction *> actions = dialog.findChildren<QAction *>();
-    const auto found =
-        std::find_if(actions.begin(), actions.end(), [&text](const QAction *action) { return action->text() == text; });
-    if (found == actions.end()) {
-        qWarning("The print preview has no print action to take over; printing shows no progress");
-        return;
-    }
-    QAction *action = *found;
-    action->setObjectName(QString::fromLatin1(reports::printActionName));
-    QObject::disconnect(action, &QAction::triggered, &dialog, nullptr);
-    QObject::connect(action, &QAction::triggered, &dialog,
-                     [&dialog, &printer, &report] { print(dialog, printer, report); });
+    auto *save =
+        new QAction(window.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &window);
+    save->setObjectName(QString::fromLatin1(reports::savePdfActionName));
+    save->setToolTip(QStringLiteral("Salva PDF"));
+    QObject::connect(save, &QAction::triggered, &window,
+                     [&window, &report, &printer] { savePdf(window, report, printer); });
+    window.addToolAction(save);
 }
 
 } // namespace
@@ -211,16 +192,11 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
     // The paper the report was laid out for: the one of the printer set-up, or the template's.
     printer.setPageLayout(document.pageLayout());
 
-    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportPreviewWindow dialog(printer, document, QApplication::activeWindow());
+    QApplication::restoreOverrideCursor();
     dialog.setWindowTitle(windowTitle);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter *target) {
-        // The preview draws its pages here whenever it likes (printing takes another way, see
-        // takeOverPrintAction); a failure here has no one to tell but the log.
-        if (const Result<int> pages = document.paint(*target); !pages)
-            qWarning().noquote() << pages.error();
-    });
-    addSavePdfAction(dialog, printer, document);
-    takeOverPrintAction(dialog, printer, document);
+    addActions(dialog, printer, document);
 
     if (previewHook())
         previewHook()(dialog, document);

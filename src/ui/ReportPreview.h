@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QPrintPreviewDialog;
 class QWidget;
 
 namespace brenzola {
@@ -12,6 +11,7 @@ namespace brenzola {
 namespace report {
 class ReportDocument;
 }
+class ReportPreviewWindow;
 
 // Shows a report of REPORTS/ for the rows the selection formula picks, read on the
 // program's own connection, in a preview window titled with the caller's title, " - " and
@@ -32,7 +32,7 @@ namespace reports {
 // What PrintReport does with a ready preview window: by default it runs it modally. A
 // test installs a hook that receives the window, complete but not shown, together with the
 // report, and returns at once; an empty hook restores the default.
-using PreviewHook = std::function<void(QPrintPreviewDialog &preview, report::ReportDocument &report)>;
+using PreviewHook = std::function<void(ReportPreviewWindow &preview, report::ReportDocument &report)>;
 void setPreviewHook(PreviewHook hook);
 
 // Forgets the page of the printer set-up: reports print on their templates' pages again.

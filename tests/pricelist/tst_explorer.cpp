@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 #include "ui/ReportDocument.h"
 #include "ui/ReportPreview.h"
+#include "ui/ReportPreviewWindow.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         window.lvwLivello()->setCurrentItem(row(window, QStringLiteral("Acciaio")));
         QVERIFY(up->isEnabled() && print->isEnabled() && preview->isEnabled());
         // The preview leaves the place and the selection as they were.
-        reports::setPreviewHook([](QPrintPreviewDialog &, report::ReportDocument &) {});
+        reports::setPreviewHook([](ReportPreviewWindow &, report::ReportDocument &) {});
         preview->trigger();
         QCOMPARE(window.currentKey(), QStringLiteral("LV00000010"));
         QVERIFY(print->isEnabled() && preview->isEnabled());
@@ -205,7 +206,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, tool);
         QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
+        reports::setPreviewHook([&printed](ReportPreviewWindow &, report::ReportDocument &report) {
             printed = report.plainText();
         });
         frmEsploraListino window(m_pane.get());

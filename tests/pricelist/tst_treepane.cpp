@@ -14,6 +14,7 @@
 #include "ui/Pictures.h"
 #include "ui/ReportDocument.h"
 #include "ui/ReportPreview.h"
+#include "ui/ReportPreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSignalSpy>
@@ -595,7 +595,7 @@ private slots:
             {"Rename", [this] { m_pane->Rename(); }},
         };
         bool previewed = false;
-        reports::setPreviewHook([&previewed](QPrintPreviewDialog &, report::ReportDocument &) { previewed = true; });
+        reports::setPreviewHook([&previewed](ReportPreviewWindow &, report::ReportDocument &) { previewed = true; });
         select(selected);
         commands.at(command)();
 
@@ -631,7 +631,7 @@ private slots:
         QFETCH(QStringList, left);
         QStringList titles;
         QString text;
-        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &report) {
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &report) {
             titles.append(preview.windowTitle());
             text = report.plainText();
         });
@@ -824,7 +824,7 @@ private slots:
         QVERIFY(preview->isEnabled());
         QStringList titles;
         reports::setPreviewHook(
-            [&titles](QPrintPreviewDialog &dialog, report::ReportDocument &) { titles.append(dialog.windowTitle()); });
+            [&titles](ReportPreviewWindow &dialog, report::ReportDocument &) { titles.append(dialog.windowTitle()); });
         preview->trigger();
         print->trigger();
         QCOMPARE(titles, QStringList(2, QStringLiteral("Titolo - Anteprima di stampa")));

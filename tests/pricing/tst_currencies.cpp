@@ -7,6 +7,7 @@
 #include "support/OtherUser.h"
 #include "ui/ReportDocument.h"
 #include "ui/ReportPreview.h"
+#include "ui/ReportPreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -350,7 +351,7 @@ private Q_SLOTS:
         QFETCH(QStringList, denied);
         QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
         int previews = 0;
-        reports::setPreviewHook([&previews](QPrintPreviewDialog &, report::ReportDocument &) { ++previews; });
+        reports::setPreviewHook([&previews](ReportPreviewWindow &, report::ReportDocument &) { ++previews; });
         signIn({scrittura, impostazioni, stampa});
         open();
         QCOMPARE(enabledTools(), usable);
@@ -383,7 +384,7 @@ private Q_SLOTS:
     {
         QVERIFY(addCurrency(db(), QStringLiteral("Lira"), 19362700));
         int previews = 0;
-        reports::setPreviewHook([&previews](QPrintPreviewDialog &, report::ReportDocument &) { ++previews; });
+        reports::setPreviewHook([&previews](ReportPreviewWindow &, report::ReportDocument &) { ++previews; });
         open();
         click("mnuModifica");
         QCOMPARE(m_window->editMode(), int(RecordEditor::Changing));

@@ -11,6 +11,7 @@
 #include "ui/ReportDocument.h"
 #include "ui/RecordEditor.h"
 #include "ui/ReportPreview.h"
+#include "ui/ReportPreviewWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -89,8 +90,8 @@ protected:
     QString printedBy(const char *tool)
     {
         QString printed;
-        reports::setPreviewHook([&printed](QPrintPreviewDialog &, report::ReportDocument &report) {
-            printed = report.document().toPlainText();
+        reports::setPreviewHook([&printed](ReportPreviewWindow &, report::ReportDocument &report) {
+            printed = report.plainText();
         });
         click(tool);
         reports::setPreviewHook({});

@@ -10,6 +10,7 @@
 #include "support/WholeDocumentPrint.h"
 #include "ui/ReportEngine.h"
 #include "ui/ReportPreview.h"
+#include "ui/ReportPreviewWindow.h"
 #include "ui/DesktopServices.h"
 
 #include <QAction>
@@ -17,12 +18,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -867,7 +867,7 @@ private Q_SLOTS:
         QStringList titles;
         QString plain;
         int previewPages = 0;
-        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &built) {
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &built) {
             titles << preview.windowTitle() << built.title();
             plain = built.plainText();
             // What the user would do: save the PDF from the preview.
@@ -875,10 +875,8 @@ private Q_SLOTS:
             QVERIFY(save);
             save->trigger();
             // The preview draws on its own pages, never on the printer.
-            auto *pages = preview.findChild<QPrintPreviewWidget *>();
-            QVERIFY(pages);
-            pages->updatePreview();
-            previewPages = pages->pageCount();
+            preview.grab();
+            previewPages = preview.pageCount();
         });
         PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
                     QStringLiteral("{tblListini.IDListino} = 1"));
@@ -943,7 +941,7 @@ private Q_SLOTS:
             bool alwaysModal = true;
             bool clicked = false;
         } seen;
-        QPrintPreviewDialog *window = nullptr;
+        ReportPreviewWindow *window = nullptr;
         QTimer person;
         person.setInterval(0);
         QObject::connect(&person, &QTimer::timeout, [&] {
@@ -971,12 +969,10 @@ private Q_SLOTS:
         });
 
         bool accepted = false;
-        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &) {
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &) {
             window = &preview;
             person.start();
-            auto *pages = preview.findChild<QPrintPreviewWidget *>();
-            QVERIFY(pages);
-            pages->updatePreview();
+            preview.grab();
             QVERIFY2(seen.labels.isEmpty(), qPrintable(seen.labels.join(u'|')));
             if (printing)
                 preview.printer()->setOutputFileName(pdf);
@@ -1030,7 +1026,7 @@ private Q_SLOTS:
         const QString pdf = dir.filePath(QStringLiteral("manca/listino.pdf"));
         scripted.dialogs->files.enqueue(pdf);
         bool progressGone = false;
-        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &) {
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &) {
             auto *save = preview.findChild<QAction *>(QString::fromLatin1(reports::savePdfActionName));
             QVERIFY(save);
             save->trigger();
@@ -1082,7 +1078,7 @@ private Q_SLOTS:
         QVERIFY(fillPriceLists(t.db()));
         const ScriptedServices scripted = ScriptedServices::install();
         bool previewed = false;
-        reports::setPreviewHook([&](QPrintPreviewDialog &, report::ReportDocument &) { previewed = true; });
+        reports::setPreviewHook([&](ReportPreviewWindow &, report::ReportDocument &) { previewed = true; });
 
         PrintReport(QStringLiteral("Titolo"), file, formula);
 
@@ -1120,7 +1116,7 @@ private Q_SLOTS:
 
         QList<QPageLayout> printers;
         QList<QPageLayout> documents;
-        reports::setPreviewHook([&](QPrintPreviewDialog &preview, report::ReportDocument &built) {
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &built) {
             printers.append(preview.printer()->pageLayout());
             documents.append(built.pageLayout());
         });
@@ -1418,6 +1414,44 @@ private Q_SLOTS:
         QVERIFY(found);
         // Nine items to a page or so: 101 items take about a dozen pages, not dozens.
         QVERIFY2(pages.size() < 25, qPrintable(QString::number(pages.size())));
+    }
+
+    // The preview of a long report draws only the pages that come into view, and moves from
+    // the first to the last.
+    void thePreviewDrawsOnlyThePagesInView()
+    {
+        test::TestDatabase t(QString::fromLatin1(database::mainConnection));
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillLongList(t.db()));
+        const ScriptedServices scripted = ScriptedServices::install();
+        int pages = 0;
+        QList<int> drawn;
+        QList<int> current;
+        QString label;
+        reports::setPreviewHook([&](ReportPreviewWindow &preview, report::ReportDocument &) {
+            pages = preview.pageCount();
+            preview.show();
+            preview.grab();
+            drawn.append(preview.drawnPages());
+            current.append(preview.currentPage());
+            preview.showPage(pages);
+            preview.grab();
+            drawn.append(preview.drawnPages());
+            current.append(preview.currentPage());
+            for (QLabel *text : preview.findChildren<QLabel *>())
+                label += text->text();
+            preview.close();
+        });
+        PrintReport(QStringLiteral("Titolo"), QStringLiteral("rptListino.rpt"),
+                    QStringLiteral("{tblListini.IDListino} = 5"));
+        reports::setPreviewHook({});
+
+        QVERIFY(scripted.messages->shown.isEmpty());
+        QVERIFY2(pages >= 5, qPrintable(QString::number(pages)));
+        QCOMPARE(current, (QList<int>{1, pages}));
+        QVERIFY2(drawn.at(0) >= 1 && drawn.at(0) <= 2, qPrintable(QString::number(drawn.at(0))));
+        QVERIFY2(drawn.at(1) > drawn.at(0) && drawn.at(1) < pages, qPrintable(QString::number(drawn.at(1))));
+        QCOMPARE(label, QStringLiteral("Pagina %1 di %1").arg(pages));
     }
 
     void commandLineWritesThePdf()
