@@ -396,6 +396,7 @@ struct ReportFlow::Placement {
     double height = 0;
     bool closed = true;     // the row keeps its closing rule
     double lead = 0;        // of the level's name in a table's headings
+    double clipTop = 0;     // where a row carried on from the page before may show
 };
 
 struct ReportFlow::TableGeometry {
@@ -700,6 +701,15 @@ int ReportFlow::layOut(const QSizeF &page, const std::function<bool()> &stop)
             }
             current.push_back(Placement{p, r, y, row.height, true});
             y += row.height;
+            // A row too tall to be moved whole runs on over the following pages under the
+            // repeated headings, the part already printed above the top of each.
+            while (y > height) {
+                const double printed = height - (y - row.height);
+                newPage();
+                current.push_back(Placement{p, -1, 0, header, true, lead});
+                current.push_back(Placement{p, r, header - printed, row.height, true, 0, header});
+                y = header - printed + row.height;
+            }
         }
         y += tableBottomMargin;
         previousBottomMargin = 0;
@@ -747,8 +757,15 @@ void ReportFlow::drawPage(QPainter &painter, int page) const
             drawRow(painter, table, g, {title}, LevelRow, placement.top + placement.lead, level, true);
             drawRow(painter, table, g, table.headings, HeadingRow, placement.top + level, placement.height - level, true);
         } else {
+            if (placement.clipTop > 0) {
+                painter.save();
+                painter.setClipRect(QRectF(0, placement.clipTop, m_page.width(), m_page.height() - placement.clipTop),
+                                    Qt::IntersectClip);
+            }
             drawRow(painter, table, g, table.row(placement.row), BodyRow, placement.top, placement.height,
                     placement.closed);
+            if (placement.clipTop > 0)
+                painter.restore();
         }
     }
     painter.restore();
@@ -759,6 +776,8 @@ void ReportFlow::drawRow(QPainter &painter, const FlowTable &table, const TableG
 {
     const double left = g.left.constFirst();
     const double right = g.left.constLast() + g.width.constLast();
+    // Of a row that runs over pages, only the lines this page shows are written to it.
+    const QRectF shown = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     if (kind == HeadingRow) {
         painter.fillRect(QRectF(left, top, right - left, height), headingBackground);
     }
@@ -806,7 +825,8 @@ void ReportFlow::drawRow(QPainter &painter, const FlowTable &table, const TableG
             if (cell.runs.isEmpty())
                 break;
             const TextRun &run = cell.runs.at(line.run);
-            if (line.length > 0) {
+            const bool visible = shown.isNull() || (y + line.height > shown.top() && y < shown.bottom());
+            if (line.length > 0 && visible) {
                 const Metrics &metrics = metricsOf(run.points, run.bold);
                 // The line is set as Qt set it: within the text between two line breaks,
                 // followed by the break and more text, so that the spaces it ends with and

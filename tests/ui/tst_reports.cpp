@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -1452,6 +1453,29 @@ private Q_SLOTS:
         QVERIFY2(drawn.at(0) >= 1 && drawn.at(0) <= 2, qPrintable(QString::number(drawn.at(0))));
         QVERIFY2(drawn.at(1) > drawn.at(0) && drawn.at(1) < pages, qPrintable(QString::number(drawn.at(1))));
         QCOMPARE(label, QStringLiteral("Pagina %1 di %1").arg(pages));
+    }
+
+    // An item whose text is taller than a page runs on over the next pages, under the
+    // repeated headings: none of its words is lost.
+    void aRowTallerThanAPageRunsOn()
+    {
+        test::TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(fillPriceLists(t.db()));
+        QStringList words;
+        for (int i = 1; i <= 400; ++i)
+            words.append(QStringLiteral("parola%1").arg(i));
+        QSqlQuery update(t.db());
+        QVERIFY(update.prepare(QStringLiteral("UPDATE \"tblVociListini\" SET \"strDescrizione\" = ? WHERE \"IDVoceListino\" = 4")));
+        update.addBindValue(words.join(u' '));
+        QVERIFY(update.exec());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
+        const QString text = reportText(t.db(), QStringLiteral("rptListino.rpt"), QStringLiteral("{tblListini.IDListino} = 1"), pdf);
+        for (const QString &word : std::as_const(words))
+            QVERIFY2(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word)).match(text).hasMatch(), qPrintable(word));
+        QVERIFY(pageText(pdf, 2).contains(QStringLiteral("Caffetteria")));
+        verifyInOrder(text, {"Cappuccino reale", "parola1 ", "parola400"});
     }
 
     void commandLineWritesThePdf()
