@@ -8,7 +8,6 @@
 #include "ui/ReportParts.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -2,7 +2,6 @@
 
 #include "core/LanguageStrings.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -14,18 +13,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextOption>
-#include <QTextFrame>
-#include <QTextFrameFormat>
 #include <QTextLayout>
-#include <QTextTable>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <limits>
 
 namespace brenzola::report {
 

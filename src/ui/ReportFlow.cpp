@@ -228,7 +228,7 @@ QList<CellLine> cellLines(const FlowCell &cell, const Metrics &base, double widt
 }
 
 // The width of a cell's widest word, the least it can be laid out in.
-double cellMinimumWidth(const FlowCell &cell, const Metrics &base)
+double cellMinimumWidth(const FlowCell &cell)
 {
     if (!cell.picture.isEmpty())
         return cell.picture.width();
@@ -245,7 +245,6 @@ double cellMinimumWidth(const FlowCell &cell, const Metrics &base)
             widest = std::max(widest, layout.minimumWidth());
         }
     }
-    (void)base;
     return widest;
 }
 
@@ -384,8 +383,6 @@ double breakingHeight(const QTextDocument &document)
 
 struct ReportFlow::Piece {
     std::variant<FlowText, FlowTable> content;
-    // For rich text: its document while the flow is laid out or drawn, and its height.
-    mutable std::shared_ptr<QTextDocument> document;
 };
 
 // What a page holds, in order: a page of a piece of rich text, a table's headings, a row.
@@ -450,12 +447,12 @@ void ReportFlow::addResource(const QString &url, const QImage &image)
 
 void ReportFlow::append(FlowText text)
 {
-    m_pieces.push_back(Piece{std::move(text), nullptr});
+    m_pieces.push_back(Piece{std::move(text)});
 }
 
 void ReportFlow::append(FlowTable table)
 {
-    m_pieces.push_back(Piece{std::move(table), nullptr});
+    m_pieces.push_back(Piece{std::move(table)});
 }
 
 std::unique_ptr<QTextDocument> ReportFlow::textDocument(const QString &html) const
@@ -499,9 +496,9 @@ ReportFlow::TableGeometry ReportFlow::geometry(const FlowTable &table, double pa
     if (flexible >= 0 && flexibleWidth < table.columns.at(flexible).least) {
         // The table is wider than the page: Qt gave the column its widest word among the
         // table's own rows.
-        double least = cellMinimumWidth(table.headings.value(flexible), metricsOf(headingPoints, true));
+        double least = cellMinimumWidth(table.headings.value(flexible));
         for (qsizetype r = 0; r < table.rows; ++r)
-            least = std::max(least, cellMinimumWidth(table.row(r).value(flexible), metricsOf(bodyPoints, false)));
+            least = std::max(least, cellMinimumWidth(table.row(r).value(flexible)));
         flexibleWidth = std::max(flexibleWidth, std::ceil(least + 2 * cellPadding));
     }
     for (int i = 0; i < table.columns.size(); ++i) {
