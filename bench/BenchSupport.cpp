@@ -289,6 +289,18 @@ bool fillChainedList(QSqlDatabase db, const ChainedList &shape)
         && transaction.commit().ok();
 }
 
+bool fillPrintedList(QSqlDatabase db, qint64 listId, int items)
+{
+    NestedList shape;
+    shape.listId = listId;
+    shape.itemsPerLevel = 50;
+    shape.levels = std::max(1, items / shape.itemsPerLevel);
+    return fillNestedList(db, shape)
+        && run(db, QStringLiteral("UPDATE \"tblListini\" SET \"bolCodice\" = 1, \"bolDescrizione\" = 1, "
+                                  "\"bolUnitàDiMisura\" = 1, \"bolValutaBase\" = 1 WHERE \"IDListino\" = ?"),
+               {listId});
+}
+
 bool fillNestedList(QSqlDatabase db, const NestedList &shape)
 {
     // Level x (from 0 inside the list) is number k = x mod levelsPerTop of tree t = x div

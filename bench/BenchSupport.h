@@ -90,6 +90,10 @@ struct NestedList {
 };
 bool fillNestedList(QSqlDatabase db, const NestedList &shape);
 
+// A list of `items` items in levels of 50 (a NestedList) printed with four columns, as a
+// shop prints its list: code, description, unit and price.
+bool fillPrintedList(QSqlDatabase db, qint64 listId, int items);
+
 // The open list the start-up benchmarks show: 1,000,000 items in 20,000 levels (200 top
 // levels, each heading 100 levels three deep, 50 items in every level) when large, else the
 // same shape with 1,000 items (one top level heading 20). A smoke run's large list holds

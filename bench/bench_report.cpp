@@ -29,7 +29,6 @@ using namespace brenzola;
 namespace {
 
 constexpr qint64 listId = 1;
-constexpr int itemsPerLevel = 50;
 
 int itemCount()
 {
@@ -41,15 +40,7 @@ int itemCount()
 
 bool fill(QSqlDatabase db)
 {
-    bench::NestedList shape;
-    shape.listId = listId;
-    shape.levels = std::max(1, itemCount() / itemsPerLevel);
-    shape.itemsPerLevel = itemsPerLevel;
-    // Four columns, as a shop prints its list: code, description, unit and price.
-    return bench::fillNestedList(db, shape)
-        && bench::run(db, QStringLiteral("UPDATE \"tblListini\" SET \"bolCodice\" = 1, \"bolDescrizione\" = 1, "
-                                         "\"bolUnitàDiMisura\" = 1, \"bolValutaBase\" = 1 WHERE \"IDListino\" = ?"),
-                      {listId});
+    return bench::fillPrintedList(db, listId, itemCount());
 }
 
 QSqlDatabase prepare(const QString &engine)

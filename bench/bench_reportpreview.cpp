@@ -22,7 +22,6 @@ using namespace brenzola;
 namespace {
 
 constexpr qint64 listId = 1;
-constexpr int itemsPerLevel = 50;
 
 int itemCount()
 {
@@ -31,16 +30,7 @@ int itemCount()
 
 QSqlDatabase prepare(const QString &engine)
 {
-    const auto fill = [](QSqlDatabase db) {
-        bench::NestedList shape;
-        shape.listId = listId;
-        shape.levels = std::max(1, itemCount() / itemsPerLevel);
-        shape.itemsPerLevel = itemsPerLevel;
-        return bench::fillNestedList(db, shape)
-            && bench::run(db, QStringLiteral("UPDATE \"tblListini\" SET \"bolCodice\" = 1, \"bolDescrizione\" = 1, "
-                                             "\"bolUnitàDiMisura\" = 1, \"bolValutaBase\" = 1 WHERE \"IDListino\" = ?"),
-                          {listId});
-    };
+    const auto fill = [](QSqlDatabase db) { return bench::fillPrintedList(db, listId, itemCount()); };
     return bench::prepare(engine, QStringLiteral("brz_bench_reportscale_%1").arg(itemCount()), fill,
                           bench::Analyze::ServerOnly, QString::number(itemCount()));
 }

@@ -25,7 +25,6 @@ using namespace brenzola;
 namespace {
 
 constexpr qint64 listId = 1;
-constexpr int itemsPerLevel = 50;
 
 int smallList()
 {
@@ -39,17 +38,7 @@ int largeList()
 
 QSqlDatabase prepare(const QString &engine, int items)
 {
-    const auto fill = [items](QSqlDatabase db) {
-        bench::NestedList shape;
-        shape.listId = listId;
-        shape.levels = std::max(1, items / itemsPerLevel);
-        shape.itemsPerLevel = itemsPerLevel;
-        // Four columns, as a shop prints its list: code, description, unit and price.
-        return bench::fillNestedList(db, shape)
-            && bench::run(db, QStringLiteral("UPDATE \"tblListini\" SET \"bolCodice\" = 1, \"bolDescrizione\" = 1, "
-                                             "\"bolUnitàDiMisura\" = 1, \"bolValutaBase\" = 1 WHERE \"IDListino\" = ?"),
-                          {listId});
-    };
+    const auto fill = [items](QSqlDatabase db) { return bench::fillPrintedList(db, listId, items); };
     return bench::prepare(engine, QStringLiteral("brz_bench_reportscale_%1").arg(items), fill,
                           bench::Analyze::ServerOnly, QString::number(items));
 }

@@ -50,18 +50,9 @@ double ReportDocument::pageTextWidth() const
 
 double ReportDocument::textWidth(const QString &text, double pointSize, bool bold) const
 {
-    const QFont font(ReportFlow::font(pointSize, bold), &ReportFlow::measuringDevice());
-    // Measured the way the report sets its lines (design metrics, this device), so that a
-    // column made as wide as a word holds it.
-    QTextLayout layout(text, font, &ReportFlow::measuringDevice());
-    QTextOption option;
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    return line.isValid() ? line.naturalTextWidth() : 0.0;
+    // Measured the way the report sets its lines, so that a column made as wide as a word
+    // holds it.
+    return ReportFlow::textWidth(text, pointSize, bold);
 }
 
 // Where a page's parts go on a device whose printable area (inside the margins) is `area`

@@ -88,6 +88,25 @@ size_t qHash(FontKey key, size_t seed = 0)
     return qHashMulti(seed, key.centiPoints, key.bold);
 }
 
+// A text set on one line as the report sets its lines: design metrics, the measuring device.
+// What it measures (its advance, its natural width) is that of the report's pages.
+struct OneLine {
+    QTextLayout layout;
+    QTextLine line;
+
+    OneLine(const QString &text, const QFont &font) : layout(text, font, &ReportFlow::measuringDevice())
+    {
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLeadingIncluded(true);
+        layout.endLayout();
+    }
+};
+
 // The metrics of the report's type on the measuring device, kept per size.
 struct Metrics {
     QFont font;
@@ -98,26 +117,22 @@ struct Metrics {
     mutable QHash<char16_t, double> advances;   // each character's, as a line sets it
 
     // How wide a text could at most be on one line: its characters' own advances, with room
-    // to spare for what kerning may add between them (in this type it mostly takes away).
+    // to spare for what kerning may add between letters (in this type it mostly takes away).
     double atMost(const QString &text) const
     {
         double sum = 0;
+        bool figures = true;
         for (const QChar c : text) {
+            figures = figures && (c.isDigit() || c == u'.' || c == u',' || c == u'%' || c == u'-');
             auto it = advances.constFind(c.unicode());
             if (it == advances.cend()) {
-                QTextLayout layout(QString(c), font, &ReportFlow::measuringDevice());
-                QTextOption option;
-                option.setUseDesignMetrics(true);
-                option.setWrapMode(QTextOption::NoWrap);
-                layout.setTextOption(option);
-                layout.beginLayout();
-                QTextLine line = layout.createLine();
-                layout.endLayout();
-                it = advances.insert(c.unicode(), line.isValid() ? line.horizontalAdvance() : widest);
+                const OneLine one(QString(c), font);
+                it = advances.insert(c.unicode(), one.line.isValid() ? one.line.horizontalAdvance() : widest);
             }
             sum += *it;
         }
-        return sum * 1.005 + 1;
+        // Figures and their signs are set side by side without kerning.
+        return figures ? sum + 0.01 : sum * 1.005 + 1;
     }
 };
 
@@ -129,17 +144,10 @@ const Metrics &metricsOf(double points, bool bold)
     if (it == cache.end()) {
         Metrics metrics;
         metrics.font = QFont(ReportFlow::font(points, bold), &ReportFlow::measuringDevice());
-        QTextLayout probe(QStringLiteral("Hg"), metrics.font, &ReportFlow::measuringDevice());
-        QTextOption option;
-        option.setUseDesignMetrics(true);
-        probe.setTextOption(option);
-        probe.beginLayout();
-        QTextLine line = probe.createLine();
-        line.setLeadingIncluded(true);
-        probe.endLayout();
-        metrics.ascent = line.ascent();
-        metrics.descent = line.descent();
-        metrics.leading = line.leading();
+        const OneLine probe(QStringLiteral("Hg"), metrics.font);
+        metrics.ascent = probe.line.ascent();
+        metrics.descent = probe.line.descent();
+        metrics.leading = probe.line.leading();
         const QFontMetricsF measure(metrics.font, &ReportFlow::measuringDevice());
         metrics.widest = measure.maxWidth() + unligatedSpacing;
         it = cache.insert(key, metrics);
@@ -200,7 +208,7 @@ QList<CellLine> cellLines(const FlowCell &cell, const Metrics &base, double widt
         const TextRun &run = cell.runs.at(r);
         const Metrics &metrics = metricsOf(run.points, run.bold);
         const bool lastRun = r == cell.runs.size() - 1;
-        const QStringList parts = run.text.split(u'\n');
+        const QStringList parts = run.text.contains(u'\n') ? run.text.split(u'\n') : QStringList{run.text};
         int offset = 0;
         for (int p = 0; p < parts.size(); ++p) {
             const QString &part = parts.at(p);
@@ -438,6 +446,12 @@ QFont ReportFlow::font(double points, bool bold)
 double ReportFlow::widthAtMost(const QString &text, double points, bool bold)
 {
     return metricsOf(points, bold).atMost(text);
+}
+
+double ReportFlow::textWidth(const QString &text, double points, bool bold)
+{
+    const OneLine one(text, metricsOf(points, bold).font);
+    return one.line.isValid() ? one.line.naturalTextWidth() : 0.0;
 }
 
 void ReportFlow::addResource(const QString &url, const QImage &image)

@@ -113,6 +113,8 @@ public:
     static QPaintDevice &measuringDevice();
     // The report's type of the given size.
     static QFont font(double points, bool bold = false);
+    // The width of a text set on one line in that type, as the pages set it.
+    static double textWidth(const QString &text, double points, bool bold);
     // A width a text set on one line in that type never exceeds, found without laying it out.
     static double widthAtMost(const QString &text, double points, bool bold);
     // The rich text of one piece, laid out on the measuring device.
