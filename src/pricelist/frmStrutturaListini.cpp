@@ -146,7 +146,10 @@ frmStrutturaListini::frmStrutturaListini(QWidget *parent)
 frmStrutturaListini::~frmStrutturaListini()
 {
     // The view would report its emptying to a pane half gone: it goes first, silently, and
-    // the model after it.
+    // the model after it. The pane's filters come off it first: a tree being destroyed still
+    // sends events, and the filter would ask a half-destroyed tree for its viewport.
+    m_tvwLivelli->viewport()->removeEventFilter(this);
+    m_tvwLivelli->removeEventFilter(this);
     m_tvwLivelli->blockSignals(true);
     m_tvwLivelli->setModel(nullptr);
     delete m_tvwLivelli;

@@ -114,14 +114,15 @@ bool deleteContact(QSqlDatabase db, qint64 id)
 // so a picker that never comes leaves no timer behind.
 void whenPickerShows(const std::function<void(frmSelezioneDestinatari *)> &drive)
 {
+    // The pending timer keeps the attempt alive; the attempt itself only looks at it, so
+    // that nothing is left behind once the picker is found or the tries run out.
     auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [drive, attempt](int left) {
+    const std::weak_ptr<std::function<void(int)>> self = attempt;
+    *attempt = [drive, self](int left) {
         if (auto *picker = qobject_cast<frmSelezioneDestinatari *>(QApplication::activeModalWidget()))
             drive(picker);
-        else if (left > 0)
-            QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
-        else
-            *attempt = nullptr;
+        else if (const auto again = self.lock(); again && left > 0)
+            QTimer::singleShot(10, [again, left] { (*again)(left - 1); });
     };
     QTimer::singleShot(0, [attempt] { (*attempt)(500); });
 }
@@ -1057,7 +1058,8 @@ private Q_SLOTS:
         const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("listino.pdf"));
-        const QByteArray bytes("%PDF-1.4\n\x00\x01\xff fine", 19);
+        static const char raw[] = "%PDF-1.4\n\x00\x01\xff fine";
+        const QByteArray bytes(raw, sizeof raw - 1);
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

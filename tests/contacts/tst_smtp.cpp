@@ -351,7 +351,7 @@ private slots:
         QVERIFY(std::all_of(received->data.begin(), received->data.end(), [](char c) { return uchar(c) < 128; }));
         const QList<QByteArray> wire = received->body().chopped(2).split('\n');
         for (const QByteArray &line : wire)
-            QVERIFY2(line.chopped(1).size() <= 76, line.constData());
+            QVERIFY2(line.size() - (line.endsWith('\r') ? 1 : 0) <= 76, line.constData());
         QVERIFY(wire.contains(QByteArray("=C3=A8") + QByteArray(69, 'x') + "=\r"));
         QVERIFY(wire.contains(QByteArray(".segue\r")));
         QVERIFY(wire.contains(QByteArray(".\r")));

@@ -688,7 +688,12 @@ void TestSupplierFile::aSparseWorkbookCostsWhatItHolds()
     QCOMPARE(table->rows.constLast().cells.constFirst().column, maxColumns - 1);
     QCOMPARE(table->rows.constLast().text(maxColumns - 1), QString::number(rows));
     QCOMPARE(table->usedColumns(), QList<int>{maxColumns - 1});
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the memory a process holds is the sanitizer's as much as its own.
     QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(grown);
+#endif
 }
 
 // A part that would unpack past the limit is refused from what the archive says of it.
