@@ -14,9 +14,21 @@ bool isSqlite(const QSqlDatabase &db)
 
 } // namespace
 
+namespace {
+
+thread_local int openTransactions = 0;
+
+} // namespace
+
+int Transaction::openOnThisThread()
+{
+    return openTransactions;
+}
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
+    ++openTransactions;
     bool begun = false;
     if (isSqlite(m_db)) {
         begun = run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -32,6 +44,7 @@ Transaction::~Transaction()
 {
     if (m_active)
         rollback();
+    --openTransactions;
 }
 
 bool Transaction::run(const QString &sql)

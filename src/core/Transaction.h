@@ -25,6 +25,10 @@ public:
     Status commit();
     void rollback();
 
+    // How many transactions this thread has open now: where one is, events must not be
+    // handled (a click could start other work on the same connection, inside it).
+    static int openOnThisThread();
+
 private:
     bool run(const QString &sql);
 

@@ -77,17 +77,6 @@ QTextOption cellOption(FlowTable::Align align)
     return option;
 }
 
-struct FontKey {
-    int centiPoints;
-    bool bold;
-    bool operator==(const FontKey &other) const = default;
-};
-
-size_t qHash(FontKey key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.centiPoints, key.bold);
-}
-
 // A text set on one line as the report sets its lines: design metrics, the measuring device.
 // What it measures (its advance, its natural width) is that of the report's pages.
 struct OneLine {
@@ -138,8 +127,9 @@ struct Metrics {
 
 const Metrics &metricsOf(double points, bool bold)
 {
-    thread_local QHash<FontKey, Metrics> cache;
-    const FontKey key{int(std::lround(points * 100)), bold};
+    // By size in hundredths of a point, bold or not.
+    thread_local QHash<int, Metrics> cache;
+    const int key = int(std::lround(points * 100)) * 2 + (bold ? 1 : 0);
     auto it = cache.find(key);
     if (it == cache.end()) {
         Metrics metrics;

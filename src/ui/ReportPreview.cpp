@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/LanguageStrings.h"
+#include "core/Transaction.h"
 #include "ui/ReportEngine.h"
 #include "ui/ReportPreviewWindow.h"
 #include "ui/Services.h"
@@ -73,12 +74,15 @@ public:
         m_dialog.setRange(0, 0);
         m_dialog.setLabelText(uiText({"AVANZAMENTO STAMPA", "Impaginazione"}));
         m_dialog.show();
-        QCoreApplication::processEvents();
+        if (mayHandleEvents())
+            QCoreApplication::processEvents();
     }
 
     // Shows the page just written; false once the user has asked to stop.
     bool advance(int page, int pages)
     {
+        if (!mayHandleEvents())
+            return true;
         if (!m_dialog.wasCanceled()) {
             // The text before the bar: a modal progress handles events as its value changes.
             const QLocale locale;
@@ -92,6 +96,10 @@ public:
     }
 
 private:
+    // Printing only reads, and never starts inside a transaction; were it ever asked to, the
+    // progress would stay as it is rather than let a click start other work inside it.
+    static bool mayHandleEvents() { return Transaction::openOnThisThread() == 0; }
+
     QProgressDialog m_dialog;
 };
 

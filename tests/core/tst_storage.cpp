@@ -280,6 +280,26 @@ private Q_SLOTS:
         QVERIFY(!GetFreeIDs(transaction, QStringLiteral("tblUtenti"), QStringLiteral("IDUtente"), 1));
     }
 
+    // A thread knows whether it has a transaction open, committed or not, and only while it
+    // has: a window must not handle events inside one.
+    void aThreadKnowsItsOpenTransactions()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QCOMPARE(Transaction::openOnThisThread(), 0);
+        {
+            Transaction transaction(t.db());
+            QVERIFY(transaction.isActive());
+            QCOMPARE(Transaction::openOnThisThread(), 1);
+            QVERIFY(transaction.commit());
+        }
+        {
+            Transaction rolledBack(t.db());
+            QCOMPARE(Transaction::openOnThisThread(), 1);
+        }
+        QCOMPARE(Transaction::openOnThisThread(), 0);
+    }
+
     // Rows of numbers written at once (on SQLite through the connection's own handle, on
     // PostgreSQL as arrays): every row arrives whole, the largest values too.
     void insertIntegersWritesEveryRow_data()
