@@ -80,7 +80,6 @@ public:
     void addResource(const QString &url, const QImage &image);
     void append(FlowText text);
     void append(FlowTable table);
-    bool isEmpty() const { return m_pieces.empty(); }
 
     // Measures the whole flow for pages of the given size (in the document's units) and
     // notes where each page starts; returns the number of pages. `stop` is asked now and

@@ -140,6 +140,19 @@ QString formulaText(const Formula &formula)
     return parts.join(QStringLiteral(" And "));
 }
 
+namespace {
+
+// A picture's own size when it fits the box, else fitted keeping its shape; never empty.
+QSize fittedSize(QSize size, QSize box)
+{
+    const QSize shown = size.width() <= box.width() && size.height() <= box.height()
+                            ? size
+                            : size.scaled(box, Qt::KeepAspectRatio);
+    return {std::max(1, shown.width()), std::max(1, shown.height())};
+}
+
+} // namespace
+
 QSize shownSize(const QByteArray &bytes, QSize box)
 {
     if (bytes.isEmpty())
@@ -150,9 +163,7 @@ QSize shownSize(const QByteArray &bytes, QSize box)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return {};
-    const QSize fitted = size.scaled(box, Qt::KeepAspectRatio);
-    const QSize shown = size.width() <= box.width() && size.height() <= box.height() ? size : fitted;
-    return {std::max(1, shown.width()), std::max(1, shown.height())};
+    return fittedSize(size, box);
 }
 
 QString Page::image(const QByteArray &bytes, const QString &name, QSize box)
@@ -162,13 +173,8 @@ QString Page::image(const QByteArray &bytes, const QString &name, QSize box)
         return {};
     const QString url = QStringLiteral("brenzola-report:%1").arg(name);
     m_report.flow().addResource(url, picture);
-    const QSize fitted = picture.size().scaled(box, Qt::KeepAspectRatio);
-    const QSize shown =
-        picture.width() <= box.width() && picture.height() <= box.height() ? picture.size() : fitted;
-    return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\"/>")
-        .arg(url)
-        .arg(std::max(1, shown.width()))
-        .arg(std::max(1, shown.height()));
+    const QSize shown = fittedSize(picture.size(), box);
+    return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\"/>").arg(url).arg(shown.width()).arg(shown.height());
 }
 
 void Page::cut()

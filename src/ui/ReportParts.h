@@ -68,7 +68,6 @@ public:
     QString bookmark(const QString &title, int depth) { return m_report.bookmark(title, depth); }
     int addBookmark(const QString &title, int depth) { return m_report.addBookmark(title, depth); }
     const ReportDocument &report() const { return m_report; }
-    ReportDocument &report() { return m_report; }
 
     // A picture from the database, fitted into a box; empty when the bytes are no picture.
     QString image(const QByteArray &bytes, const QString &name, QSize box);

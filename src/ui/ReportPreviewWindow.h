@@ -28,7 +28,6 @@ public:
     ~ReportPreviewWindow() override;
 
     QPrinter *printer() const { return &m_printer; }
-    report::ReportDocument &report() const { return m_report; }
     // Adds an action to the toolbar, after the page and zoom controls.
     void addToolAction(QAction *action);
 
