@@ -3,6 +3,9 @@
 #   pg-test-server.sh start DIR   creates and starts the cluster in DIR, prints the
 #                                 environment the tests read (BRENZOLA_TEST_PG_*)
 #   pg-test-server.sh stop DIR    stops it and removes DIR
+#   pg-test-server.sh pause DIR   stops the server and keeps its data, as a server that
+#                                 goes down under its users
+#   pg-test-server.sh resume DIR  starts it again on the same port
 # Debian's initdb and pg_ctl refuse to run as root, so they run as the postgres user.
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
@@ -16,6 +19,12 @@ as_postgres() {
     else
         "$@"
     fi
+}
+
+serve() {
+    as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-p $1 -c listen_addresses=127.0.0.1 -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        start >/dev/null
 }
 
 case "$action" in
@@ -37,9 +46,8 @@ start)
         fi
     done
     [ -n "$port" ] || { echo "no free port for PostgreSQL" >&2; exit 1; }
-    as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-        start >/dev/null
+    echo "$port" > "$dir/port"
+    serve "$port"
     echo "export BRENZOLA_TEST_PG_URL=postgresql://brenzola@127.0.0.1:$port/postgres"
     echo "export BRENZOLA_TEST_PG_PASSWORD=$password"
     ;;
@@ -49,8 +57,14 @@ stop)
     fi
     rm -rf "$dir"
     ;;
+pause)
+    as_postgres "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+resume)
+    serve "$(cat "$dir/port")"
+    ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|pause|resume DIR" >&2
     exit 2
     ;;
 esac

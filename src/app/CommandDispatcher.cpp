@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "core/CurrentUser.h"
+#include "core/Database.h"
 #include "core/LanguageStrings.h"
 #include "ui/Services.h"
 
@@ -26,6 +27,9 @@ bool CommandDispatcher::dispatch(const QString &key)
         if (services::messages().show(question) != MessageAnswer::Yes)
             return false;
     }
+    // A server that went away and came back since the last command is reached again first, so
+    // that the command works instead of failing on a connection that is gone.
+    database::reconnectIfLost(database::mainDatabase(), true);
     // A copy: the action may replace itself (or others) while it runs.
     const std::function<void()> run = action.value();
     run();

@@ -1,4 +1,5 @@
 #include "app/Login.h"
+#include "core/Database.h"
 
 #include "core/Accounts.h"
 #include "core/Schema.h"
@@ -23,7 +24,7 @@ LoginOutcome checkLogin(QSqlDatabase db, const QString &typedUserName, const QSt
                             .arg(schema::quoted("tblUtenti"), schema::quoted("IDUtente"));
     if (!db.isOpen() || !query.exec(sql)) {
         outcome.kind = LoginOutcome::Kind::DatabaseError;
-        outcome.databaseError = db.isOpen() ? query.lastError().text() : QStringLiteral("il database non è aperto");
+        outcome.databaseError = db.isOpen() ? database::errorText(query) : QStringLiteral("il database non è aperto");
         return outcome;
     }
     while (query.next()) {

@@ -1,4 +1,5 @@
 #include "app/UserStore.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
@@ -43,7 +44,7 @@ RecordSource::Guard nameIsFree(const QString &userName, std::optional<qint64> se
         if (db.driverName() != QLatin1String("QSQLITE")) {
             QSqlQuery lock(db);
             if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(q("tblUtenti"))))
-                return Status::failure(lock.lastError().text());
+                return Status::failure(database::errorText(lock));
         }
         const Result<bool> taken = userNameTaken(db, userName, self);
         if (!taken)

@@ -1,4 +1,5 @@
 #include "core/Accounts.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 #include "core/Transaction.h"
@@ -84,7 +85,7 @@ Result<bool> hasAnyUser(QSqlDatabase &db)
     // administrator on a database full of users.
     if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoted("tblUtenti"))))
         return Result<bool>::failure(QStringLiteral("Impossibile leggere gli utenti dal database: %1")
-                                         .arg(query.lastError().text()));
+                                         .arg(database::errorText(query)));
     return query.next();
 }
 
@@ -106,7 +107,7 @@ Status createFirstAdministrator(QSqlDatabase &db, const QString &userName, const
     if (db.driverName() != QLatin1String("QSQLITE")) {
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(schema::quoted("tblUtenti"))))
-            return Status::failure(lock.lastError().text());
+            return Status::failure(database::errorText(lock));
     }
     const Result<bool> anyUser = hasAnyUser(db);
     if (!anyUser)
@@ -136,7 +137,7 @@ Status createFirstAdministrator(QSqlDatabase &db, const QString &userName, const
     for (int flag = 0; flag < 7; ++flag)
         insert.addBindValue(true);
     if (!insert.exec())
-        return Status::failure(insert.lastError().text());
+        return Status::failure(database::errorText(insert));
     return transaction.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "core/BackgroundWrite.h"
+#include "core/Database.h"
 
 #include "core/LanguageStrings.h"
 #include "core/SqlSteps.h"
@@ -47,15 +48,7 @@ bool holdsTheDatabase(const QSqlDatabase &source)
         }
         return false;
     }
-    if (source.driverName() == QLatin1String("QPSQL") && source.driver()) {
-        const QVariant handle = source.driver()->handle();
-        // The driver's type for it is named after the structure behind libpq's typedef.
-        if (!handle.isValid()
-            || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-            return false;
-        PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-        if (!connection)
-            return false;
+    if (PGconn *connection = database::postgresConnection(source)) {
         // A reader never holds up a writer here. "Active" is a forward-only read whose end the
         // driver has not collected yet; whether it runs inside a transaction cannot be told
         // then, and the program's reads run outside one.
@@ -74,12 +67,12 @@ Status prepare(QSqlDatabase &own)
     // As on the program's own connection: the schema keeps its references by hand.
     QSqlQuery query(own);
     if (!query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
-        return Status::failure(query.lastError().text());
+        return Status::failure(database::errorText(query));
     // Once the dirty pages outgrow the cache, SQLite writes them into the file before the
     // commit, and holds the file exclusively from then on: the window's reads would wait for
     // the whole write. They stay in memory up to 32768 pages (128 MiB at the usual 4 KiB).
     if (!query.exec(QStringLiteral("PRAGMA cache_spill = 32768")))
-        return Status::failure(query.lastError().text());
+        return Status::failure(database::errorText(query));
     return {};
 }
 
@@ -132,7 +125,7 @@ bool BackgroundWrite::start(const QSqlDatabase &source, Job job)
 
     std::optional<QString> refused;
     if (!source.isValid())
-        refused = uiText({"SCRITTURE IN CORSO", "Seconda Connessione"}).arg(source.lastError().text());
+        refused = uiText({"SCRITTURE IN CORSO", "Seconda Connessione"}).arg(database::errorText(source, source.lastError()));
     else if (holdsTheDatabase(source))
         refused = uiText({"SCRITTURE IN CORSO", "Connessione Occupata"});
     if (refused) {
@@ -151,7 +144,7 @@ bool BackgroundWrite::start(const QSqlDatabase &source, Job job)
             QSqlDatabase own = QSqlDatabase::cloneDatabase(sourceName, ownName);
             if (!own.open()) {
                 status = Status::failure(
-                    uiText({"SCRITTURE IN CORSO", "Seconda Connessione"}).arg(own.lastError().text().trimmed()));
+                    uiText({"SCRITTURE IN CORSO", "Seconda Connessione"}).arg(database::errorText(own, own.lastError()).trimmed()));
             } else if (Status prepared = prepare(own); !prepared) {
                 status = prepared;
             } else {

@@ -1,5 +1,6 @@
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
 
@@ -7,8 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -17,6 +23,8 @@ namespace brenzola {
 namespace database {
 
 namespace {
+
+constexpr char serverProperty[] = "brenzolaServer";
 
 Status prepareSqliteFile(const QString &path)
 {
@@ -66,6 +74,7 @@ Result<QSqlDatabase> connect(const ConnectionDescription &description, const QSt
                                                                 "l'accesso: %2")
                                                      .arg(description.displayName(), error.trimmed()));
         }
+        db.driver()->setProperty(serverProperty, description.displayName());
         return db;
     }
 
@@ -113,6 +122,154 @@ void close(const QString &connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+namespace {
+
+PGconn *postgresHandle(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    // The driver's type for it is named after the structure behind libpq's typedef.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+sqlite3 *sqliteHandle(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool lost(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    PGconn *connection = postgresHandle(driver);
+    // A connection closed after its server went away stays closed until it is opened again.
+    if (!connection)
+        return driver->isOpenError();
+    // A server that shuts down says so and closes the socket; libpq marks the connection bad
+    // only once it reads that end. Read what is waiting, without sending anything, unless a
+    // query's rows are still being received.
+    if (PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) != PQTRANS_ACTIVE)
+        PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+QString serverName(const QString &user, const QString &host, int port, const QString &databaseName)
+{
+    QString name = QStringLiteral("postgresql://");
+    if (!user.isEmpty())
+        name += user + u'@';
+    return name + host + u':' + QString::number(port) + u'/' + databaseName;
+}
+
+// The SQLite result codes that concern the whole file rather than the statement.
+std::optional<QString> sqliteFileFailure(sqlite3 *handle, int code)
+{
+    const QString file = handle ? QString::fromUtf8(sqlite3_db_filename(handle, "main")) : QString();
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return uiText({"ERRORI DEL DATABASE", "Database Pieno"});
+    case SQLITE_READONLY:
+        return uiText({"ERRORI DEL DATABASE", "Sola Lettura"}).arg(file);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> wholeDatabaseFailure(const QSqlDriver *driver, const QSqlError &error,
+                                            const std::function<QString()> &server)
+{
+    if (!driver)
+        return std::nullopt;
+    if (driver->dbmsType() == QSqlDriver::SQLite) {
+        bool numeric = false;
+        const int code = error.nativeErrorCode().toInt(&numeric);
+        return numeric ? sqliteFileFailure(sqliteHandle(driver), code) : std::nullopt;
+    }
+    if (lost(driver))
+        return uiText({"ERRORI DEL DATABASE", "Server Perso"}).arg(server());
+    return std::nullopt;
+}
+
+} // namespace
+
+pg_conn *postgresConnection(const QSqlDatabase &db)
+{
+    return postgresHandle(db.driver());
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    return db.isValid() && lost(db.driver());
+}
+
+bool reconnectIfLost(QSqlDatabase db, bool probe)
+{
+    if (!db.isValid() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
+        return db.isOpen();
+    // libpq learns that the server went away only when it next talks to it. Asked only when
+    // the connection is idle: a query sent meanwhile would end a read still being fetched.
+    PGconn *connection = postgresHandle(db.driver());
+    if (probe && db.isOpen() && connection && PQstatus(connection) == CONNECTION_OK
+        && PQtransactionStatus(connection) == PQTRANS_IDLE) {
+        QSqlQuery ping(db);
+        ping.exec(QStringLiteral("SELECT 1"));
+    }
+    if (!connectionLost(db))
+        return db.isOpen();
+    // Reopening runs the driver's own set-up of the session again (encoding, date style),
+    // which a bare reset of the connection would lose.
+    db.close();
+    return db.open();
+}
+
+QString errorText(const QSqlDatabase &db, const QSqlError &error)
+{
+    const auto whole = wholeDatabaseFailure(db.driver(), error, [&] {
+        return serverName(db.userName(), db.hostName(), db.port(), db.databaseName());
+    });
+    return whole ? *whole : error.text();
+}
+
+QString errorText(const QSqlQuery &query)
+{
+    const QSqlDriver *driver = query.driver();
+    const QSqlError error = query.lastError();
+    const auto whole = wholeDatabaseFailure(driver, error, [driver] {
+        // Named when it was opened: a connection closed after its server went away no longer
+        // knows where it was.
+        const QString named = driver->property(serverProperty).toString();
+        if (!named.isEmpty())
+            return named;
+        PGconn *connection = postgresHandle(driver);
+        if (!connection)
+            return QString();
+        return serverName(QString::fromUtf8(PQuser(connection)), QString::fromUtf8(PQhost(connection)),
+                          QString::fromUtf8(PQport(connection)).toInt(), QString::fromUtf8(PQdb(connection)));
+    });
+    return whole ? *whole : error.text();
+}
+
+bool failedAsAWhole(const QSqlQuery &query)
+{
+    return wholeDatabaseFailure(query.driver(), query.lastError(), [] { return QString(); }).has_value();
+}
+
+QString sqliteErrorText(sqlite3 *handle)
+{
+    if (const auto text = sqliteFileFailure(handle, sqlite3_errcode(handle)))
+        return *text;
+    return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
 QSqlDatabase mainDatabase()

@@ -5,7 +5,12 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+
+struct pg_conn;
+struct sqlite3;
 
 namespace brenzola {
 
@@ -23,6 +28,30 @@ Result<QSqlDatabase> open(const ConnectionDescription &description, const QStrin
 Result<QSqlDatabase> connect(const ConnectionDescription &description, const QString &connectionName);
 
 void close(const QString &connectionName);
+
+// What the user reads for a failed statement: for the failures of the database as a whole (a
+// full or read-only SQLite file, a server that went away) a sentence saying so, which is
+// what the user can act on; for any other failure the engine's own text.
+QString errorText(const QSqlDatabase &db, const QSqlError &error);
+// The same for the query's last failure.
+QString errorText(const QSqlQuery &query);
+// Whether the query's last failure is one of the database as a whole, which says nothing
+// about the row the query wrote.
+bool failedAsAWhole(const QSqlQuery &query);
+// The same for the last failure met on a connection's own SQLite handle.
+QString sqliteErrorText(sqlite3 *handle);
+
+// Whether the connection is to a server that has gone away (stopped, restarted, the network
+// cut): the driver found out on its last exchange, or the connection was closed because of it.
+bool connectionLost(const QSqlDatabase &db);
+// Opens a connection that was lost to its server again with the same settings, so that the
+// next command works once the server is back. Any query still open on the connection is
+// invalidated. True when the connection is usable; a connection that was not lost is left
+// alone. `probe` first asks the server, for a connection whose loss is not yet known.
+bool reconnectIfLost(QSqlDatabase db, bool probe = false);
+
+// The connection's own libpq handle; null for any other connection.
+pg_conn *postgresConnection(const QSqlDatabase &db);
 
 // The program's own connection, opened once at start-up from the preferences.
 inline constexpr char mainConnection[] = "brenzola";

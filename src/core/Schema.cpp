@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/Database.h"
 
 #include "core/Result.h"
 #include "core/Transaction.h"
@@ -256,7 +257,7 @@ Status exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        return Status::failure(QStringLiteral("Errore nella creazione del database: %1").arg(query.lastError().text()));
+        return Status::failure(QStringLiteral("Errore nella creazione del database: %1").arg(database::errorText(query)));
     return {};
 }
 
@@ -342,6 +343,10 @@ Status ensureCompanyRow(QSqlDatabase &db)
 
 Status ensure(QSqlDatabase &db)
 {
+    // A database already of this version is not written to at all: one on a read-only file
+    // opens for reading, and each write then says why it cannot be made.
+    if (storedVersion(db) == currentVersion)
+        return {};
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
@@ -349,7 +354,7 @@ Status ensure(QSqlDatabase &db)
         // Two programs starting at once on a new server database must not both create it.
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4812, 0)")))
-            return Status::failure(lock.lastError().text());
+            return Status::failure(database::errorText(lock));
     }
     const int version = storedVersion(db);
     if (version == currentVersion)
@@ -375,7 +380,7 @@ Status ensure(QSqlDatabase &db)
     update.prepare(QStringLiteral("UPDATE %1 SET \"intVersione\" = ?").arg(quoted(versionTable)));
     update.addBindValue(currentVersion);
     if (!update.exec())
-        return Status::failure(update.lastError().text());
+        return Status::failure(database::errorText(update));
     return transaction.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "core/SqlSteps.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 
@@ -19,11 +20,11 @@ Result<QSqlQuery> query(QSqlDatabase &db, const QString &sql, const QVariantList
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        return Result<QSqlQuery>::failure(query.lastError().text());
+        return Result<QSqlQuery>::failure(database::errorText(query));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        return Result<QSqlQuery>::failure(query.lastError().text());
+        return Result<QSqlQuery>::failure(database::errorText(query));
     return query;
 }
 
@@ -102,7 +103,7 @@ Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &va
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-            return Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+            return Status::failure(database::sqliteErrorText(handle));
         bindNatively(statement, values);
         int stepped = SQLITE_ROW;
         while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -113,7 +114,7 @@ Status readIntegers(QSqlDatabase &db, const QString &sql, const QVariantList &va
             }
             each(row);
         }
-        const Status status = stepped == SQLITE_DONE ? Status() : Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+        const Status status = stepped == SQLITE_DONE ? Status() : Status::failure(database::sqliteErrorText(handle));
         sqlite3_finalize(statement);
         return status;
     }
@@ -150,7 +151,7 @@ Status insertNatively(sqlite3 *handle, const QString &head, qsizetype width, std
     const QByteArray sql = (head + tuple(width)).toUtf8();
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
-        return Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+        return Status::failure(database::sqliteErrorText(handle));
     Status status;
     for (std::size_t row = 0; row + std::size_t(width) <= values.size(); row += std::size_t(width)) {
         for (qsizetype column = 0; column < width; ++column)
@@ -158,7 +159,7 @@ Status insertNatively(sqlite3 *handle, const QString &head, qsizetype width, std
         const int stepped = sqlite3_step(statement);
         sqlite3_reset(statement);
         if (stepped != SQLITE_DONE) {
-            status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+            status = Status::failure(database::sqliteErrorText(handle));
             break;
         }
     }
@@ -211,13 +212,13 @@ Status insertIntegers(QSqlDatabase &db, std::string_view table, std::initializer
         const qsizetype count = std::min(rowsPerStatement, rows - start);
         if (count != preparedRows) {
             if (!insert.prepare(head + QStringList(count, tuple(width)).join(u',')))
-                return Status::failure(insert.lastError().text());
+                return Status::failure(database::errorText(insert));
             preparedRows = count;
         }
         for (qsizetype i = start * width; i < (start + count) * width; ++i)
             insert.addBindValue(values[std::size_t(i)]);
         if (!insert.exec())
-            return Status::failure(insert.lastError().text());
+            return Status::failure(database::errorText(insert));
     }
     return {};
 }

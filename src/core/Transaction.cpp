@@ -1,5 +1,7 @@
 #include "core/Transaction.h"
 
+#include "core/Database.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,9 +35,11 @@ Transaction::Transaction(QSqlDatabase db)
     if (isSqlite(m_db)) {
         begun = run(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        begun = m_db.transaction();
+        // A server that went away since the last command (stopped, restarted) is reached
+        // again here, so that the first write after it is back works.
+        begun = m_db.transaction() || (database::reconnectIfLost(m_db) && m_db.transaction());
         if (!begun)
-            m_error = m_db.lastError().text();
+            m_error = database::errorText(m_db, m_db.lastError());
     }
     m_active = begun;
 }
@@ -52,7 +56,7 @@ bool Transaction::run(const QString &sql)
     QSqlQuery query(m_db);
     if (query.exec(sql))
         return true;
-    m_error = query.lastError().text();
+    m_error = database::errorText(m_db, query.lastError());
     return false;
 }
 
@@ -63,7 +67,7 @@ Status Transaction::commit()
     const bool committed = isSqlite(m_db) ? run(QStringLiteral("COMMIT")) : m_db.commit();
     if (!committed) {
         if (!isSqlite(m_db))
-            m_error = m_db.lastError().text();
+            m_error = database::errorText(m_db, m_db.lastError());
         rollback();
         return Status::failure(m_error);
     }
@@ -94,7 +98,7 @@ Status lockPriceList(Transaction &transaction, qint64 listId)
     lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4813, CAST(? AS integer))"));
     lock.addBindValue(listId);
     if (!lock.exec())
-        return Status::failure(lock.lastError().text());
+        return Status::failure(database::errorText(db, lock.lastError()));
     return {};
 }
 

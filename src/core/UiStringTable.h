@@ -277,6 +277,9 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ANTEPRIMA DI STAMPA", "Adatta Larghezza", "Adatta alla larghezza"},
     {"ANTEPRIMA DI STAMPA", "Pagina Di", "Pagina %1 di %2"},
     {"ANTEPRIMA DI STAMPA", "Stampa", "Stampa…"},
+    {"ERRORI DEL DATABASE", "Database Pieno", "Il database è pieno: non c'è più spazio per scrivere. L'operazione non è stata salvata."},
+    {"ERRORI DEL DATABASE", "Sola Lettura", "Il database %1 è di sola lettura: non vi si può scrivere. L'operazione non è stata salvata."},
+    {"ERRORI DEL DATABASE", "Server Perso", "Il collegamento con il server PostgreSQL %1 si è interrotto: l'operazione non è stata completata. Il programma si ricollegherà al server al prossimo comando."},
 });
 
 } // namespace brenzola

@@ -1,4 +1,5 @@
 #include "pricelist/ItemSearch.h"
+#include "core/Database.h"
 
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
@@ -60,11 +61,11 @@ Result<QList<FoundItem>> search(QSqlDatabase db, const Criteria &criteria)
                             .arg(q("IDVoceListino"), q("strCodice"), q("strDescrizione"), q("tblVociListini"),
                                  conditions.join(QStringLiteral(" AND ")));
     if (!query.prepare(sql))
-        return Result<QList<FoundItem>>::failure(query.lastError().text());
+        return Result<QList<FoundItem>>::failure(database::errorText(query));
     for (const QVariant &value : std::as_const(values))
         query.addBindValue(value);
     if (!query.exec())
-        return Result<QList<FoundItem>>::failure(query.lastError().text());
+        return Result<QList<FoundItem>>::failure(database::errorText(query));
     QList<FoundItem> found;
     while (query.next())
         found.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});

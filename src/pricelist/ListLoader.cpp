@@ -1,4 +1,5 @@
 #include "pricelist/ListLoader.h"
+#include "core/Database.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -336,7 +337,7 @@ Result<ListRows> readListRows(QSqlDatabase db, qint64 listId)
                                   "FROM \"tblLivelli\" WHERE \"IDListino\" = ?"));
     levels.addBindValue(listId);
     if (!levels.exec())
-        return Result<ListRows>::failure(levels.lastError().text());
+        return Result<ListRows>::failure(database::errorText(levels));
     while (levels.next())
         rows.levels.push_back({levels.value(0).toLongLong(), levels.value(1).toLongLong(), levels.value(2).toString()});
 
@@ -347,7 +348,7 @@ Result<ListRows> readListRows(QSqlDatabase db, qint64 listId)
                                  "WHERE l.\"IDListino\" = ?"));
     items.addBindValue(listId);
     if (!items.exec())
-        return Result<ListRows>::failure(items.lastError().text());
+        return Result<ListRows>::failure(database::errorText(items));
     while (items.next())
         rows.items.push_back({items.value(0).toLongLong(), items.value(1).toLongLong(), items.value(2).toString()});
 

@@ -1,4 +1,5 @@
 #include "pricelist/ListReport.h"
+#include "core/Database.h"
 
 #include "core/LanguageStrings.h"
 #include "pricelist/ItemColumns.h"
@@ -129,12 +130,12 @@ Result<PrintedItems> readItems(QSqlDatabase &db, const QString &sql, const QVari
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return Result<PrintedItems>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec())
         return Result<PrintedItems>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
     // The columns in the order itemSelectList() names them, the list's id last.
     constexpr int firstText = 2;
     constexpr int firstAmount = firstText + int(std::size(itemTexts));

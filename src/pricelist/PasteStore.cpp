@@ -128,7 +128,7 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     if (rows.size() > 1000 && db.driverName() == QLatin1String("QPSQL")) {
         QSqlQuery analyze(db);
         if (!analyze.exec(QStringLiteral("ANALYZE %1").arg(q("tblCopia"))))
-            return Status::failure(analyze.lastError().text());
+            return Status::failure(database::errorText(analyze));
     }
 
     // Where the duplicates go. A copied list is the new home of everything; otherwise the

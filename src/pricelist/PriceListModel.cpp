@@ -514,25 +514,7 @@ Status PriceListModel::remove(const QModelIndex &node)
         return busy();
     const QString key = keyOf(node);
     const Status deleted = runWrite([&](QSqlDatabase &db, const WriteControl &control) -> Status {
-        // The records below the node as they are stored now, each after those below it.
-        const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, start->kind, start->id);
-        if (!below)
-            return below.status();
-        undostore::Subtree records;
-        for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
-            switch (record.kind) {
-            case NodeKind::List:
-                records.listId = record.id;
-                break;
-            case NodeKind::Level:
-                records.levelIds.append(record.id);
-                break;
-            case NodeKind::Item:
-                records.itemIds.append(record.id);
-                break;
-            }
-        }
-        return undostore::deleteSubtree(db, records, control);
+        return undostore::deleteNode(db, start->kind, start->id, control);
     });
     if (!deleted)
         return deleted;

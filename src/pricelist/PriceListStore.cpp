@@ -15,7 +15,7 @@ namespace {
 Status run(QSqlQuery &query)
 {
     if (!query.exec())
-        return Status::failure(query.lastError().text());
+        return Status::failure(database::errorText(query));
     return {};
 }
 

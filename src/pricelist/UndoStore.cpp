@@ -4,6 +4,7 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/Subtree.h"
 #include "ui/ReadingOrder.h"
 
 #include <QHash>
@@ -65,7 +66,7 @@ Result<QList<UndoRow>> undoRows(QSqlDatabase &db, const QString &sql)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))
-        return Result<QList<UndoRow>>::failure(query.lastError().text());
+        return Result<QList<UndoRow>>::failure(database::errorText(query));
     QList<UndoRow> rows;
     while (query.next())
         rows.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
@@ -79,7 +80,7 @@ Result<std::optional<QString>> lookUp(QSqlDatabase &db, const QString &sql, qint
     query.prepare(sql);
     query.addBindValue(id);
     if (!query.exec())
-        return Result<std::optional<QString>>::failure(query.lastError().text());
+        return Result<std::optional<QString>>::failure(database::errorText(query));
     if (!query.next())
         return std::optional<QString>();
     return std::optional<QString>(query.value(0).toString());
@@ -94,6 +95,29 @@ void sortForReading(QList<UndoRow> &rows)
 }
 
 } // namespace
+
+Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control)
+{
+    // The records below the node as they are stored now, each after those below it.
+    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, kind, id);
+    if (!below)
+        return below.status();
+    Subtree records;
+    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
+        switch (record.kind) {
+        case NodeKind::List:
+            records.listId = record.id;
+            break;
+        case NodeKind::Level:
+            records.levelIds.append(record.id);
+            break;
+        case NodeKind::Item:
+            records.itemIds.append(record.id);
+            break;
+        }
+    }
+    return deleteSubtree(db, records, control);
+}
 
 Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control)
 {
@@ -156,7 +180,7 @@ Status prepareRenumbering(QSqlDatabase &db)
     QSqlQuery create(db);
     if (!create.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 INTEGER, %3 INTEGER, %4 INTEGER, %5 INTEGER)")
                          .arg(q(renumbering), q("intTipo"), q("IDVecchio"), q("IDNuovo"), q("IDSuperiore"))))
-        return Status::failure(create.lastError().text());
+        return Status::failure(database::errorText(create));
     return {};
 }
 
@@ -364,7 +388,7 @@ Result<bool> holdsRecords(QSqlDatabase db)
     for (const Kind &kind : {lists, levels, items}) {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(q(kind.undo))))
-            return Result<bool>::failure(query.lastError().text());
+            return Result<bool>::failure(database::errorText(query));
         if (query.next())
             return true;
     }

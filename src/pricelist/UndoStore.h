@@ -2,6 +2,7 @@
 
 #include "core/BackgroundWrite.h"
 #include "core/Result.h"
+#include "pricelist/NodeKey.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -23,6 +24,10 @@ struct Subtree {
 // transaction, so that a failure part-way leaves every table as it was.
 // A cancel seen through `control` rolls everything back.
 Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control = {});
+
+// The same for a node of the tree and every record below it as they are stored now: what
+// the tree's delete runs. A node already gone deletes nothing.
+Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control = {});
 
 // What an undo brought back: the list whose node the pane shows again (0 when nothing could
 // be restored: a lone item whose level is gone meanwhile) and its title.

@@ -1,4 +1,5 @@
 #include "pricing/CurrencyList.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 #include "ui/ReadingOrder.h"
@@ -33,7 +34,7 @@ Result<QList<CurrencyEntry>> readCurrencies(QSqlDatabase db)
                             .arg(schema::quoted("IDValuta"), schema::quoted("strDenominazione"),
                                  schema::quoted("curCambio"), schema::quoted("datData"), schema::quoted("tblValute"));
     if (!query.exec(sql))
-        return Result<QList<CurrencyEntry>>::failure(query.lastError().text());
+        return Result<QList<CurrencyEntry>>::failure(database::errorText(query));
     QList<CurrencyEntry> currencies;
     while (query.next()) {
         CurrencyEntry entry;

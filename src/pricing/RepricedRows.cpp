@@ -1,4 +1,5 @@
 #include "pricing/RepricedRows.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
@@ -77,7 +78,7 @@ Status run(QSqlDatabase db, const QString &statement)
     // Not prepared: PostgreSQL prepares no definitions.
     QSqlQuery query(db);
     if (!query.exec(statement))
-        return Status::failure(query.lastError().text());
+        return Status::failure(database::errorText(query));
     return {};
 }
 
@@ -154,7 +155,7 @@ private:
             const int stepped = sqlite3_step(statement);
             sqlite3_reset(statement);
             if (stepped != SQLITE_DONE)
-                status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+                status = Status::failure(database::sqliteErrorText(handle));
             else if ((n + 1) % rowsPerBatch == 0 || n + 1 == qsizetype(m_rows.size())) {
                 if (!goOn(step, n + 1))
                     status = Status::failure(stoppedText());
@@ -169,7 +170,7 @@ private:
     {
         QSqlQuery update(m_db);
         if (!update.prepare(updateByKey(false)))
-            return Status::failure(update.lastError().text());
+            return Status::failure(database::errorText(update));
         for (qsizetype n = 0; n < qsizetype(m_rows.size()); ++n) {
             const RepricedRow &row = m_rows[std::size_t(n)];
             for (const ColumnDef &column : m_columns) {
@@ -180,7 +181,7 @@ private:
             }
             update.addBindValue(row.id);
             if (!update.exec())
-                return Status::failure(update.lastError().text());
+                return Status::failure(database::errorText(update));
             if ((n + 1) % rowsPerBatch == 0 || n + 1 == qsizetype(m_rows.size())) {
                 if (!goOn(step, n + 1))
                     return Status::failure(stoppedText());
@@ -379,7 +380,7 @@ std::optional<Status> repriceInOneUpdate(sqlite3 *handle, RepricedColumns writte
     if (repricing.stopped)
         status = Status::failure(stoppedText());
     else if (stepped != SQLITE_DONE)
-        status = Status::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+        status = Status::failure(database::sqliteErrorText(handle));
     sqlite3_finalize(statement);
     if (status && step && !step(repricing.handled))
         status = Status::failure(stoppedText());

@@ -1,4 +1,5 @@
 #include "pricing/Repricing.h"
+#include "core/Database.h"
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
@@ -67,7 +68,7 @@ QString placeholders(qsizetype count)
 
 Status failed(const QSqlQuery &query)
 {
-    return Status::failure(query.lastError().text());
+    return Status::failure(database::errorText(query));
 }
 
 // The levels below the start, and the items of those levels and of the start level itself,

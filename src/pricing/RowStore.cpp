@@ -37,7 +37,7 @@ QVariant initialValue(ColumnType type)
 
 QString failure(const QSqlQuery &query)
 {
-    return query.lastError().text();
+    return database::errorText(query);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ public:
                                            written.join(QStringLiteral(", ")),
                                            QStringLiteral(", ?").repeated(written.size()));
         if (!m_insert.prepare(insertSql))
-            return Status::failure(m_insert.lastError().text());
+            return Status::failure(database::errorText(m_insert));
         return {};
     }
 
@@ -187,9 +187,12 @@ public:
             m_insert.addBindValue(amount);
         m_insert.addBindValue(row.description);
         m_insert.addBindValue(row.unit);
-        if (!m_insert.exec())
+        if (!m_insert.exec()) {
+            if (database::failedAsAWhole(m_insert))
+                return Status::failure(database::errorText(m_insert));
             return Status::failure(
-                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, m_insert.lastError().text()));
+                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, database::errorText(m_insert)));
+        }
         return {};
     }
 

@@ -1,4 +1,5 @@
 #include "ui/ReportParts.h"
+#include "core/Database.h"
 
 #include "core/LanguageStrings.h"
 #include "core/Schema.h"
@@ -115,12 +116,12 @@ Result<QList<QSqlRecord>> fetch(QSqlDatabase &db, const QString &sql, const QVar
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return Result<QList<QSqlRecord>>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec())
         return Result<QList<QSqlRecord>>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(query.lastError().text()));
+            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
     QList<QSqlRecord> rows;
     while (query.next())
         rows.append(query.record());
