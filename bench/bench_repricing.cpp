@@ -80,7 +80,7 @@ void BM_UpdateSubLevels(benchmark::State &state, const QString &engine)
     int markup = 30;
     for (auto _ : state) {
         const Status status = UpdateSubLevels(db, {RepricingStart::Kind::List, listId}, QString::number(markup),
-                                              QStringLiteral("10"), Money::fromInteger(1));
+                                              QStringLiteral("10"), RoundingRule(), Money::fromInteger(1));
         if (!status) {
             state.SkipWithError(qPrintable(status.error()));
             return;

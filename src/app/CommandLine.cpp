@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "core/LanguageStrings.h"
+
 #include "BuildInfo.h"
 #include "core/Accounts.h"
 #include "core/Database.h"
@@ -132,6 +134,8 @@ Request parse(const QStringList &arguments)
             request.kind = Request::Kind::ChangeCosts;
             if (!nextValue(request.percent))
                 return fail(QStringLiteral("--change-costs richiede la percentuale, per esempio +4,5."));
+        } else if (argument == QLatin1String("--reprice")) {
+            request.kind = Request::Kind::Reprice;
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -165,6 +169,8 @@ Request parse(const QStringList &arguments)
         return fail(QStringLiteral("--export richiede anche --to FILE.xlsx oppure --to FILE.csv."));
     if (request.kind == Request::Kind::ChangeCosts && request.levelId.has_value() == request.exportListId.has_value())
         return fail(QStringLiteral("--change-costs richiede --level LIVELLO oppure --list LISTINO."));
+    if (request.kind == Request::Kind::Reprice && request.levelId.has_value() == request.exportListId.has_value())
+        return fail(uiText({"ARROTONDAMENTO", "Ricalcolo Richiede"}));
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -212,7 +218,8 @@ QString usage()
                           "                     con 1 se nulla è stato scritto (argomento errato, file\n"
                           "                     illeggibile, livello mancante, tutte le righe rifiutate, errore)\n"
                           "  --export N         esporta il listino N (o il livello di --level) in xlsx o csv\n"
-                          "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n");
+                          "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n")
+        + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n';
 }
 
 QString versionText()

@@ -13,7 +13,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;

@@ -173,4 +173,21 @@ int changeCosts(const Request &request)
     });
 }
 
+int reprice(const Request &request)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const RepricingStart start = request.levelId ? RepricingStart{RepricingStart::Kind::Level, *request.levelId}
+                                                 : RepricingStart{RepricingStart::Kind::List, *request.exportListId};
+    return onDatabase(QStringLiteral("brenzola-reprice"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<int> reached = RepriceBelow(db, start);
+        if (!reached) {
+            err << reached.error() << '\n';
+            return 1;
+        }
+        out << uiText({"ARROTONDAMENTO", "Ricalcolati"}).arg(reached.value()) << '\n';
+        return 0;
+    });
+}
+
 } // namespace brenzola::cli

@@ -19,4 +19,7 @@ int exportList(const Request &request);
 // "--change-costs PERCENT --level LEVEL | --list LIST": prints how many items changed.
 int changeCosts(const Request &request);
 
+// "--reprice --level LEVEL | --list LIST": prints how many items were repriced.
+int reprice(const Request &request);
+
 } // namespace brenzola::cli

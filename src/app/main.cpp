@@ -196,6 +196,8 @@ int main(int argc, char **argv)
         return cli::exportList(request);
     case cli::Request::Kind::ChangeCosts:
         return cli::changeCosts(request);
+    case cli::Request::Kind::Reprice:
+        return cli::reprice(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         // Scripts that import read 1 as "nothing was written" and 2 as "some rows refused".

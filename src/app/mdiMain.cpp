@@ -16,6 +16,7 @@
 #include "supplier/frmEsportaListino.h"
 #include "supplier/frmImportaListino.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricing/Repricing.h"
 #include "pricing/frmImpostazioniValute.h"
 #include "pricing/frmProprietaListino.h"
 #include "pricing/frmProprietaLivello.h"
@@ -320,6 +321,7 @@ void mdiMain::registerProgramWindows()
         dialog.Init(model, kind, key);
         dialog.exec();
     });
+    m_treePane->setPastedItemHook(&RoundPastedItem);
     // Every explorer is a window of its own, each keeping its own place.
     m_treePane->setExplorerOpener([this](const QString &key) {
         auto *explorer = new frmEsploraListino(m_treePane);

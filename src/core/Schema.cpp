@@ -17,6 +17,10 @@ namespace {
 
 using T = ColumnType;
 
+// How the prices below a list or a level end (pricing/Rounding.h); added by version 2, last
+// in its tables as an upgrade adds it.
+#define BRENZOLA_ROUNDING_COLUMN {"strArrotondamento", T::Choice, 4}
+
 // Label and visibility columns of a list, in the order of the list dialog.
 #define BRENZOLA_LIST_COLUMNS(ID_TYPE)                                                              \
     {"IDListino", ID_TYPE}, {"strTitolo", T::Text, 50}, {"strIntestazione", T::Text, 255},          \
@@ -30,12 +34,12 @@ using T = ColumnType;
     {"bolCodice", T::Bool}, {"bolDescrizione", T::Bool}, {"bolUnitàDiMisura", T::Bool},             \
     {"bolCosto", T::Bool}, {"bolAliquotaIVA", T::Bool}, {"bolRicarico", T::Bool},                   \
     {"bolSconto", T::Bool}, {"bolValutaBase", T::Bool}, {"bolValuta2", T::Bool},                    \
-    {"bolAnnotazioni", T::Bool}, {"bolImmagine", T::Bool}
+    {"bolAnnotazioni", T::Bool}, {"bolImmagine", T::Bool}, BRENZOLA_ROUNDING_COLUMN
 
 #define BRENZOLA_LEVEL_COLUMNS(ID_TYPE)                                                    \
     {"IDLivello", ID_TYPE}, {"IDLivelloSuperiore", T::Reference}, {"IDListino", T::Reference}, \
     {"strDescrizione", T::Text, 50}, {"curRicarico", T::Money}, {"curSconto", T::Money},   \
-    {"strAnnotazioni", T::Text, 255}
+    {"strAnnotazioni", T::Text, 255}, BRENZOLA_ROUNDING_COLUMN
 
 #define BRENZOLA_ITEM_COLUMNS(ID_TYPE)                                                            \
     {"IDVoceListino", ID_TYPE}, {"IDLivello", T::Reference}, {"strCodice", T::Text, 16},          \
@@ -162,6 +166,8 @@ QString columnType(const ColumnDef &column, bool postgres)
         return postgres ? QStringLiteral("integer NOT NULL DEFAULT 0") : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
     case T::Text:
         return postgres ? QStringLiteral("text") : QStringLiteral("TEXT");
+    case T::Choice:
+        return postgres ? QStringLiteral("text NOT NULL DEFAULT ''") : QStringLiteral("TEXT NOT NULL DEFAULT ''");
     case T::Money:
         return postgres ? QStringLiteral("bigint NOT NULL DEFAULT 0") : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
     case T::Bool:
@@ -294,6 +300,20 @@ Status createVersion1(QSqlDatabase &db)
     return ensureCompanyRow(db);
 }
 
+// Version 2: the rounding rule of lists and levels, in their undo tables too.
+Status upgradeToVersion2(QSqlDatabase &db)
+{
+    const bool postgres = isPostgres(db);
+    const ColumnDef rounding BRENZOLA_ROUNDING_COLUMN;
+    for (const char *table : {"tblListini", "tblUndoListini", "tblLivelli", "tblUndoLivelli"}) {
+        if (Status s = exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                    .arg(quoted(table), quoted(rounding.name), columnType(rounding, postgres)));
+            !s)
+            return s;
+    }
+    return {};
+}
+
 } // namespace
 
 std::span<const TableDef> tables()
@@ -375,7 +395,12 @@ Status ensure(QSqlDatabase &db)
         if (Status s = exec(db, QStringLiteral("INSERT INTO %1 (\"intVersione\") VALUES (0)").arg(quoted(versionTable))); !s)
             return s;
     }
-    // Upgrades from older schema versions go here, one step per version.
+    // Upgrades from older schema versions, one step per version; a new database already has
+    // the tables of this one.
+    if (version == 1) {
+        if (Status s = upgradeToVersion2(db); !s)
+            return s;
+    }
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE %1 SET \"intVersione\" = ?").arg(quoted(versionTable)));
     update.addBindValue(currentVersion);

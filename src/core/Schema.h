@@ -18,6 +18,7 @@ enum class ColumnType {
     CopyId,      // identifier in an undo table: a copy of a live row's key, not unique there
     Reference,   // another record's identifier; 0 means none
     Text,
+    Choice,      // a text chosen from the program's own list: empty when nothing was chosen
     Money,       // 64-bit count of ten-thousandths
     Bool,
     Date,        // ISO date
@@ -38,7 +39,7 @@ struct TableDef {
 namespace schema {
 
 // Bumped whenever the tables change; upgrades run from the stored version up to this one.
-inline constexpr int currentVersion = 1;
+inline constexpr int currentVersion = 2;
 
 // Every table of the program, in creation order. Undo tables have the columns of their
 // live tables in the same order: deletion, undo and paste copy rows column by column.

@@ -280,6 +280,14 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ERRORI DEL DATABASE", "Database Pieno", "Il database è pieno: non c'è più spazio per scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Sola Lettura", "Il database %1 è di sola lettura: non vi si può scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Server Perso", "Il collegamento con il server PostgreSQL %1 si è interrotto: l'operazione non è stata completata. Il programma si ricollegherà al server al prossimo comando."},
+    {"ARROTONDAMENTO", "Arrotondamento", "Arrotondamento"},
+    {"ARROTONDAMENTO", "Nessuno", "Nessuno"},
+    {"ARROTONDAMENTO", "Prima", "Prima dell'arrotondamento (%2): %1"},
+    {"ARROTONDAMENTO", "Ricalcolo Richiede", "--reprice richiede --level LIVELLO oppure --list LISTINO."},
+    {"ARROTONDAMENTO", "Ricalcolati", "Prezzi ricalcolati per %1 voci."},
+    {"ARROTONDAMENTO", "Listino Mancante", "Il listino %1 non esiste."},
+    {"ARROTONDAMENTO", "Livello Mancante", "Il livello %1 non esiste."},
+    {"ARROTONDAMENTO", "Uso Ricalcolo", "--reprice          ricalcola i prezzi sotto --level o --list con l'arrotondamento dei livelli"},
 });
 
 } // namespace brenzola

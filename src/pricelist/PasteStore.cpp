@@ -52,7 +52,8 @@ struct Copied {
 
 } // namespace
 
-Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target, const WriteControl &control)
+Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target, const WriteControl &control,
+                     const PastedItemHook &pastedItem)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -199,6 +200,14 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
                                     values);
             !s)
             return s;
+    }
+    if (rootItem != 0 && pastedItem) {
+        for (const Copied &row : std::as_const(rows)) {
+            if (row.kind != NodeKind::Item || row.id != rootItem)
+                continue;
+            if (Status s = pastedItem(db, row.duplicate, row.link); !s)
+                return s;
+        }
     }
     pasted.records = int(rows.size());
     control.report(3, 3);

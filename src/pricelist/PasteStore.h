@@ -5,6 +5,7 @@
 #include "pricelist/NodeKey.h"
 
 #include <QList>
+#include <functional>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -31,10 +32,16 @@ struct Pasted {
     int records = 0;     // duplicates written
 };
 
+// Run inside the paste's transaction on the duplicate of a copied item, which now hangs from
+// another level than the item it copies (fromLevelId): what its price owes to the level it
+// hangs from is worked out again there. Prices are reckoned above this layer, so the caller
+// hands the work in.
+using PastedItemHook = std::function<Status(QSqlDatabase db, qint64 duplicateId, qint64 fromLevelId)>;
+
 // Runs the whole paste in one transaction through the working table tblCopia: a failure
 // part-way leaves every table as it was. Copied records that no longer exist are skipped.
 // A cancel seen through `control` rolls it back.
 Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target,
-                     const WriteControl &control = {});
+                     const WriteControl &control = {}, const PastedItemHook &pastedItem = {});
 
 } // namespace brenzola::pastestore

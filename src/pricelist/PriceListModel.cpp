@@ -595,7 +595,7 @@ Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
         QList<pastestore::CopiedNode> nodes;
         for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
             nodes.append({record.kind, record.id});
-        Result<pastestore::Pasted> written = pastestore::paste(db, nodes, target, control);
+        Result<pastestore::Pasted> written = pastestore::paste(db, nodes, target, control, m_pastedItem);
         if (written)
             pasted = written.value();
         return written.status();

@@ -4,6 +4,7 @@
 #include "core/Result.h"
 #include "core/Settings.h"
 #include "pricelist/NodeKey.h"
+#include "pricelist/PasteStore.h"
 #include "pricelist/PriceListTree.h"
 
 #include <QAbstractItemModel>
@@ -78,6 +79,8 @@ public:
     using Write = BackgroundWrite::ControlledJob;
     using WriteRunner = std::function<Status(const Write &write)>;
     void setWriteRunner(WriteRunner runner) { m_runner = std::move(runner); }
+    // What a paste does to a copied item's duplicate where it lands (see pastestore).
+    void setPastedItemHook(pastestore::PastedItemHook hook) { m_pastedItem = std::move(hook); }
     bool isWriting() const { return m_writing; }
 
     // Shows a record another window has just written: a list after the lists shown, a level
@@ -147,6 +150,7 @@ private:
     bool m_undoAvailable = false;
     bool m_changing = false;   // between a begin… and its end…
     WriteRunner m_runner;
+    pastestore::PastedItemHook m_pastedItem;
     bool m_writing = false;
 };
 

@@ -66,13 +66,18 @@ Result<qint64> insertNewLevel(QSqlDatabase db, qint64 listId, qint64 upperLevelI
     if (!id)
         return id.status();
 
+    // The new level rounds its prices as what it hangs from does.
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
-                                  "\"strDescrizione\") VALUES (?, ?, ?, ?)"));
+                                  "\"strDescrizione\", \"strArrotondamento\") VALUES (?, ?, ?, ?, COALESCE("
+                                  "(SELECT \"strArrotondamento\" FROM \"tblLivelli\" WHERE \"IDLivello\" = ?), "
+                                  "(SELECT \"strArrotondamento\" FROM \"tblListini\" WHERE \"IDListino\" = ?), ''))"));
     insert.addBindValue(id.value());
     insert.addBindValue(upperLevelId);
     insert.addBindValue(listId);
     insert.addBindValue(newLevelName());
+    insert.addBindValue(upperLevelId);
+    insert.addBindValue(listId);
     if (Status s = run(insert); !s)
         return s;
     if (Status s = transaction.commit(); !s)

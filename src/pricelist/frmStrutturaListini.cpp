@@ -163,6 +163,7 @@ void frmStrutturaListini::makeModel(const QSqlDatabase &db)
     PriceListModel *old = m_model;
     m_model = new PriceListModel(db, keys);
     m_model->setWriteRunner([this](const PriceListModel::Write &write) { return runWrite(write); });
+    m_model->setPastedItemHook(m_pastedItem);
     m_tvwLivelli->setModel(m_model);
     if (old) {
         m_model->setUndoAvailable(old->undoAvailable());
@@ -309,6 +310,13 @@ void frmStrutturaListini::setLevelDialog(DialogOpener open)
 void frmStrutturaListini::setItemDialog(DialogOpener open)
 {
     m_itemDialog = std::move(open);
+}
+
+void frmStrutturaListini::setPastedItemHook(pastestore::PastedItemHook hook)
+{
+    m_pastedItem = std::move(hook);
+    if (m_model)
+        m_model->setPastedItemHook(m_pastedItem);
 }
 
 // True when all went well; otherwise the error is shown, or that nothing was written when the

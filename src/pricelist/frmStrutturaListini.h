@@ -12,6 +12,7 @@
 #include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "pricelist/NodeKey.h"
+#include "pricelist/PasteStore.h"
 
 #include <QSqlDatabase>
 
@@ -147,6 +148,8 @@ public:
     void setListDialog(DialogOpener open);
     void setLevelDialog(DialogOpener open);
     void setItemDialog(DialogOpener open);
+    // Given to every model the pane makes, for what a paste does to a copied item.
+    void setPastedItemHook(pastestore::PastedItemHook hook);
 
 signals:
     // Whether the main window's command of that key may run for what the pane shows now.
@@ -182,6 +185,7 @@ private:
     DialogOpener m_listDialog;
     DialogOpener m_levelDialog;
     DialogOpener m_itemDialog;
+    pastestore::PastedItemHook m_pastedItem;
     ExplorerOpener m_explorerOpener;
     HtmlGeneratorOpener m_htmlGeneratorOpener;
     NodeWindowOpener m_importOpener;

@@ -27,7 +27,8 @@ std::optional<Money> tenTimes(Money cost)
 
 } // namespace
 
-RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField driving, Money rate)
+RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField driving, Money rate,
+                                     const RoundingRule &rounding)
 {
     RecalculatedPrices out;
     out.inputs = texts;
@@ -100,8 +101,11 @@ RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField d
         }
         discountShown = true;
 
-        const Money p = h - d;
+        const Money unrounded = h - d;
+        const Money p = rounding.apply(unrounded);
         out.prezzoValutaBase = plainMoneyText(p);
+        if (p != unrounded)
+            out.prezzoNonArrotondato = plainMoneyText(unrounded);
 
         // A currency saved with rate 0 (or none at all) has no meaningful second price; 0 is
         // what the user can see at once is not a price, and nothing divides by zero.
@@ -129,7 +133,7 @@ RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField d
 }
 
 std::optional<RepricedItem> repriceWithNumbers(std::optional<Money> cost, std::optional<Money> vat, double r, double s,
-                                        Money rate)
+                                               Money rate, const RoundingRule &rounding)
 {
     if (!cost || !vat)
         return std::nullopt;
@@ -140,7 +144,7 @@ std::optional<RepricedItem> repriceWithNumbers(std::optional<Money> cost, std::o
         const Money m = percentOf(b, r);
         const Money h = b + m;
         const Money d = percentOf(h, s);
-        const Money p = h - d;
+        const Money p = rounding.apply(h - d);
         const Money p2 = rate.isZero() ? Money() : round4(p.toDouble() / rate.toDouble());
 
         RepricedItem item;
@@ -159,15 +163,16 @@ std::optional<RepricedItem> repriceWithNumbers(std::optional<Money> cost, std::o
 }
 
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat,
-                                        const QString &markupText, const QString &discountText, Money rate)
+                                        const QString &markupText, const QString &discountText, Money rate,
+                                        const RoundingRule &rounding)
 {
-    return repriceWithNumbers(cost, vat, readNumber(markupText), readNumber(discountText), rate);
+    return repriceWithNumbers(cost, vat, readNumber(markupText), readNumber(discountText), rate, rounding);
 }
 
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat, Money markupPercent,
-                                        Money discountPercent, Money rate)
+                                        Money discountPercent, Money rate, const RoundingRule &rounding)
 {
-    return repriceWithNumbers(cost, vat, markupPercent.toDouble(), discountPercent.toDouble(), rate);
+    return repriceWithNumbers(cost, vat, markupPercent.toDouble(), discountPercent.toDouble(), rate, rounding);
 }
 
 } // namespace brenzola

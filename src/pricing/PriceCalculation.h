@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "pricing/Rounding.h"
 
 #include <QString>
 
@@ -29,13 +30,16 @@ struct RecalculatedPrices {
     ItemPriceTexts inputs;
     QString prezzoConIVA;        // txtPrezzoConIVA, plain money text
     QString prezzoConRicarico;   // txtPrezzoConRicarico, plain money text
-    QString prezzoValutaBase;    // txtVocPrezzoValutaBase, plain money text
+    QString prezzoValutaBase;    // txtVocPrezzoValutaBase, plain money text, rounded by the rule
+    QString prezzoNonArrotondato; // the same before the rounding; empty when the rule changed nothing
     QString prezzoValuta2;       // txtVocPrezzoValuta2, two-decimal text ("0,00" when the rate is 0)
 };
 
 // The live recalculation of the item dialog: VAT on the cost, the markup on the
-// VAT-inclusive price, the discount on the marked-up price, the second price = base / rate.
-RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField driving, Money rate);
+// VAT-inclusive price, the discount on the marked-up price, the base price rounded by the
+// rule of the item's level, the second price = base / rate.
+RecalculatedPrices RecalculatePrices(const ItemPriceTexts &texts, DrivingField driving, Money rate,
+                                     const RoundingRule &rounding = {});
 
 // The stored item columns a repricing writes.
 struct RepricedItem {
@@ -53,16 +57,18 @@ struct RepricedItem {
 // level. Nothing (the item keeps its amounts) when the cost or the VAT is missing or a step
 // overflows; a rate of 0 gives a second price of 0.
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat,
-                                        const QString &markupText, const QString &discountText, Money rate);
+                                        const QString &markupText, const QString &discountText, Money rate,
+                                        const RoundingRule &rounding = {});
 
 // The same with the two percentages as a level stores them.
 std::optional<RepricedItem> RepriceItem(std::optional<Money> cost, std::optional<Money> vat, Money markupPercent,
-                                        Money discountPercent, Money rate);
+                                        Money discountPercent, Money rate, const RoundingRule &rounding = {});
 
 // The same with the two percentages already read as numbers, so that a walk over thousands
 // of items reads the texts once.
 std::optional<RepricedItem> repriceWithNumbers(std::optional<Money> cost, std::optional<Money> vat,
-                                               double markupPercent, double discountPercent, Money rate);
+                                               double markupPercent, double discountPercent, Money rate,
+                                               const RoundingRule &rounding = {});
 
 namespace rates {
 // The divisor the item dialog and every repricing use when the list or its second currency

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
@@ -143,6 +144,42 @@ QLineEdit *PropertyDialog::readOnlyField(const QString &name, const QRect &geome
     edit->setFocusPolicy(Qt::NoFocus);
     greyBackground(edit);
     return edit;
+}
+
+QComboBox *PropertyDialog::roundingBox(const QString &name, const QRect &geometry)
+{
+    auto *box = new QComboBox(this);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    for (const QString &rule : RoundingRule::choices())
+        box->addItem(rule.isEmpty() ? uiText({"ARROTONDAMENTO", "Nessuno"}) : rule, rule);
+    return box;
+}
+
+void PropertyDialog::showRounding(QComboBox *box, const QString &stored)
+{
+    const std::optional<RoundingRule> rule = RoundingRule::parse(stored);
+    int index = rule ? box->findData(rule->text()) : -1;
+    if (index < 0 && !stored.trimmed().isEmpty()) {
+        // A rule this program does not know is shown as it is, and kept unless the user
+        // chooses another.
+        box->addItem(stored, stored);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(std::max(index, 0));
+    box->setProperty("shownRule", box->currentData());
+}
+
+std::optional<RoundingRule> PropertyDialog::chosenRounding(const QComboBox *box)
+{
+    if (box->currentData() == box->property("shownRule"))
+        return std::nullopt;
+    return RoundingRule::parse(box->currentData().toString());
+}
+
+RoundingRule PropertyDialog::roundingInForce(const QComboBox *box)
+{
+    return RoundingRule::stored(box->currentData().toString());
 }
 
 QCheckBox *PropertyDialog::checkBox(const char *name, const QRect &geometry)
@@ -362,7 +399,8 @@ void PropertyDialog::reportFailure(const Status &failure)
                                    : uiText({"ERRORI", "Non Eseguito"}) + u'\n' + failure.error());
 }
 
-Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup, const QString &discount, Money rate,
+Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup, const QString &discount,
+                                    const RoundingRule &rounding, Money rate,
                                     const std::function<Status(QSqlDatabase db)> &saveOwnRow)
 {
     if (!m_write) {
@@ -390,7 +428,7 @@ Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup,
             // either, and the user is not kept waiting for a repricing that is rolled back.
             if (Status s = saveOwnRow(own); !s)
                 return s;
-            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rate, control); !s)
+            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rounding, rate, control); !s)
                 return s;
             if (control.stopped())
                 return BackgroundWrite::cancelledStatus();

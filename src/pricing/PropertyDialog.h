@@ -13,6 +13,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,13 @@ protected:
                      Qt::Alignment alignment = Qt::AlignLeft);
     QLineEdit *readOnlyField(const QString &name, const QRect &geometry, Qt::Alignment alignment);
     QCheckBox *checkBox(const char *name, const QRect &geometry);
+    // The choice of a rounding rule, "Nessuno" first; showRounding() puts the stored rule in
+    // it, chosenRounding() gives it back only when the user chose another one.
+    QComboBox *roundingBox(const QString &name, const QRect &geometry);
+    static void showRounding(QComboBox *box, const QString &stored);
+    static std::optional<RoundingRule> chosenRounding(const QComboBox *box);
+    // The rule the box shows, chosen now or as stored: the one handed down.
+    static RoundingRule roundingInForce(const QComboBox *box);
     // A white box that shows a picture scaled to fit.
     QLabel *picturePreview(const QString &name, const QRect &geometry);
     // The picture of the file a path names: null when there is no such file or it is not a
@@ -102,11 +110,12 @@ protected:
 
     // Repricing below a list or a level, with the progress reported and the busy pointer
     // meanwhile. It saves the dialog's own row (saveOwnRow) and then hands the
-    // percentages down below the start, both in one transaction: all of it is written or none.
+    // percentages and the rounding rule down below the start, both in one transaction: all of it is written or none.
     // The work runs on a worker with a connection of its own (saveOwnRow is given it), while
     // the dialog shows the progress with "Annulla", which rolls all of it back; meanwhile the
     // dialog neither saves again nor closes.
-    Status repriceBelow(RepricingStart start, const QString &markup, const QString &discount, Money rate,
+    Status repriceBelow(RepricingStart start, const QString &markup, const QString &discount,
+                        const RoundingRule &rounding, Money rate,
                         const std::function<Status(QSqlDatabase db)> &saveOwnRow);
     bool isWriting() const;
 

@@ -441,6 +441,43 @@ Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const Item
     return repriceByReading(std::move(db), columns, items, reads, reprice, step);
 }
 
+Status repriceSelectedItemsByRule(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
+                                  std::span<const std::string_view> reads,
+                                  const std::function<Repricer(const RoundingRule &rule)> &repricerFor,
+                                  const std::function<bool(qsizetype handled)> &step)
+{
+    // The rules as stored: most lists have one, so this is nearly always a single pass.
+    auto found = sql::query(db, items.with + QStringLiteral(" SELECT DISTINCT COALESCE(l.%1, '') FROM %2 v JOIN %3 l ON l.%4 = v.%4 "
+                                                            "WHERE %5")
+                                                 .arg(q("strArrotondamento"), q("tblVociListini"), q("tblLivelli"),
+                                                      q("IDLivello"), items.condition),
+                            items.values);
+    if (!found)
+        return found.status();
+    QStringList rules;
+    while (found.value().next())
+        rules.append(found.value().value(0).toString());
+    found.value().finish();
+
+    qsizetype before = 0;
+    for (const QString &rule : rules) {
+        ItemSelection ruled = items;
+        ruled.condition = QStringLiteral("(%1) AND v.%2 IN (SELECT %2 FROM %3 WHERE COALESCE(%4, '') = ?)")
+                              .arg(items.condition, q("IDLivello"), q("tblLivelli"), q("strArrotondamento"));
+        ruled.values.append(rule);
+        qsizetype handledHere = 0;
+        const Status done = repriceSelectedItems(db, columns, ruled, reads, repricerFor(RoundingRule::stored(rule)),
+                                                 [&](qsizetype handled) {
+                                                     handledHere = handled;
+                                                     return !step || step(before + handled);
+                                                 });
+        if (!done)
+            return done;
+        before += handledHere;
+    }
+    return {};
+}
+
 Result<qsizetype> countSelectedItems(QSqlDatabase db, const ItemSelection &items)
 {
     auto counted = sql::query(db, items.with + QStringLiteral(" SELECT COUNT(*) FROM %1 v WHERE %2")

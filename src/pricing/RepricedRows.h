@@ -86,6 +86,14 @@ Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const Item
                             std::span<const std::string_view> reads, const Repricer &reprice,
                             const std::function<bool(qsizetype handled)> &step = {});
 
+// The same where the items' levels may round their prices by different rules: `repricerFor`
+// gives the repricer of each rule met among the items' levels, and every item is repriced
+// with the one of its own level. step() sees the items handled over all of them.
+Status repriceSelectedItemsByRule(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
+                                  std::span<const std::string_view> reads,
+                                  const std::function<Repricer(const RoundingRule &rule)> &repricerFor,
+                                  const std::function<bool(qsizetype handled)> &step = {});
+
 // How many items the selection names.
 Result<qsizetype> countSelectedItems(QSqlDatabase db, const ItemSelection &items);
 

@@ -1,11 +1,13 @@
 #include "pricing/Repricing.h"
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
+#include "pricing/RowStore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,6 +52,21 @@ Money currencyRate(QSqlDatabase db, qint64 currencyId, Money whenMissing)
 }
 
 } // namespace rates
+
+RoundingRule roundingRuleAt(QSqlDatabase db, qint64 listId, qint64 levelId)
+{
+    QSqlQuery query(db);
+    query.prepare(levelId > 0 ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(schema::quoted("strArrotondamento"), schema::quoted("tblLivelli"),
+                                         schema::quoted("IDLivello"))
+                              : QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(schema::quoted("strArrotondamento"), schema::quoted("tblListini"),
+                                         schema::quoted("IDListino")));
+    query.addBindValue(levelId > 0 ? levelId : listId);
+    if (!query.exec() || !query.next())
+        return {};
+    return RoundingRule::stored(query.value(0).toString());
+}
 
 namespace {
 
@@ -111,22 +128,25 @@ Result<std::optional<Below>> below(QSqlDatabase db, RepricingStart start)
     return std::optional<Below>(std::move(found));
 }
 
-// Sets the same two columns on every row named, a few hundred rows per statement.
-Status writeSamePair(QSqlDatabase db, std::string_view table, std::string_view idColumn, std::string_view first,
-                     std::string_view second, std::span<const qint64> ids, Money firstValue, Money secondValue)
+// Sets the same values on every row named, a few hundred rows per statement.
+Status writeSame(QSqlDatabase db, std::string_view table, std::string_view idColumn,
+                 std::initializer_list<std::pair<std::string_view, QVariant>> values, std::span<const qint64> ids)
 {
+    QStringList assignments;
+    for (const auto &[column, value] : values)
+        assignments.append(schema::quoted(column) + QStringLiteral(" = ?"));
     QSqlQuery query(db);
     qsizetype preparedFor = -1;
     for (qsizetype from = 0; from < qsizetype(ids.size()); from += idsPerStatement) {
         const auto batch = ids.subspan(from, std::min<qsizetype>(idsPerStatement, ids.size() - from));
         if (qsizetype(batch.size()) != preparedFor) {
-            query.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 IN (%5)")
-                              .arg(schema::quoted(table), schema::quoted(first), schema::quoted(second),
+            query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
+                              .arg(schema::quoted(table), assignments.join(QStringLiteral(", ")),
                                    schema::quoted(idColumn), placeholders(batch.size())));
             preparedFor = batch.size();
         }
-        query.addBindValue(firstValue.units());
-        query.addBindValue(secondValue.units());
+        for (const auto &[column, value] : values)
+            query.addBindValue(value);
         for (const qint64 id : batch)
             query.addBindValue(id);
         if (!query.exec())
@@ -138,18 +158,18 @@ Status writeSamePair(QSqlDatabase db, std::string_view table, std::string_view i
 } // namespace
 
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
-                       Money rate, const WriteControl &control)
+                       const RoundingRule &rounding, Money rate, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
-    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rate, control); !s)
+    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rounding, rate, control); !s)
         return s;
     return transaction.commit();
 }
 
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
-                       const QString &discountText, Money rate, const WriteControl &control)
+                       const QString &discountText, const RoundingRule &rounding, Money rate, const WriteControl &control)
 {
     const auto report = [&](qsizetype done, qsizetype total) { control.report(int(done), int(total)); };
     if (!transaction.isActive())
@@ -175,7 +195,10 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     // Levels store the texts as read into Money; an empty or unreadable text is 0.
     const Money markup = readMoney(markupText);
     const Money discount = readMoney(discountText);
-    if (Status s = writeSamePair(db, "tblLivelli", "IDLivello", "curRicarico", "curSconto", levels, markup, discount);
+    if (Status s = writeSame(db, "tblLivelli", "IDLivello",
+                             {{"curRicarico", markup.units()}, {"curSconto", discount.units()},
+                              {"strArrotondamento", rounding.text()}},
+                             levels);
         !s)
         return s;
     done += qsizetype(levels.size());
@@ -196,7 +219,8 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
         std::optional<RepricedItem> item;
         if (percentagesFit)
-            item = repriceWithNumbers(storedMoney(stored[0]), storedMoney(stored[1]), markupNumber, discountNumber, rate);
+            item = repriceWithNumbers(storedMoney(stored[0]), storedMoney(stored[1]), markupNumber, discountNumber, rate,
+                                      rounding);
         if (item)
             return {percentages | repricedAmounts, *item};
         return {percentages, percentagesOnly};
@@ -209,6 +233,93 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
             return !control.stopped();
         });
     return !written && control.stopped() ? BackgroundWrite::cancelledStatus() : written;
+}
+
+Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteControl &control)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const Result<std::optional<Below>> reached = below(db, start);
+    if (!reached)
+        return reached.status();
+    if (!reached->has_value())
+        return Status::failure(start.kind == RepricingStart::Kind::List
+                                   ? uiText({"ARROTONDAMENTO", "Listino Mancante"}).arg(start.id)
+                                   : uiText({"ARROTONDAMENTO", "Livello Mancante"}).arg(start.id));
+    const ItemSelection &items = (*reached)->items;
+    const Result<qsizetype> total = control.progress ? countSelectedItems(db, items) : Result<qsizetype>(0);
+    if (!total)
+        return total.status();
+    control.report(0, int(*total));
+
+    const qint64 listId = start.kind == RepricingStart::Kind::List ? start.id
+                                                                   : rows::listOfLevel(db, start.id).value_or(0);
+    const Money rate = rates::listSecondCurrencyRate(db, listId, rates::repricingDefault);
+    const auto repricerFor = [&](const RoundingRule &rounding) -> Repricer {
+        return [&, rounding](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+            const std::optional<RepricedItem> repriced =
+                RepriceItem(storedMoney(stored[0]), storedMoney(stored[1]), storedMoney(stored[2]).value_or(Money()),
+                            storedMoney(stored[3]).value_or(Money()), rate, rounding);
+            if (!repriced)
+                return {};
+            return {repricedAmounts, *repriced};
+        };
+    };
+    static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
+                                                 "curScontoPercentuale"};
+    qsizetype handled = 0;
+    const Status written = repriceSelectedItemsByRule(db, repricedAmounts, items, reads, repricerFor, [&](qsizetype done) {
+        handled = done;
+        control.report(int(done), int(*total));
+        return !control.stopped();
+    });
+    if (!written)
+        return control.stopped() ? BackgroundWrite::cancelledStatus() : written;
+    if (Status committed = transaction.commit(); !committed)
+        return committed;
+    return int(handled);
+}
+
+Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId)
+{
+    QSqlQuery item(db);
+    item.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = ?")
+                     .arg(schema::quoted("IDLivello"), schema::quoted("curCosto"), schema::quoted("curAliquotaIVA"),
+                          schema::quoted("curRicaricoPercentuale"), schema::quoted("curScontoPercentuale"),
+                          schema::quoted("tblVociListini"), schema::quoted("IDVoceListino")));
+    item.addBindValue(itemId);
+    if (!item.exec())
+        return Status::failure(database::errorText(item));
+    if (!item.next())
+        return {};
+    const qint64 levelId = item.value(0).toLongLong();
+    const RoundingRule rounding = roundingRuleAt(db, 0, levelId);
+    // Under the same rule the copy's price is already what it would be: it stays the
+    // original's to the last digit.
+    if (rounding == roundingRuleAt(db, 0, fromLevelId))
+        return {};
+    const auto stored = [&](int column) {
+        return item.value(column).isNull() ? std::optional<Money>() : Money::fromUnits(item.value(column).toLongLong());
+    };
+    const Money rate =
+        rates::listSecondCurrencyRate(db, rows::listOfLevel(db, levelId).value_or(0), rates::repricingDefault);
+    const std::optional<RepricedItem> repriced =
+        RepriceItem(stored(1), stored(2), stored(3).value_or(Money()), stored(4).value_or(Money()), rate, rounding);
+    if (!repriced)
+        return {};
+    QSqlQuery write(db);
+    write.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6 = ?")
+                      .arg(schema::quoted("tblVociListini"), schema::quoted("curRicaricoImporto"),
+                           schema::quoted("curScontoImporto"), schema::quoted("curPrezzoValutaBase"),
+                           schema::quoted("curPrezzoValuta2"), schema::quoted("IDVoceListino")));
+    for (const Money value : {repriced->curRicaricoImporto, repriced->curScontoImporto, repriced->curPrezzoValutaBase,
+                              repriced->curPrezzoValuta2})
+        write.addBindValue(value.units());
+    write.addBindValue(itemId);
+    if (!write.exec())
+        return Status::failure(database::errorText(write));
+    return {};
 }
 
 } // namespace brenzola

@@ -29,16 +29,31 @@ struct RepricingStart {
     qint64 id;
 };
 
-// Hands a list's or a level's markup and discount down to every level and item below it,
+// The rounding rule in force for what hangs from a level, or directly from the list when
+// the level is 0: the level's own, or the list's.
+RoundingRule roundingRuleAt(QSqlDatabase db, qint64 listId, qint64 levelId);
+
+// Hands a list's or a level's markup, discount and rounding rule down to every level and item below it,
 // at any depth whatever the names, and reprices every item reached; the start's own row is
 // left to its dialog. All of it in one transaction, in batches; the progress is reported
 // between batches so a window can keep its progress bar moving, and a cancel seen there
 // stops the work (the caller's transaction then rolls it back).
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
-                       Money rate, const WriteControl &control = {});
+                       const RoundingRule &rounding, Money rate, const WriteControl &control = {});
 // The same inside a transaction the caller holds and commits, so that the dialog's own row is
 // saved in the same all-or-nothing unit as everything handed down below it.
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
-                       const QString &discountText, Money rate, const WriteControl &control = {});
+                       const QString &discountText, const RoundingRule &rounding, Money rate,
+                       const WriteControl &control = {});
+
+// Reprices every item below a list or a level (the level's own items included) with its own
+// stored cost, VAT and percentages, the rounding rule of its level and the list's rate, in
+// one transaction: what a list looks like after its rules changed. Gives the items reached.
+Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteControl &control = {});
+
+// What a paste does to the duplicate of a copied item: when the level it now hangs from rounds
+// by another rule than the level of the item it copies, its price is worked out again with
+// its own stored percentages and the new rule. Runs inside the paste's transaction.
+Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId);
 
 } // namespace brenzola

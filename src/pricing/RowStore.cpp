@@ -27,6 +27,8 @@ QVariant initialValue(ColumnType type)
         return QVariant(false);
     case ColumnType::Text:
         return QVariant(QMetaType::fromType<QString>());
+    case ColumnType::Choice:
+        return QVariant(QStringLiteral(""));
     case ColumnType::Date:
         return QVariant(QMetaType::fromType<QDate>());
     case ColumnType::Blob:

@@ -102,6 +102,8 @@ frmProprietaListino::frmProprietaListino(QSqlDatabase db, QWidget *parent)
     m_imgScan = pictureButton(QStringLiteral("imgScan"), QRect(rightEdge - 28, rowY(4) - 1, 28, 26), scannerIcon,
                               [this] { scanLogo(); });
     m_imgLogo = picturePreview(QStringLiteral("imgLogo"), QRect(fieldX, rowY(5), 200, 84));
+    m_lblArrotondamento = caption(QStringLiteral("lblArrotondamento"), at(400, 5, 110));
+    m_cboArrotondamento = roundingBox(QStringLiteral("cboArrotondamento"), at(515, 5, rightEdge - 515));
     connect(m_txtLisLogo, &QLineEdit::textChanged, this, &frmProprietaListino::showLogoFile);
 
     // The eleven item columns, in two columns of check box and name.
@@ -154,6 +156,7 @@ void frmProprietaListino::Init(PriceListModel *model, const QString &key, int ki
     m_lblLinkData->setText(uiText({"FINESTRA LISTINO", "Data"}));
     m_lblRicarico->setText(uiText({"FINESTRA VOCI LISTINO", "Ricarico"}) + QStringLiteral(" %"));
     m_lblSconto->setText(uiText({"FINESTRA VOCI LISTINO", "Sconto"}) + QStringLiteral(" %"));
+    m_lblArrotondamento->setText(uiText({"ARROTONDAMENTO", "Arrotondamento"}));
     for (int i = 0; i < int(itemColumns.size()); ++i)
         m_chkStampa[i]->setText(uiText(itemColumns[i].defaultCaption));
 
@@ -196,6 +199,7 @@ void frmProprietaListino::Init(PriceListModel *model, const QString &key, int ki
         m_openedMarkup = readMoney(m_txtRicarico->text());
         m_openedDiscount = readMoney(m_txtSconto->text());
     }
+    showRounding(m_cboArrotondamento, rows::text(m_row, QStringLiteral("strArrotondamento")));
 
     finishInit(m_kind == 1 ? uiText({"FINESTRA LISTINO", "Titolo Nuovo"}) : uiText({"FINESTRA LISTINO", "Titolo Modifica"}),
                uiText({"FINESTRA LISTINO", "Sezione Proprietà"}), m_kind == 1 ? newListIcon : propertiesIcon);
@@ -297,6 +301,9 @@ void frmProprietaListino::save()
     writeChangedFields(row);
     for (int i = 0; i < int(itemColumns.size()); ++i)
         rows::set(row, QString::fromUtf8(itemColumns[i].flagColumn), m_chkStampa[i]->isChecked());
+    const std::optional<RoundingRule> chosenRule = chosenRounding(m_cboArrotondamento);
+    if (chosenRule)
+        rows::set(row, QStringLiteral("strArrotondamento"), chosenRule->text());
     const QString title = m_txtLisTitolo->text();
 
     if (m_kind == 1) {
@@ -317,11 +324,11 @@ void frmProprietaListino::save()
     // another rate.
     const bool handDown = m_txtIDValutaBase->text() != m_openedBaseCurrency
         || m_txtIDValuta2->text() != m_openedSecondCurrency || readMoney(m_txtRicarico->text()) != m_openedMarkup
-        || readMoney(m_txtSconto->text()) != m_openedDiscount;
+        || readMoney(m_txtSconto->text()) != m_openedDiscount || chosenRule;
     const auto saveRow = [&](QSqlDatabase db) { return rows::update(db, listTable, listIdColumn, m_asRead, row); };
     // The rate is that of the second currency chosen now, not yet saved.
     const Status saved = handDown ? repriceBelow({RepricingStart::Kind::List, m_listId}, m_txtRicarico->text(),
-                                                 m_txtSconto->text(),
+                                                 m_txtSconto->text(), roundingInForce(m_cboArrotondamento),
                                                  rates::currencyRate(m_db, m_txtIDValuta2->text().toLongLong(),
                                                                      rates::repricingDefault),
                                                  saveRow)

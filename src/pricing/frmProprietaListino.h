@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -49,6 +50,8 @@ private:
     // What a kind-2 save compares against to decide whether the list must be repriced.
     QString m_openedBaseCurrency;
     QString m_openedSecondCurrency;
+    QLabel *m_lblArrotondamento = nullptr;
+    QComboBox *m_cboArrotondamento = nullptr;
     Money m_openedMarkup;
     Money m_openedDiscount;
 

@@ -45,6 +45,8 @@ frmProprietaLivello::frmProprietaLivello(QSqlDatabase db, QWidget *parent)
     m_lblRicarico = caption(QStringLiteral("lblLngRicarico"), at(captionX, 1, captionWidth));
     m_txtRicarico = field(QStringLiteral("txtRicarico"), at(fieldX, 1, 60), 4, keytag::Currency, Qt::AlignHCenter);
     caption(QStringLiteral("lblRicaricoPercent"), at(fieldX + 64, 1, 16), false)->setText(QStringLiteral("%"));
+    m_lblArrotondamento = caption(QStringLiteral("lblArrotondamento"), at(fieldX + 90, 1, 110));
+    m_cboArrotondamento = roundingBox(QStringLiteral("cboArrotondamento"), at(fieldX + 205, 1, fieldWidth - 205));
 
     m_lblSconto = caption(QStringLiteral("lblLngSconto"), at(captionX, 2, captionWidth));
     m_txtSconto = field(QStringLiteral("txtSconto"), at(fieldX, 2, 60), 4, keytag::Currency, Qt::AlignHCenter);
@@ -96,6 +98,7 @@ void frmProprietaLivello::Init(PriceListModel *model, int kind, const QString &k
         const qint64 upper = node && node->kind == NodeKind::Level ? node->id : 0;
         rows::set(m_row, QStringLiteral("IDListino"), QVariant::fromValue(qlonglong(listId)));
         rows::set(m_row, QStringLiteral("IDLivelloSuperiore"), QVariant::fromValue(qlonglong(upper)));
+        rows::set(m_row, QStringLiteral("strArrotondamento"), roundingRuleAt(m_db, listId, upper).text());
         rowFound = listId != 0 && node && node->kind != NodeKind::Item;
     }
 
@@ -112,6 +115,10 @@ void frmProprietaLivello::Init(PriceListModel *model, int kind, const QString &k
         label->setText(named ? rows::text(*list.value(), column) : uiText(source.second));
     }
     m_lblAnnotazioni->setText(uiText({"FINESTRA AGENDA INTERNET", "Note"}));
+    m_lblArrotondamento->setText(uiText({"ARROTONDAMENTO", "Arrotondamento"}));
+    // A new level starts with the rule of what it hangs from, as it takes its percentages
+    // at the next hand-down.
+    showRounding(m_cboArrotondamento, rows::text(m_row, QStringLiteral("strArrotondamento")));
     m_rate = rates::listSecondCurrencyRate(m_db, listId, rates::repricingDefault);
 
     showRow(m_kind == 2 ? m_row : QSqlRecord());
@@ -134,6 +141,8 @@ void frmProprietaLivello::save()
 
     QSqlRecord row = m_row;
     writeChangedFields(row);
+    if (const std::optional<RoundingRule> chosen = chosenRounding(m_cboArrotondamento))
+        rows::set(row, QStringLiteral("strArrotondamento"), chosen->text());
     const QString description = m_txtDescrizione->text();
     if (m_kind == 1) {
         // A new level has nothing below it to hand anything down to.
@@ -151,7 +160,7 @@ void frmProprietaLivello::save()
     // The hand-down runs on every save, changed percentages or not, and the level's own row is
     // saved with it, all or nothing.
     const Status saved = repriceBelow({RepricingStart::Kind::Level, m_levelId}, m_txtRicarico->text(),
-                                      m_txtSconto->text(), m_rate,
+                                      m_txtSconto->text(), roundingInForce(m_cboArrotondamento), m_rate,
                                       [&](QSqlDatabase db) { return rows::update(db, levelTable, levelIdColumn, m_asRead, row); });
     if (!saved) {
         reportFailure(saved);

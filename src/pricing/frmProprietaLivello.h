@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -40,6 +41,8 @@ private:
     QLabel *m_lblRicarico;
     QLabel *m_lblSconto;
     QLabel *m_lblAnnotazioni;
+    QLabel *m_lblArrotondamento;
+    QComboBox *m_cboArrotondamento;
     QLineEdit *m_txtDescrizione;
     QLineEdit *m_txtRicarico;
     QLineEdit *m_txtSconto;

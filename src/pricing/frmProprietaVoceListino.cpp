@@ -117,6 +117,10 @@ frmProprietaVoceListino::frmProprietaVoceListino(QSqlDatabase db, QWidget *paren
     bold.setBold(true);
     m_txtPrezzoValutaBase->setFont(bold);
 
+    // What the price was before the level's rounding rule made it end as the shop wants.
+    m_lblNonArrotondato = caption(QStringLiteral("lblNonArrotondato"), at(captionX, 6, resultCaptionX - captionX - 10), false);
+    m_lblNonArrotondato->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     m_lblAnnotazioni = caption(QStringLiteral("lblLngAnnotazioni"), at(captionX, 7, captionWidth));
     m_txtAnnotazioni = field(QStringLiteral("txtVocAnnotazioni"), at(percentX, 7, rightEdge - percentX), 255, {}, left);
 
@@ -214,6 +218,7 @@ void frmProprietaVoceListino::Init(PriceListModel *model, int kind, const QStrin
     for (std::size_t i = 0; i < itemColumns.size(); ++i)
         captions[i]->setText(uiText(itemColumns[i].defaultCaption));
     applyListColumns(listId.value_or(0));
+    m_rounding = levelId ? roundingRuleAt(m_db, 0, *levelId) : RoundingRule();
 
     showRow(m_kind == 2 ? m_row : QSqlRecord());
     // The preview shows the picture file; when the file has gone, the stored picture.
@@ -296,7 +301,7 @@ void frmProprietaVoceListino::recalculate(DrivingField driving)
         given[i] = m_loaded && text == m_loadedTexts[i] ? m_storedTexts[i] : text;
     }
     const RecalculatedPrices result =
-        RecalculatePrices({given[0], given[1], given[2], given[3], given[4], given[5]}, driving, m_rate);
+        RecalculatePrices({given[0], given[1], given[2], given[3], given[4], given[5]}, driving, m_rate, m_rounding);
     const std::array<QString, 6> worked = {result.inputs.costo,           result.inputs.aliquotaIVA,
                                            result.inputs.ricaricoPercentuale, result.inputs.ricaricoImporto,
                                            result.inputs.scontoPercentuale,   result.inputs.scontoImporto};
@@ -316,6 +321,9 @@ void frmProprietaVoceListino::recalculate(DrivingField driving)
         if (edit->text() != text)
             edit->setText(text);
     }
+    m_lblNonArrotondato->setText(result.prezzoNonArrotondato.isEmpty()
+                                     ? QString()
+                                     : uiText({"ARROTONDAMENTO", "Prima"}).arg(result.prezzoNonArrotondato, m_rounding.text()));
 }
 
 bool frmProprietaVoceListino::eventFilter(QObject *watched, QEvent *event)

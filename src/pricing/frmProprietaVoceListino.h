@@ -51,6 +51,8 @@ private:
     QString m_levelKey;     // kind 1: the level the new item goes under
     qint64 m_itemId = 0;    // kind 2
     Money m_rate = rates::repricingDefault;
+    RoundingRule m_rounding;
+    QLabel *m_lblNonArrotondato = nullptr;
     // The six price inputs as loaded: the text each showed, and the stored amount in full.
     // An input the user has not touched takes part in a recalculation with the amount
     // stored, not the one its format rounds (a cost of 1296,2250 shows as 1296,23).

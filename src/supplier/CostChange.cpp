@@ -100,28 +100,30 @@ Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, co
     control.report(0, int(*total));
 
     // The item keeps its own percentages, as its dialog keeps them when the cost is typed
-    // anew; a missing one reads as 0 there too.
-    const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
-        const std::optional<Money> cost = storedMoney(stored[0]);
-        const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
-        if (!newCost)
-            return {};
-        const std::optional<RepricedItem> repriced =
-            RepriceItem(newCost, storedMoney(stored[1]), storedMoney(stored[2]).value_or(Money()),
-                        storedMoney(stored[3]).value_or(Money()), rate);
-        if (!repriced)
-            return {};
-        return {RepricedColumn::Costo | repricedAmounts, *repriced};
+    // anew; a missing one reads as 0 there too. Its price ends as its level's rule says.
+    const auto repricerFor = [&](const RoundingRule &rounding) -> Repricer {
+        return [&, rounding](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+            const std::optional<Money> cost = storedMoney(stored[0]);
+            const std::optional<Money> newCost = cost ? changedCost(*cost, percent) : std::nullopt;
+            if (!newCost)
+                return {};
+            const std::optional<RepricedItem> repriced =
+                RepriceItem(newCost, storedMoney(stored[1]), storedMoney(stored[2]).value_or(Money()),
+                            storedMoney(stored[3]).value_or(Money()), rate, rounding);
+            if (!repriced)
+                return {};
+            return {RepricedColumn::Costo | repricedAmounts, *repriced};
+        };
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
                                                  "curScontoPercentuale"};
     qsizetype reached = 0;
-    if (Status s = repriceSelectedItems(db, RepricedColumn::Costo | repricedAmounts, items, reads, reprice,
-                                        [&](qsizetype handled) {
-                                            reached = handled;
-                                            control.report(int(handled), int(*total));
-                                            return !control.stopped();
-                                        });
+    if (Status s = repriceSelectedItemsByRule(db, RepricedColumn::Costo | repricedAmounts, items, reads, repricerFor,
+                                              [&](qsizetype handled) {
+                                                  reached = handled;
+                                                  control.report(int(handled), int(*total));
+                                                  return !control.stopped();
+                                              });
         !s)
         return control.stopped() ? BackgroundWrite::cancelledStatus() : s;
     if (control.stopped())

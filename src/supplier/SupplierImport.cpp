@@ -342,6 +342,17 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
         levelDiscount = moneyOf(level.value().value(2)).value_or(Money());
     }
     result.rate = rates::listSecondCurrencyRate(db, listId, rates::repricingDefault);
+    {
+        // A price ends as the rule of the item's own level says.
+        Result<QSqlQuery> levels = sql::query(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                                                      .arg(q("IDLivello"), q("strArrotondamento"), q("tblLivelli"),
+                                                           q("IDListino")),
+                                              {listId});
+        if (!levels)
+            return levels.status();
+        while (levels.value().next())
+            result.rounding.insert(levels.value().value(0).toLongLong(), levels.value().value(1).toString());
+    }
 
     // Every item of the list by its code; a code the list holds twice cannot say which
     // item a supplier's row means. A matched item is repriced with its own markup and
@@ -495,7 +506,8 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
             row.newPrice = row.oldPrice;
         } else {
             const std::optional<RepricedItem> priced =
-                RepriceItem(row.newCost, row.vat, row.markupPercent, row.discountPercent, result.rate);
+                RepriceItem(row.newCost, row.vat, row.markupPercent, row.discountPercent, result.rate,
+                            RoundingRule::stored(result.rounding.value(row.levelId)));
             if (!priced) {
                 refuse(QStringLiteral("il prezzo risulterebbe fuori misura"));
                 continue;
@@ -570,7 +582,8 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
     int nextId = 0;
     for (const PlannedRow *row : std::as_const(writes)) {
         const std::optional<RepricedItem> priced =
-            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate);
+            RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate,
+                        RoundingRule::stored(fresh.rounding.value(row->levelId)));
         if (!priced)
             return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
         if (row->outcome != Outcome::New) {

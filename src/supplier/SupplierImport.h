@@ -5,6 +5,7 @@
 #include "supplier/NumberReading.h"
 #include "supplier/SupplierFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -77,6 +78,7 @@ struct PlannedRow {
 struct Plan {
     Money rate;                    // the list's second-currency rate
     qint64 listId = 0;
+    QHash<qint64, QString> rounding; // the rounding rule of each level of the list, as stored
     ColumnDecimal costDecimal;
     ColumnDecimal vatDecimal;      // a null mark when no column holds the VAT
     QList<PlannedRow> rows;

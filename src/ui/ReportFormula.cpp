@@ -19,6 +19,7 @@ bool holdsNumber(ColumnType type)
     case ColumnType::Money:
         return true;
     case ColumnType::Text:
+    case ColumnType::Choice:
     case ColumnType::Bool:
     case ColumnType::Date:
     case ColumnType::Blob:

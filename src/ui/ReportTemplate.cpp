@@ -53,6 +53,7 @@ FieldFormat formatOfType(ColumnType type)
     case ColumnType::Reference:
         return FieldFormat::Number;
     case ColumnType::Text:
+    case ColumnType::Choice:
         return FieldFormat::Text;
     case ColumnType::Money:
         return FieldFormat::Money;

@@ -54,6 +54,24 @@ public:
         return ok;
     }
 
+    // The first value of a query on the sandbox's database, or -1.
+    qint64 number(const QString &select) const
+    {
+        qint64 value = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sandbox"));
+            db.setDatabaseName(databasePath());
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(select) && query.next())
+                    value = query.value(0).toLongLong();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("sandbox"));
+        return value;
+    }
+
     void writeSettings(const QByteArray &text)
     {
         QDir().mkpath(m_dir.path() + QStringLiteral("/config/Brenzola"));
@@ -191,6 +209,8 @@ private Q_SLOTS:
         QTest::newRow("import with an unknown decimal mark")
             << QStringList{"--import", "f.csv", "--level", "1", "--header-row", "--decimal", ";"} << QByteArray() << 1;
         QTest::newRow("export without file") << QStringList{"--export", "1"} << QByteArray() << 2;
+        QTest::newRow("reprice of nothing") << QStringList{"--reprice"} << QByteArray() << 2;
+        QTest::newRow("reprice of both") << QStringList{"--reprice", "--level", "1", "--list", "1"} << QByteArray() << 2;
         QTest::newRow("costs of nothing") << QStringList{"--change-costs", "5"} << QByteArray() << 2;
         QTest::newRow("costs of both") << QStringList{"--change-costs", "5", "--level", "1", "--list", "1"} << QByteArray()
                                        << 2;
@@ -482,6 +502,40 @@ private Q_SLOTS:
                                          QStringLiteral("9")});
         QCOMPARE(unknown.exitCode, 1);
         QVERIFY(!unknown.err.trimmed().isEmpty());
+    }
+
+    // The worked example of the rounding rules, repriced from the command line: cost 10, VAT
+    // 22 %, markup 30 %, discount 10 % is 14,274 before rounding.
+    void repricingFromTheCommandLineRoundsByTheRuleInForce()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Casa')")));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                              "\"strDescrizione\") VALUES (1, 0, 1, 'Tazze'), (2, 1, 1, 'Piattini')")));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"curCosto\", "
+                                              "\"curAliquotaIVA\", \"curRicaricoPercentuale\", \"curScontoPercentuale\") "
+                                              "VALUES (1, 1, 100000, 220000, 300000, 100000), (2, 2, 100000, 220000, 300000, 100000)")));
+        const struct {
+            const char *rule;
+            qint64 price;
+        } cases[] = {{"", 142740}, {",99", 149900}, {"0,05", 142500}, {"1", 140000}, {"9,90", 199000}};
+        for (const auto &c : cases) {
+            QVERIFY(sandbox.execute(QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '%1' WHERE \"IDLivello\" = 1")
+                                        .arg(QLatin1String(c.rule))));
+            const Run run = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--list"), QStringLiteral("1")});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+            QCOMPARE(sandbox.number(QStringLiteral("SELECT \"curPrezzoValutaBase\" FROM \"tblVociListini\" WHERE \"IDVoceListino\" = 1")),
+                     c.price);
+            // The level below keeps its own rule, none.
+            QCOMPARE(sandbox.number(QStringLiteral("SELECT \"curPrezzoValutaBase\" FROM \"tblVociListini\" WHERE \"IDVoceListino\" = 2")),
+                     142740);
+        }
+        const Run level = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--level"), QStringLiteral("2")});
+        QVERIFY2(level.exitCode == 0, qPrintable(level.out + level.err));
+        const Run missing = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--level"), QStringLiteral("9")});
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY(!missing.err.trimmed().isEmpty());
     }
 
     // A long report says how far it is, a line every hundred pages, only when asked to.

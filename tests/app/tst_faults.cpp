@@ -178,7 +178,7 @@ Status levelSave(QSqlDatabase db)
     if (Status s = rows::update(db, "tblLivelli", "IDLivello", *read.value(), row); !s)
         return s;
     if (Status s = UpdateSubLevels(transaction, {RepricingStart::Kind::Level, store}, QStringLiteral("30"),
-                                   QStringLiteral("10"), Money::fromUnits(20000));
+                                   QStringLiteral("10"), RoundingRule(), Money::fromUnits(20000));
         !s)
         return s;
     return transaction.commit();

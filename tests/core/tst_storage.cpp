@@ -40,6 +40,7 @@ QStringList expectedNames(const TableDef &table)
 }
 
 using brenzola::test::exec;
+using brenzola::test::run;
 
 bool insertLevel(QSqlDatabase db, int id)
 {
@@ -119,10 +120,12 @@ private Q_SLOTS:
         TestDatabase t;
         QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
         const QStringList columns = columnNames(t.db(), "tblListini");
-        QCOMPARE(columns.size(), 11 + 22);
+        // Then the rounding rule, which came later.
+        QCOMPARE(columns.size(), 11 + 22 + 1);
         QCOMPARE(columns.mid(11, 3), (QStringList{"strCodice", "strDescrizione", "strUnitàDiMisura"}));
         QCOMPARE(columns.at(22), QStringLiteral("bolCodice"));
-        QCOMPARE(columns.last(), QStringLiteral("bolImmagine"));
+        QCOMPARE(columns.at(32), QStringLiteral("bolImmagine"));
+        QCOMPARE(columns.last(), QStringLiteral("strArrotondamento"));
     }
 
     void moneyColumnsKeepSixtyFourBitsExactly()
@@ -204,6 +207,43 @@ private Q_SLOTS:
         query = QSqlQuery();
         second = QSqlDatabase();
         database::close(QStringLiteral("second"));
+    }
+
+    // A database of the first version (lists and levels without a rounding rule) opens, gains
+    // the rule's column in its live and undo tables with no rounding for every row it holds,
+    // and keeps its rows.
+    void aDatabaseOfTheFirstVersionIsUpgraded()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(exec(t.db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Vecchio')")));
+        QVERIFY(insertLevel(t.db(), 3));
+        const QStringList tables{"tblListini", "tblUndoListini", "tblLivelli", "tblUndoLivelli"};
+        for (const QString &table : tables) {
+            QVERIFY(run(t.db(), QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"strArrotondamento\"").arg(table)));
+        }
+        QVERIFY(exec(t.db(), QStringLiteral("UPDATE \"tblVersioneSchema\" SET \"intVersione\" = 1")));
+
+        {
+            const auto again = database::open(t.description(), QStringLiteral("again"));
+            QVERIFY2(again, qPrintable(again.error()));
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("again"));
+            QCOMPARE(schema::storedVersion(db), schema::currentVersion);
+            for (const QString &table : tables)
+                QVERIFY2(db.record(schema::quoted(table.toStdString())).contains(QStringLiteral("strArrotondamento")),
+                         qPrintable(table));
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT l.\"strTitolo\", l.\"strArrotondamento\", v.\"strArrotondamento\" "
+                                              "FROM \"tblListini\" l, \"tblLivelli\" v")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("Vecchio"));
+            QCOMPARE(query.value(1).toString(), QString(""));
+            QCOMPARE(query.value(2).toString(), QString(""));
+            QVERIFY(!query.next());
+            // A row written by this version without naming the rule has none.
+            QVERIFY(exec(db, QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDListino\") VALUES (9, 1)")));
+        }
+        database::close(QStringLiteral("again"));
     }
 
     void aNewerSchemaIsRefusedWithAClearMessage()

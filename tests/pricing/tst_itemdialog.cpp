@@ -198,6 +198,26 @@ private Q_SLOTS:
             QCOMPARE(text(*dialog, qPrintable(expected[i])), expected[i + 1]);
     }
 
+    // In a level that rounds, the price shown is the rounded one, what it was before beside
+    // it; the second price follows the rounded one. What is saved is what is shown.
+    void theLevelsRuleRoundsThePriceShown()
+    {
+        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = ',99'")));
+        auto dialog = open(1);
+        QCOMPARE(label(*dialog, "lblNonArrotondato")->text(), QString());
+        fillRequired(*dialog);
+        for (const auto &[field, typed] : {std::pair{"txtVocCosto", "10"}, {"txtVocAliquotaIVA", "22"},
+                                           {"txtVocRicaricoPercentuale", "30"}, {"txtVocScontoPercentuale", "10"}})
+            fixture::type(edit(*dialog, field), QString::fromLatin1(typed));
+        QCOMPARE(text(*dialog, "txtVocPrezzoValutaBase"), QStringLiteral("14,99"));
+        QCOMPARE(text(*dialog, "txtVocPrezzoValuta2"), QStringLiteral("14,99"));
+        QCOMPARE(label(*dialog, "lblNonArrotondato")->text(), QStringLiteral("Prima dell'arrotondamento (,99): 14,274"));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        fixture::shiftEnter(edit(*dialog, "txtVocDescrizione"));
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"curPrezzoValutaBase\" FROM \"tblVociListini\"")).toLongLong(),
+                 149900);
+    }
+
     // Text that arrives without a key (the menu's "Incolla", a drop) is filtered like typed
     // text and recalculates at once: what is saved is what is shown.
     void pastedAndDroppedPricesAreFilteredAndRecalculated()

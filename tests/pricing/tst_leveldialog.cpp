@@ -7,6 +7,7 @@
 #include "ui/WriteProgressStrip.h"
 #include "core/LanguageStrings.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -259,6 +260,41 @@ private Q_SLOTS:
             QCOMPARE(fixture::levelAmount(db(), below, "curRicarico"), QStringLiteral("0"));
         QCOMPARE(fixture::itemAmount(db(), 30, "curRicaricoPercentuale"), QStringLiteral("50"));
         QCOMPARE(fixture::itemAmount(db(), 31, "curRicaricoPercentuale"), QStringLiteral("0"));
+    }
+
+    // The rule chosen is the level's and goes down with the percentages; each item's price
+    // ends as it says. A level beside it keeps its own.
+    void theRoundingRuleChosenIsHandedDown()
+    {
+        QVERIFY(fixture::exec(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '1' "
+                                                   "WHERE \"IDLivello\" = 23")));
+        auto dialog = open(QStringLiteral("Utensili"));
+        auto *rule = dialog->findChild<QComboBox *>(QStringLiteral("cboArrotondamento"));
+        QVERIFY(rule && rule->isEnabled());
+        QCOMPARE(label(*dialog, "lblArrotondamento")->text(), QStringLiteral("Arrotondamento"));
+        QCOMPARE(rule->currentText(), QStringLiteral("Nessuno"));
+        QCOMPARE(rule->count(), 13);
+        rule->setCurrentIndex(rule->findText(QStringLiteral(",99")));
+        save(*dialog);
+
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        for (qint64 level : {20, 21, 22}) {
+            QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strArrotondamento\" FROM \"tblLivelli\" WHERE \"IDLivello\" = ?"),
+                                    {level}).toString(),
+                     QStringLiteral(",99"));
+        }
+        // 100 + 20 % VAT + the level's 5 %: 126.
+        for (qint64 item : {30, 31, 32})
+            QCOMPARE(fixture::itemAmount(db(), item, "curPrezzoValutaBase"), QStringLiteral("126,99"));
+        QCOMPARE(fixture::value(db(), QStringLiteral("SELECT \"strArrotondamento\" FROM \"tblLivelli\" WHERE \"IDLivello\" = 23"))
+                     .toString(),
+                 QStringLiteral("1"));
+
+        // A new level below starts with the rule of the level it hangs from.
+        QVERIFY(fixture::select(*m_pane, QStringLiteral("A-punte")));
+        auto child = std::make_unique<frmProprietaLivello>(db(), m_pane.get());
+        child->Init(m_pane->model(), 1, m_pane->selectedKey());
+        QCOMPARE(child->findChild<QComboBox *>(QStringLiteral("cboArrotondamento"))->currentText(), QStringLiteral(",99"));
     }
 
     void savingUnchangedStillRepricesWithTheSecondCurrency()

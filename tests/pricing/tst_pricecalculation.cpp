@@ -219,6 +219,91 @@ private Q_SLOTS:
         QCOMPARE(plainMoneyText(item->curScontoImporto), shownPrices.inputs.scontoImporto);
         QCOMPARE(plainMoneyText(item->curPrezzoValutaBase), shownPrices.prezzoValutaBase);
     }
+    // Every rule, with prices on a step, on a half, just past one, already ending as the rule
+    // wants, below one period and negative.
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("expected");
+        const struct {
+            const char *rule, *price, *expected;
+        } cases[] = {
+            {"", "14,2749", "14,2749"},
+            {"0,01", "14,274", "14,27"},       {"0,01", "14,275", "14,28"},      {"0,01", "14,2749", "14,27"},
+            {"0,05", "14,274", "14,25"},       {"0,05", "14,275", "14,3"},       {"0,05", "14,30", "14,3"},
+            {"0,10", "14,25", "14,3"},         {"0,10", "14,2499", "14,2"},
+            {"0,50", "14,25", "14,5"},         {"0,50", "14,2499", "14"},        {"0,50", "0,2", "0"},
+            {"1", "14,274", "14"},             {"1", "14,5", "15"},              {"1", "-2,5", "-2"},
+            {"5", "12,5", "15"},               {"5", "12,4999", "10"},           {"5", "2", "0"},
+            {"10", "14,274", "10"},            {"10", "15", "20"},               {"10", "25000", "25000"},
+            {",90", "14,274", "14,9"},         {",90", "14,9", "14,9"},          {",90", "14,9001", "15,9"},
+            {",95", "14,96", "15,95"},         {",95", "0", "0"},
+            {",99", "14,274", "14,99"},        {",99", "14,99", "14,99"},        {",99", "15", "15,99"},
+            {",99", "-0,5", "-0,01"},
+            {"9,90", "14,274", "19,9"},        {"9,90", "9,9", "9,9"},           {"9,90", "0,01", "9,9"},
+            {"9,99", "19,99", "19,99"},        {"9,99", "20", "29,99"},
+        };
+        for (const auto &c : cases)
+            QTest::addRow("%s on %s", *c.rule ? c.rule : "none", c.price) << c.rule << c.price << c.expected;
+    }
+
+    void rounding()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, price);
+        QFETCH(QString, expected);
+        const std::optional<RoundingRule> parsed = RoundingRule::parse(rule);
+        QVERIFY(parsed);
+        QCOMPARE(plainMoneyText(parsed->apply(readMoney(price))), expected);
+        QCOMPARE(parsed->text(), rule);
+    }
+
+    void unknownRulesRoundNothing()
+    {
+        for (const QString &text : {QStringLiteral("0,03"), QStringLiteral(",98"), QStringLiteral("abc"), QStringLiteral("1,0")}) {
+            QVERIFY(!RoundingRule::parse(text));
+            QVERIFY(RoundingRule::stored(text).isNone());
+        }
+        QCOMPARE(RoundingRule::choices().size(), 13);
+        QVERIFY(RoundingRule::choices().constFirst().isEmpty());
+    }
+
+    // Cost 10, VAT 22 %, markup 30 %, discount 10 %: 14,274 before rounding. The dialog
+    // and every repricing round the base price alike, and the second price follows it.
+    void roundingAppliesToTheBasePriceAfterTheDiscount_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("none") << "" << "14,274";
+        QTest::newRow(",99") << ",99" << "14,99";
+        QTest::newRow("0,05") << "0,05" << "14,25";
+        QTest::newRow("1") << "1" << "14";
+        QTest::newRow("9,90") << "9,90" << "19,9";
+    }
+
+    void roundingAppliesToTheBasePriceAfterTheDiscount()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, price);
+        const RoundingRule rounding = RoundingRule::stored(rule);
+        const Money rate = Money::fromInteger(2);
+        const RecalculatedPrices shownPrices =
+            RecalculatePrices({QStringLiteral("10"), QStringLiteral("22"), QStringLiteral("30"), {}, QStringLiteral("10"), {}},
+                              DrivingField::Costo, rate, rounding);
+        QCOMPARE(shownPrices.prezzoValutaBase, price);
+        QCOMPARE(shownPrices.prezzoNonArrotondato, rule.isEmpty() ? QString() : QStringLiteral("14,274"));
+        QCOMPARE(shownPrices.prezzoConRicarico, QStringLiteral("15,86"));
+        QCOMPARE(shownPrices.inputs.scontoImporto, QStringLiteral("1,586"));
+        QCOMPARE(shownPrices.prezzoValuta2, twoDecimalText(round4(readMoney(price).toDouble() / 2)));
+
+        const auto item = RepriceItem(Money::fromInteger(10), Money::fromInteger(22), QStringLiteral("30"),
+                                      QStringLiteral("10"), rate, rounding);
+        QVERIFY(item);
+        QCOMPARE(plainMoneyText(item->curPrezzoValutaBase), price);
+        QCOMPARE(item->curPrezzoValuta2, round4(readMoney(price).toDouble() / 2));
+        QCOMPARE(plainMoneyText(item->curScontoImporto), QStringLiteral("1,586"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPriceCalculation)

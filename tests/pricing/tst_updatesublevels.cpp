@@ -1,11 +1,14 @@
+#include "pricelist/PasteStore.h"
 #include "pricing/Repricing.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -98,6 +101,16 @@ QStringList levelRow(QSqlDatabase db, int id)
     if (!query.exec() || !query.next())
         return {QStringLiteral("no level %1").arg(id)};
     return {moneyText(query.value(0)), moneyText(query.value(1))};
+}
+
+QString levelRule(QSqlDatabase db, int id)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT \"strArrotondamento\" FROM \"tblLivelli\" WHERE \"IDLivello\" = ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("no level %1").arg(id);
+    return query.value(0).toString();
 }
 
 QStringList untouchedItem(const QString &cost, const QString &vat)
@@ -228,7 +241,7 @@ private Q_SLOTS:
 
         const Money rate = rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault);
         QCOMPARE(rate, readMoney(QStringLiteral("1936,27")));
-        const Status status = UpdateSubLevels(db(), {kind, startId}, QStringLiteral("30"), QStringLiteral("10"), rate);
+        const Status status = UpdateSubLevels(db(), {kind, startId}, QStringLiteral("30"), QStringLiteral("10"), RoundingRule(), rate);
         QVERIFY2(status.ok(), qPrintable(status.error()));
 
         // Every row of the fixture, reached or not.
@@ -253,7 +266,7 @@ private Q_SLOTS:
 
     void emptyTextsCountAsZero()
     {
-        const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::Level, 12}, QString(), QString(),
+        const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::Level, 12}, QString(), QString(), RoundingRule(),
                                               rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault));
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(levelRow(db(), 13), (QStringList{"0", "0"}));
@@ -264,7 +277,7 @@ private Q_SLOTS:
     void rateZeroGivesNoSecondPrice()
     {
         const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::Level, 13}, QStringLiteral("30"),
-                                              QStringLiteral("10"), Money());
+                                              QStringLiteral("10"), RoundingRule(), Money());
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(itemRow(db(), 103), (QStringList{"5", "0", "1,5", "30", "0,65", "10", "5,85", "0"}));
     }
@@ -278,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(itemRow(relaxed, 109).first(), QStringLiteral("NULL"));
 
         const Status status = UpdateSubLevels(relaxed, {RepricingStart::Kind::Level, 12}, QStringLiteral("30"),
-                                              QStringLiteral("10"), Money::fromInteger(1));
+                                              QStringLiteral("10"), RoundingRule(), Money::fromInteger(1));
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(itemRow(relaxed, 109), (QStringList{"NULL", "20", "1", "30", "2", "10", "3", "4"}));
         QCOMPARE(itemRow(relaxed, 103), (QStringList{"5", "0", "1,5", "30", "0,65", "10", "5,85", "5,85"}));
@@ -299,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(refuse);
 
         const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::List, 1}, QStringLiteral("30"),
-                                              QStringLiteral("10"), Money::fromInteger(1));
+                                              QStringLiteral("10"), RoundingRule(), Money::fromInteger(1));
         QVERIFY(!status.ok());
         QVERIFY2(status.error().contains(QStringLiteral("rifiutato")), qPrintable(status.error()));
         for (const int level : fixtureLevels())
@@ -329,7 +342,7 @@ private Q_SLOTS:
 
         QList<QPair<int, int>> calls;
         const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::List, 3}, QStringLiteral("30"),
-                                              QStringLiteral("10"), rates::listSecondCurrencyRate(db(), 3, rates::repricingDefault),
+                                              QStringLiteral("10"), RoundingRule(), rates::listSecondCurrencyRate(db(), 3, rates::repricingDefault),
                                               [&](int done, int total) { calls.append({done, total}); });
         QVERIFY2(status.ok(), qPrintable(status.error()));
 
@@ -355,6 +368,94 @@ private Q_SLOTS:
         QCOMPARE(count.value(0).toInt(), levelCount);
         // The fixture's own list was not part of it.
         QCOMPARE(itemRow(db(), 100), untouchedItem(QStringLiteral("100"), QStringLiteral("20")));
+    }
+
+    // The rule goes down with the percentages, and every item reached is rounded by it; the
+    // second price follows the rounded one. A price of nothing stays nothing.
+    void theRoundingRuleIsHandedDown()
+    {
+        const Money rate = rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault);
+        const Status status = UpdateSubLevels(db(), {RepricingStart::Kind::Level, 10}, QStringLiteral("30"),
+                                              QStringLiteral("10"), RoundingRule::stored(QStringLiteral(",99")), rate);
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        for (const int level : fixtureLevels()) {
+            const QString expected = QList<int>{11, 12, 13, 14}.contains(level) ? QStringLiteral(",99") : QString();
+            QCOMPARE(levelRule(db(), level), expected);
+        }
+        QCOMPARE(itemRow(db(), 100).mid(6), (QStringList{"140,99", "0,0728"}));
+        QCOMPARE(itemRow(db(), 103).mid(6), (QStringList{"5,99", "0,0031"}));
+        QCOMPARE(itemRow(db(), 104).mid(6), (QStringList{"0", "0"}));
+        QCOMPARE(itemRow(db(), 105), untouchedItem(QStringLiteral("100"), QStringLiteral("20")));
+    }
+
+    // Repricing a list takes every item's own stored percentages and the rule of the level it
+    // hangs from: a level's rule is its own, whatever the list's.
+    void repriceBelowRoundsEachItemByItsLevelsRule()
+    {
+        const auto setRule = [&](const char *table, const char *idColumn, int id, const char *rule) {
+            return exec(db(), QStringLiteral("UPDATE \"%1\" SET \"strArrotondamento\" = ? WHERE \"%2\" = ?")
+                                  .arg(QLatin1String(table), QLatin1String(idColumn)),
+                        {QString::fromLatin1(rule), id});
+        };
+        QVERIFY(setRule("tblListini", "IDListino", 1, "0,05"));
+        QVERIFY(setRule("tblLivelli", "IDLivello", 12, "1"));
+        QVERIFY(setRule("tblLivelli", "IDLivello", 13, ",99"));
+        QVERIFY(setRule("tblLivelli", "IDLivello", 20, "10"));
+
+        const Result<int> repriced = RepriceBelow(db(), {RepricingStart::Kind::List, 1});
+        QVERIFY2(repriced, qPrintable(repriced.status().error()));
+        // Cost × 1,2 (VAT) × 1,07 (the stored markup) × 0,92 (the stored discount).
+        QCOMPARE(itemRow(db(), 100).at(6), QStringLiteral("118,128"));
+        QCOMPARE(itemRow(db(), 101).at(6), QStringLiteral("11812,8"));
+        QCOMPARE(itemRow(db(), 102).at(6), QStringLiteral("14584"));
+        QCOMPARE(itemRow(db(), 103).at(6), QStringLiteral("4,99"));
+        QCOMPARE(itemRow(db(), 105).at(6), QStringLiteral("120"));
+        QCOMPARE(itemRow(db(), 105).at(3), QStringLiteral("7"));
+        for (const int untouched : {107, 108, 110, 111, 112})
+            QCOMPARE(itemRow(db(), untouched).at(6), QString::fromLatin1(oldBasePrice));
+        QCOMPARE(levelRule(db(), 13), QStringLiteral(",99"));
+
+        const Result<int> missing = RepriceBelow(db(), {RepricingStart::Kind::Level, 77});
+        QVERIFY(!missing);
+    }
+
+    // A copied item pasted under a level that rounds by another rule is priced there with its
+    // own percentages; under the same rule, and for a copied level, the copies stay as they
+    // were copied.
+    void aPastedItemEndsAsItsNewLevelSays()
+    {
+        QVERIFY(exec(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '1' WHERE \"IDLivello\" = 14")));
+        // Gives the item the paste made.
+        const auto pasteInto = [&](const QList<pastestore::CopiedNode> &copied, qint64 level) -> qint64 {
+            const auto itemIds = [&] {
+                QSet<qint64> ids;
+                QSqlQuery all(db());
+                all.exec(QStringLiteral("SELECT \"IDVoceListino\" FROM \"tblVociListini\""));
+                while (all.next())
+                    ids.insert(all.value(0).toLongLong());
+                return ids;
+            };
+            const QSet<qint64> before = itemIds();
+            const Result<pastestore::Pasted> pasted =
+                pastestore::paste(db(), copied, {1, level}, {}, &RoundPastedItem);
+            if (!pasted) {
+                qWarning() << pasted.error();
+                return -1;
+            }
+            const QSet<qint64> added = itemIds() - before;
+            return added.isEmpty() ? -1 : *std::min_element(added.cbegin(), added.cend());
+        };
+        // 5 × 1,07 × 0,92 = 4,922, rounded to the euro.
+        const qint64 rounded = pasteInto({{NodeKind::Item, 103}}, 14);
+        QCOMPARE(itemRow(db(), int(rounded)), (QStringList{"5", "0", "0,35", "7", "0,428", "8", "5", "0,0026"}));
+        const qint64 same = pasteInto({{NodeKind::Item, 100}}, 11);
+        QCOMPARE(itemRow(db(), int(same)), untouchedItem(QStringLiteral("100"), QStringLiteral("20")));
+        // The copied level brings its own rule, and its items their prices.
+        QVERIFY(pasteInto({{NodeKind::Item, 103}, {NodeKind::Item, 106}, {NodeKind::Level, 13}}, 14) > 0);
+        QSqlQuery copies(db());
+        QVERIFY(copies.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"curPrezzoValutaBase\" = 30000")));
+        QVERIFY(copies.next());
+        QCOMPARE(copies.value(0).toInt(), 12 + 1 + 2);
     }
 
     void rates_data()

@@ -188,6 +188,26 @@ private Q_SLOTS:
         QCOMPARE(itemRow(db(), 105).first(), money("80"));
     }
 
+    // Each item's new price ends as the rule of its own level says, whatever the list's or the
+    // upper level's; the second price follows the rounded one.
+    void eachItemIsRoundedByItsLevelsRule()
+    {
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblListini\" SET \"strArrotondamento\" = '10' WHERE \"IDListino\" = 1")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = ',99' WHERE \"IDLivello\" = 10")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '5' WHERE \"IDLivello\" = 20")));
+        const Status status = ChangeCosts(db(), {RepricingStart::Kind::List, 1}, money("4,5")).status();
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        // 146,718 as worked out above.
+        QCOMPARE(itemRow(db(), 100).mid(6), (QList<Money>{money("146,99"), money("0,0759")}));
+        // 83,6 + 10 % VAT + 25 % markup = 114,95.
+        QCOMPARE(itemRow(db(), 104).mid(6), (QList<Money>{money("115"), money("0,0594")}));
+        // Level 11 has no rule of its own.
+        const auto unrounded = RepriceItem(money("12901,24"), money("22"), QStringLiteral("33,3333"),
+                                           QStringLiteral("7,5"), money("1936,27"));
+        QVERIFY(unrounded);
+        QCOMPARE(itemRow(db(), 101), repricedRow(*unrounded));
+    }
+
     void count_data()
     {
         QTest::addColumn<RepricingStart::Kind>("kind");

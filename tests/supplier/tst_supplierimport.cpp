@@ -331,6 +331,30 @@ private Q_SLOTS:
         QCOMPARE(itemsOfList(db(), 1).value(QStringLiteral("P1")), expected);
     }
 
+    // A matched item ends as its own level's rule says, a new one as the target level's; the
+    // preview shows the price that will be written.
+    void pricesEndAsTheirLevelsRuleSays()
+    {
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = ',99' WHERE \"IDLivello\" = 10")));
+        QVERIFY(run(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '1' WHERE \"IDLivello\" = 11")));
+        const supplier::Table file =
+            csvRows(QStringLiteral("codice;descrizione;um;costo;iva\nA1;Vite;PZ;110;22\nB1;Dado;PZ;60;22\nN1;Nuovo;PZ;10;22"));
+        const Result<supplier::Plan> plan = supplier::plan(db(), 10, file, mapping);
+        QVERIFY2(plan, qPrintable(plan.error()));
+        QCOMPARE(plan->rows.size(), 3);
+        // 152,988, 95,16 and 13,908 before rounding.
+        const QList<double> prices{152.99, 95, 13.99};
+        for (qsizetype n = 0; n < prices.size(); ++n)
+            QCOMPARE(plan->rows.at(n).newPrice, money(prices.at(n)));
+        QVERIFY(supplier::apply(db(), 10, file, mapping, &*plan));
+        const auto after = itemsOfList(db(), 1);
+        const QStringList codes{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("N1")};
+        for (qsizetype n = 0; n < codes.size(); ++n) {
+            QCOMPARE(after.value(codes.at(n)).basePrice, units(prices.at(n)));
+            QCOMPARE(after.value(codes.at(n)).secondPrice, units(prices.at(n) / 2));
+        }
+    }
+
     // What was previewed is what gets written, or nothing: another user's change between the
     // preview and the import is seen, and the import stops.
     void aPreviewOutdatedByAnotherUserWritesNothing()
