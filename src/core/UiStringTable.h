@@ -280,6 +280,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ERRORI DEL DATABASE", "Database Pieno", "Il database è pieno: non c'è più spazio per scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Sola Lettura", "Il database %1 è di sola lettura: non vi si può scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Server Perso", "Il collegamento con il server PostgreSQL %1 si è interrotto: l'operazione non è stata completata. Il programma si ricollegherà al server al prossimo comando."},
+    {"CONNESSIONE INTERROTTA", "Posta", "Il collegamento con il server di posta %1 si è interrotto durante l'invio."},
+    {"CONNESSIONE INTERROTTA", "FTP", "Il collegamento con il server FTP %1 si è interrotto durante l'invio del file %2: il file non è stato trasferito."},
 });
 
 } // namespace brenzola
