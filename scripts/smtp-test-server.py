@@ -16,8 +16,16 @@ undone) beside N.json (the envelope, the session and the message as Python's mai
 it: its text body decoded, and each attachment decoded by its transfer encoding), so that a
 test reads what a real receiver would. A recipient whose address begins with "rifiuta@" is
 refused with 550; one whose address begins with "attendi@" gets its reply only after a minute,
-as from a server that stalls (a test ends the session long before). PORTFILE receives one "name port" line per port once all of them listen; the
-server then runs until killed.
+as from a server that stalls (a test ends the session long before).
+
+Two kinds of recipient make the server drop the connection, as a server that crashes or a
+line that breaks would, without a reply and without keeping anything: one whose address
+begins with "tronca" as soon as its RCPT arrives; one whose address begins with "chiudi" in
+the middle of DATA, once the message's headers (up to the empty line after them) have
+arrived and before its end.
+
+PORTFILE receives one "name port" line per port once all of them listen; the server then runs
+until killed.
 """
 import asyncio
 import base64
@@ -81,6 +89,10 @@ class Mailbox:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower().startswith("rifiuta@"):
             return "550 5.1.1 Destinatario rifiutato: " + address
+        if address.lower().startswith("tronca"):
+            server.transport.close()
+            # Losing the connection cancels this wait: no reply ever goes out.
+            await asyncio.sleep(STALL_SECONDS)
         if address.lower().startswith("attendi@"):
             await asyncio.sleep(STALL_SECONDS)
         envelope.rcpt_tos.append(address)
@@ -141,6 +153,26 @@ class HeloOnlyMailbox(SevenBitMailbox):
         return ["502 5.5.2 Comando non riconosciuto"]
 
 
+class DroppingSMTP(SMTP):
+    """aiosmtpd's server, which hangs up in the middle of DATA for a recipient "chiudi…"."""
+
+    async def smtp_DATA(self, arg):
+        dropping = any(address.lower().startswith("chiudi") for address in self.envelope.rcpt_tos)
+        if not dropping or arg:
+            return await super().smtp_DATA(arg)
+        if await self.check_helo_needed() or await self.check_auth_needed("DATA"):
+            return
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        while self.transport is not None:
+            line = await self._reader.readuntil(b"\r\n")
+            if line in (b"\r\n", b".\r\n"):
+                break
+        if self.transport is not None:
+            self.transport.close()
+            # As for "tronca": nothing more is read or answered on the way out.
+            await asyncio.sleep(STALL_SECONDS)
+
+
 def make_authenticator(user, password):
     def authenticate(server, session, envelope, mechanism, auth_data):
         if (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
@@ -159,7 +191,7 @@ async def serve(mailbox, port_file, user, password, certificate, key):
     authenticator = make_authenticator(user, password)
 
     def factory(name, handler=Mailbox, **options):
-        return lambda: SMTP(handler(mailbox, name), hostname=HOSTNAME, ident=IDENT, loop=loop, **options)
+        return lambda: DroppingSMTP(handler(mailbox, name), hostname=HOSTNAME, ident=IDENT, loop=loop, **options)
 
     login = dict(auth_required=True, authenticator=authenticator)
     ports = [

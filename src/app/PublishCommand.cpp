@@ -32,7 +32,9 @@ int publishFolder(const Request &request)
     bool sent = remoteFolder.isEmpty() || publisher.changeFolder(remoteFolder);
     if (sent)
         sent = publisher.send(request.publishFolder);
-    publisher.disconnect();
+    // A connection that broke during the send is gone already, as the log said.
+    if (publisher.connected())
+        publisher.disconnect();
     return sent ? 0 : 1;
 }
 

@@ -607,6 +607,7 @@ void SmtpSession::begin(quint64 generation)
     if (!m_running || generation != m_generation)
         return;
     m_stage = Stage::Idle;
+    m_linked = false;
     m_replies.clear();
     m_offers = {};
     m_nextRecipient = 0;
@@ -676,6 +677,7 @@ void SmtpSession::begin(quint64 generation)
         m_socket->setSslConfiguration(configuration);
     }
     m_socket->setPeerVerifyName(m_host);
+    connect(m_socket, &QAbstractSocket::connected, this, [this] { m_linked = true; });
     connect(m_socket, &QSslSocket::readyRead, this, &SmtpSession::onReadyRead);
     connect(m_socket, &QSslSocket::encrypted, this, &SmtpSession::onEncrypted);
     connect(m_socket, &QSslSocket::sslErrors, this, &SmtpSession::onSslErrors);
@@ -921,6 +923,17 @@ void SmtpSession::onSocketError()
     const QString description = error == QAbstractSocket::SslHandshakeFailedError && !m_certificateRefusal.isEmpty()
                                     ? m_certificateRefusal
                                     : m_socket->errorString();
+    // Once connected, a server that hangs up or a line that breaks interrupts the sending
+    // wherever it stands, in the middle of the message too: the log says so in words, beside
+    // the socket's own.
+    const bool interrupted = m_linked
+                             && (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError
+                                 || error == QAbstractSocket::UnknownSocketError);
+    if (interrupted) {
+        const QString reason = uiText({"CONNESSIONE INTERROTTA", "Posta"}).arg(m_server.address.trimmed());
+        fail({errorLine(error), description, reason + u' ' + uiText({"CATALOGO E POSTA", "Non Inviato"})}, reason);
+        return;
+    }
     fail({errorLine(error), description},
          error == QAbstractSocket::SslHandshakeFailedError ? description : socketReason(error, m_server.address, description));
 }
@@ -980,6 +993,8 @@ void SmtpSession::end(bool delivered)
     Report report = std::exchange(m_report, Report());
     if (!delivered) {
         report.outcome = Report::Outcome::Failed;
+        // Recipients the server agreed to before the sending broke off got nothing either.
+        report.accepted.clear();
     } else if (report.refused.isEmpty()) {
         report.outcome = Report::Outcome::Delivered;
         emit logLine(QStringLiteral("Messaggio inviato con successo"));

@@ -77,7 +77,7 @@ struct Refusal {
 struct Report {
     enum class Outcome { Delivered, Partial, Failed };
     Outcome outcome = Outcome::Failed;
-    QList<Recipient> accepted;
+    QList<Recipient> accepted;   // those the message went to: nobody when it failed
     QList<Refusal> refused;
     QString reason;   // a failed sending: why, in words
 };
@@ -166,6 +166,7 @@ private:
     bool m_running = false;
     quint64 m_generation = 0;
     Stage m_stage = Stage::Idle;
+    bool m_linked = false;            // the connection was made: its loss is an interruption
     bool m_extended = false;          // EHLO rather than HELO
     bool m_needsExtensions = false;   // encryption or a login: EHLO or nothing
     ReplyReader m_replies;

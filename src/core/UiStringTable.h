@@ -288,6 +288,8 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ARROTONDAMENTO", "Listino Mancante", "Il listino %1 non esiste."},
     {"ARROTONDAMENTO", "Livello Mancante", "Il livello %1 non esiste."},
     {"ARROTONDAMENTO", "Uso Ricalcolo", "--reprice          ricalcola i prezzi sotto --level o --list con l'arrotondamento dei livelli"},
+    {"CONNESSIONE INTERROTTA", "Posta", "Il collegamento con il server di posta %1 si è interrotto durante l'invio."},
+    {"CONNESSIONE INTERROTTA", "FTP", "Il collegamento con il server FTP %1 si è interrotto durante l'invio del file %2: il file non è stato trasferito."},
 });
 
 } // namespace brenzola

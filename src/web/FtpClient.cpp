@@ -91,6 +91,7 @@ bool Client::fail(int code, const QString &message)
 {
     m_failure.code = code;
     m_failure.message = message.isEmpty() ? QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code))) : message;
+    m_failure.connectionLost = code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
     // The server's last reply tells the user why only when it was a refusal.
     m_failure.serverReply.clear();
     if (!m_replies.isEmpty()) {

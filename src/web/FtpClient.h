@@ -18,6 +18,9 @@ struct Failure {
     int code = 0;
     QString message;
     QString serverReply;
+    // The connection broke under the call (the server hung up, the line went): whatever the
+    // call was sending did not arrive whole, and the session is gone.
+    bool connectionLost = false;
 };
 
 // The folder a PWD reply names: 257 "/www/listino" is the current directory, a quote inside

@@ -1,5 +1,7 @@
 #include "web/FtpPublisher.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ bool Publisher::connectTo(const QString &server, const QString &user, const QStr
     m_folders.clear();
     m_files.clear();
     m_connected = false;
+    m_server = server;
     if (!m_client.open(server, user, password)) {
         m_log(QStringLiteral("Non connesso!"));
         logFailure("InternetConnect");
@@ -62,6 +65,15 @@ void Publisher::disconnect()
     m_client.close();
     m_connected = false;
     m_log(QStringLiteral("Disconnesso!"));
+}
+
+void Publisher::forgetConnection()
+{
+    m_client.close();
+    m_connected = false;
+    m_relativeFolder.clear();
+    m_folders.clear();
+    m_files.clear();
 }
 
 bool Publisher::readCurrentFolder(QString *folder)
@@ -162,6 +174,12 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
         if (!m_client.putFile(QDir(folder).filePath(name), name, ascii)) {
             m_log(u'[' + name + QStringLiteral("] File non trasferito!"));
             logFailure("FtpPutFile");
+            if (m_client.failure().connectionLost) {
+                m_log(uiText({"CONNESSIONE INTERROTTA", "FTP"}).arg(m_server, name));
+                // The library would log in again at the next call, unasked: whoever goes on
+                // connects again, and sees where the server stands.
+                forgetConnection();
+            }
             return false;
         }
         ++sent;

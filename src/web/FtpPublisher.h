@@ -47,7 +47,8 @@ public:
 
     // Sends every ordinary file of the local folder, by name, into the current remote folder:
     // text (ASCII) for names ending in lower-case "html", as they are otherwise. Stops at the
-    // first file that fails, or after the current file once interrupted is set. True when
+    // first file that fails, or after the current file once interrupted is set. A connection
+    // that breaks under a file ends the session as well: not connected() afterwards. True when
     // every file was sent.
     bool send(const QString &folder, const Progress &progress = {}, const std::atomic_bool *interrupted = nullptr);
 
@@ -56,11 +57,14 @@ public:
 
 private:
     bool readCurrentFolder(QString *folder);
+    // After the connection broke: the session is over, as after a disconnect.
+    void forgetConnection();
     void logFailure(const char *call);
 
     Log m_log;
     Client m_client;
     bool m_connected = false;
+    QString m_server;   // as given to connectTo(), for the log
     QString m_root;
     QString m_relativeFolder;
     QStringList m_folders;

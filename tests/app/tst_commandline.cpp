@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "support/FtpTestServer.h"
 #include "support/SmtpTestServer.h"
+#include "support/SqlFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,6 +317,92 @@ private Q_SLOTS:
         QCOMPARE(nowhere.exitCode, 1);
         QVERIFY2(nowhere.out.contains(QStringLiteral("Impossibile assegnare la nuova cartella!")), qPrintable(nowhere.out));
         QVERIFY(!nowhere.out.contains(QStringLiteral("File trasferito")));
+    }
+
+    // The server hangs up in the middle of a file (the test server does for a name that begins
+    // with "chiudi-"): the command says so, naming the server and the file, sends nothing more
+    // and exits 1.
+    void anInterruptedPublishingExitsWithAnError()
+    {
+        if (const QString missing = test::FtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::FtpTestServer server = test::FtpTestServer::fromEnvironment();
+        Sandbox sandbox;
+        const QString local = sandbox.path() + QStringLiteral("/Ferramenta");
+        QVERIFY(QDir().mkpath(local));
+        const QList<std::pair<QString, QByteArray>> files{{QStringLiteral("a.jpg"), "a"},
+                                                          {QStringLiteral("chiudi-foto.jpg"), QByteArray(8 << 20, 'x')},
+                                                          {QStringLiteral("z.jpg"), "z"}};
+        for (const auto &[name, bytes] : files) {
+            QFile file(local + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto remote = server.newFolder();
+        const QString address =
+            QStringLiteral("ftp://%1@%2/%3").arg(server.user, server.server, test::FtpTestServer::remoteName(*remote));
+
+        const Run run = sandbox.run({QStringLiteral("--publish"), local, QStringLiteral("--ftp"), address},
+                                    server.password.toUtf8() + '\n');
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.constLast(), QStringLiteral("Il collegamento con il server FTP %1 si è interrotto durante l'invio del "
+                                                   "file chiudi-foto.jpg: il file non è stato trasferito.")
+                                        .arg(server.server));
+        QVERIFY(lines.contains(QStringLiteral("[a.jpg] File trasferito con successo!")));
+        QVERIFY(!run.out.contains(QStringLiteral("[z.jpg]")));
+        QVERIFY(!run.out.contains(QStringLiteral("Listino transferito con successo!")));
+        QVERIFY(!QDir(remote->path()).exists(QStringLiteral("z.jpg")));
+    }
+
+    // The mail server hangs up in the middle of the message (the test server does for a
+    // recipient "chiudi…"): the command says so and exits 1, and the message stays stored as
+    // it was. Run on either engine (BRENZOLA_TEST_ENGINE).
+    void anInterruptedSendingLeavesTheMessageStored()
+    {
+        BRENZOLA_REQUIRE_ENGINE();
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString subject = QStringLiteral("Interrotto ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const test::TestDatabase database;
+        QVERIFY2(database.error().isEmpty(), qPrintable(database.error()));
+        const QSqlDatabase db = database.db();
+        QVERIFY(test::exec(db, QStringLiteral("INSERT INTO \"tblRubrica\" (\"IDRubrica\", \"strDenominazione\", \"strEmail\") "
+                                              "VALUES (1, 'Chiusura', 'chiudi@example.it')")));
+        QVERIFY(test::exec(db, QStringLiteral("INSERT INTO \"tblMail\" (\"IDMail\", \"strDa\", \"strOggetto\", \"strCorpo\", "
+                                              "\"strAllegato\") VALUES (1, 'Negozio Rossi', ?, 'Buongiorno', '')"),
+                           {subject}));
+        QVERIFY(test::exec(db, QStringLiteral("INSERT INTO \"tblMailTo\" (\"IDMail\", \"IDRubrica\", \"strTipo\") VALUES (1, 1, 'TO')")));
+
+        const ConnectionDescription &where = database.description();
+        const QString setting = where.isPostgreSql() ? QStringLiteral("postgresql://%1@%2:%3/%4")
+                                                           .arg(where.userName, where.host)
+                                                           .arg(where.port)
+                                                           .arg(where.databaseName)
+                                                     : where.filePath;
+        Sandbox sandbox;
+        sandbox.writeSettings("[Path]\nDatabase=" + setting.toUtf8() + "\nDatabase Password=" + where.password.toUtf8()
+                              + "\n[Email]\nSMTP Server=" + smtp.plain.toUtf8() + "\nEmail=vendite@ditta.it\n");
+        const Run run = sandbox.run({QStringLiteral("--send-mail"), QStringLiteral("1")});
+
+        QCOMPARE(run.exitCode, 1);
+        const QString interrupted =
+            QStringLiteral("Il collegamento con il server di posta %1 si è interrotto durante l'invio.").arg(smtp.plain);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(QStringLiteral("DATA")), qPrintable(run.out + run.err));
+        QCOMPARE(lines.constLast(), interrupted + QStringLiteral(" Il messaggio non è stato inviato."));
+        QVERIFY(!run.out.contains(QStringLiteral("Messaggio inviato con successo")));
+        QCOMPARE(run.err, QStringLiteral("Il messaggio non è stato inviato.\n") + interrupted + u'\n');
+        QVERIFY(!smtp.received(subject));
+
+        QSqlQuery stored(db);
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strOggetto\", \"strCorpo\", (SELECT COUNT(*) FROM \"tblMailTo\" "
+                                           "WHERE \"IDMail\" = 1 AND \"IDRubrica\" = 1) FROM \"tblMail\" WHERE \"IDMail\" = 1")));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), subject);
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("Buongiorno"));
+        QCOMPARE(stored.value(2).toInt(), 1);
     }
 
     // A stored message sent from the command line through the mail server of the settings:

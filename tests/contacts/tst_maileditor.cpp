@@ -884,6 +884,56 @@ private Q_SLOTS:
                      .arg(server.address));
     }
 
+    // The server hangs up in the middle of the message (the test server does for a recipient
+    // "chiudi…"): the log says so, the window is given back with a box that says the message
+    // did not go, and the message stays stored as it was, on screen; the next one goes.
+    void aDroppedConnectionLeavesTheMessageStored()
+    {
+        if (const QString missing = test::SmtpTestServer::missing(); !missing.isEmpty())
+            QFAIL(qPrintable(missing));
+        const test::SmtpTestServer smtp = test::SmtpTestServer::fromEnvironment();
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const qint64 chiudi = addContact(db(), QStringLiteral("Chiusura"), QStringLiteral("chiudi@esempio.it"));
+        const qint64 anna = addContact(db(), QStringLiteral("Anna"), mailOf(QStringLiteral("Anna")));
+        QVERIFY(addMail(db(), 1, QStringLiteral("Interrotto ") + token, QStringLiteral("Riga uno\nRiga due")));
+        QVERIFY(addRecipient(db(), 1, chiudi));
+        QVERIFY(addMail(db(), 2, QStringLiteral("Dopo ") + token));
+        QVERIFY(addRecipient(db(), 2, anna));
+        open();
+        mail::Server server;
+        server.address = smtp.plain;
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+
+        const QString interrupted =
+            QStringLiteral("Il collegamento con il server di posta %1 si è interrotto durante l'invio.").arg(smtp.plain);
+        const QStringList log = entries("lstLOG");
+        QVERIFY(log.contains(QStringLiteral(".")));
+        QCOMPARE(log.constLast(), interrupted + QStringLiteral(" Il messaggio non è stato inviato."));
+        QVERIFY(!log.contains(QStringLiteral("Messaggio inviato con successo")));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(usableTools(), browsingTools);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Error);
+        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Il messaggio non è stato inviato.\n") + interrupted);
+        QVERIFY(!smtp.received(QStringLiteral("Interrotto ") + token));
+
+        QCOMPARE(field("txtOggetto")->text(), QStringLiteral("Interrotto ") + token);
+        QCOMPARE(field("txtA")->text(), QStringLiteral("Chiusura <chiudi@esempio.it>"));
+        QCOMPARE(mailIds(db()), (QList<qint64>{1, 2}));
+        QCOMPARE(recipientRows(db(), 1), QStringList{row(QStringLiteral("TO"), chiudi)});
+        QSqlQuery stored(db());
+        QVERIFY(stored.exec(QStringLiteral("SELECT \"strOggetto\", \"strCorpo\" FROM \"tblMail\" WHERE \"IDMail\" = 1")));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("Interrotto ") + token);
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("Riga uno\nRiga due"));
+
+        click("mnuSuccessivo");
+        send(server);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sending(), 30000);
+        QCOMPARE(entries("lstLOG").constLast(), QStringLiteral("Messaggio inviato con successo"));
+        QVERIFY(smtp.received(QStringLiteral("Dopo ") + token));
+    }
+
     // A server that never answers keeps the session open until the window closes.
     void closingTheWindowEndsTheSending()
     {

@@ -958,11 +958,67 @@ private slots:
         const Outcome outcome = send(message(QStringLiteral("Riattaccato")),
                                      server(QStringLiteral("127.0.0.1:%1").arg(rude.serverPort())));
         QVERIFY(!outcome.delivered);
-        QCOMPARE(outcome.log,
-                 (QStringList{"220 ciao", "HELO vendite", "Errore n. 1", "The remote host closed the connection"}));
-        QCOMPARE(outcome.report.reason, QStringLiteral("Il server 127.0.0.1:%1 ha chiuso il collegamento (The remote host "
-                                                       "closed the connection).")
-                                            .arg(rude.serverPort()));
+        const QString interrupted =
+            QStringLiteral("Il collegamento con il server di posta 127.0.0.1:%1 si è interrotto durante l'invio.").arg(rude.serverPort());
+        QCOMPARE(outcome.log, (QStringList{"220 ciao", "HELO vendite", "Errore n. 1", "The remote host closed the connection",
+                                           interrupted + QStringLiteral(" Il messaggio non è stato inviato.")}));
+        QCOMPARE(outcome.report.reason, interrupted);
+    }
+
+    // The test server hangs up right after a recipient ("tronca…") or in the middle of the
+    // message ("chiudi…"), also while a large message is still leaving, and over TLS. The log
+    // says in words that the connection broke, naming the server; nothing counts as sent, and
+    // the session ends then, not at its time limit.
+    void aConnectionDroppedMidwayIsToldInWords_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Security>("security");
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<int>("attachmentSize");
+        QTest::addColumn<QString>("lastCommand");
+        QTest::newRow("after RCPT") << m_server.plain << Security::None << QStringLiteral("tronca@esempio.it") << 0
+                                    << QStringLiteral("RCPT TO:Cliente <tronca@esempio.it>");
+        QTest::newRow("in DATA") << m_server.plain << Security::None << QStringLiteral("chiudi@esempio.it") << 0 << QStringLiteral(".");
+        QTest::newRow("in DATA, still leaving")
+            << m_server.plain << Security::None << QStringLiteral("chiudi.subito@esempio.it") << (4 << 20) << QStringLiteral(".");
+        QTest::newRow("in DATA over TLS") << m_server.tls << Security::Tls << QStringLiteral("chiudi@esempio.it") << 0
+                                          << QStringLiteral(".");
+    }
+
+    void aConnectionDroppedMidwayIsToldInWords()
+    {
+        QFETCH(QString, address);
+        QFETCH(Security, security);
+        QFETCH(QString, recipient);
+        QFETCH(int, attachmentSize);
+        QFETCH(QString, lastCommand);
+        QTemporaryDir folder;
+        const QString subject = QStringLiteral("Interrotto ") + token();
+        Outgoing outgoing = message(subject, {{3, QStringLiteral("Cliente"), recipient}});
+        if (attachmentSize > 0) {
+            outgoing.attachmentPath = folder.filePath(QStringLiteral("catalogo.bin"));
+            QVERIFY(writeFile(outgoing.attachmentPath, QByteArray(attachmentSize, 'x')));
+        }
+        mail::Server dropping = server(address, security);
+        if (security != Security::None) {
+            dropping.user = m_server.user;
+            dropping.password = m_server.password;
+            dropping.extraCertificates = m_server.authorityCertificates();
+        }
+        const Outcome outcome = send(outgoing, dropping);
+
+        QCOMPARE(outcome.report.outcome, mail::Report::Outcome::Failed);
+        QVERIFY(outcome.report.accepted.isEmpty());
+        const QString interrupted =
+            QStringLiteral("Il collegamento con il server di posta %1 si è interrotto durante l'invio.").arg(address);
+        // The socket's number and its own text (which differs over TLS) come before the words.
+        const QStringList own = ownLines(outcome.log);
+        QCOMPARE(own.value(own.size() - 4), lastCommand);
+        QCOMPARE(own.value(own.size() - 3), QStringLiteral("Errore n. 1"));
+        QCOMPARE(own.constLast(), interrupted + QStringLiteral(" Il messaggio non è stato inviato."));
+        QCOMPARE(outcome.report.reason, interrupted);
+        QCOMPARE(mail::summary(outcome.report), QStringLiteral("Il messaggio non è stato inviato.\n") + interrupted);
+        QVERIFY(!m_server.received(subject));
     }
 
     // A server that stops answering ends the session at the time limit, with the connection

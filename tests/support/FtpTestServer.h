@@ -8,6 +8,8 @@
 
 // The FTP server scripts/test.sh starts on loopback (BRENZOLA_TEST_FTP_*). Each test works in
 // a folder of its own under the server's root, so that test programs may run side by side.
+// The server hangs up without a word, data and control connection, once the first bytes of a
+// file whose name begins with "chiudi-" have arrived.
 namespace brenzola::test {
 
 struct FtpTestServer {

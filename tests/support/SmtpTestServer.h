@@ -16,7 +16,9 @@
 // message it accepts lands in the mailbox folder; tests find theirs by a word of its subject
 // that no other test uses. On every port a recipient whose address begins with "rifiuta@" is
 // refused (550), and one that begins with "attendi@" gets no reply for a minute: a stalled
-// server.
+// server. A server that hangs up without a word: right after the RCPT of a recipient whose
+// address begins with "tronca", and in the middle of DATA (after the message's headers) for
+// one that begins with "chiudi".
 namespace brenzola::test {
 
 struct SmtpTestServer {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -259,6 +260,56 @@ private slots:
                  qPrintable(session.log.join(u'\n')));
         QVERIFY(session.log.value(2).startsWith(QStringLiteral("550 ")));
         QCOMPARE(session.log.size(), 3);
+    }
+
+    // The server hangs up in the middle of a file (the test server does for a name that
+    // begins with "chiudi-"): the log says so in words, naming the server and the file, the
+    // send stops there and the session is over. A small file has left whole when the server
+    // hangs up, so the library waits for the reply; a large one is still leaving.
+    void aConnectionDroppedDuringAFileEndsTheSend_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("awaiting the reply") << QStringLiteral("chiudi-listino.html") << 100;
+        QTest::newRow("still leaving") << QStringLiteral("chiudi-foto.jpg") << (8 << 20);
+    }
+
+    void aConnectionDroppedDuringAFileEndsTheSend()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QTemporaryDir local;
+        writeFile(local.filePath(QStringLiteral("a.jpg")), "a");
+        writeFile(local.filePath(name), QByteArray(size, 'x'));
+        writeFile(local.filePath(QStringLiteral("z.jpg")), "z");
+        const auto remote = m_server.newFolder();
+        const QString folder = FtpTestServer::remoteName(*remote);
+        Session session;
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(folder));
+        session.log.clear();
+        QList<int> progress;
+        QVERIFY(!session.publisher.send(local.path(), [&](int sent, int) { progress.append(sent); }));
+
+        QVERIFY2(session.log.size() == 4, qPrintable(session.log.join(u'\n')));
+        QCOMPARE(session.log.value(0), QStringLiteral("[a.jpg] File trasferito con successo!"));
+        QCOMPARE(session.log.value(1), u'[' + name + QStringLiteral("] File non trasferito!"));
+        // Neither the time limit (28) nor the caller's stop (42) ended it.
+        QVERIFY2(QRegularExpression(QStringLiteral("^FtpPutFile error code: (?!28 |42 )\\d+ Message: ")).match(session.log.value(2)).hasMatch(),
+                 qPrintable(session.log.value(2)));
+        QCOMPARE(session.log.value(3), QStringLiteral("Il collegamento con il server FTP %1 si è interrotto durante l'invio "
+                                                      "del file %2: il file non è stato trasferito.")
+                                           .arg(m_server.server, name));
+        QCOMPARE(progress, (QList<int>{0, 1}));
+        QVERIFY(!session.publisher.connected());
+        QVERIFY(!QDir(remote->path()).exists(QStringLiteral("z.jpg")));
+
+        // A new connection picks up where the broken one left off.
+        QFile::remove(local.filePath(name));
+        QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
+        QVERIFY(session.publisher.changeFolder(folder));
+        QVERIFY(session.publisher.send(local.path()));
+        QCOMPARE(readFile(QDir(remote->path()).filePath(QStringLiteral("z.jpg"))), QByteArray("z"));
     }
 
     void missingLocalFolderIsNoSuccess()

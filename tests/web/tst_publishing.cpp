@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -250,6 +251,51 @@ private Q_SLOTS:
         // No success message after an interrupted send.
         QCOMPARE(m_services.messages->shown.size(), 1);
         QVERIFY(!child<QProgressBar>("pbrUpload")->isVisible());
+    }
+
+    // The server hangs up in the middle of a file (the test server does for a name that begins
+    // with "chiudi-"): the log says so, the window comes back from its busy state not
+    // connected and without a success message, and connecting again sends the rest.
+    void aConnectionDroppedDuringASend()
+    {
+        const QDir here(m_local->path());
+        const QList<std::pair<QString, QByteArray>> files{{QStringLiteral("a.jpg"), "a"},
+                                                          {QStringLiteral("chiudi-foto.jpg"), QByteArray(8 << 20, 'x')},
+                                                          {QStringLiteral("z.jpg"), "z"}};
+        for (const auto &[name, bytes] : files) {
+            QFile file(here.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto remote = m_server.newFolder();
+        const QString folder = FtpTestServer::remoteName(*remote);
+        QVERIFY(connectAs(m_server.password));
+        QVERIFY(enter(folder));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(clickAndWait("cmdInvia"));
+
+        QCOMPARE(log().constLast(), QStringLiteral("Il collegamento con il server FTP %1 si è interrotto durante l'invio del "
+                                                   "file chiudi-foto.jpg: il file non è stato trasferito.")
+                                        .arg(m_server.server));
+        QVERIFY(log().contains(QStringLiteral("[chiudi-foto.jpg] File non trasferito!")));
+        QVERIFY(!log().contains(QStringLiteral("Listino transferito con successo!")));
+        QVERIFY(!m_window->busy());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(!child<QProgressBar>("pbrUpload")->isVisible());
+        QCOMPARE(m_services.messages->shown.size(), 1);   // the confirmation, no success
+        QCOMPARE(enabled(), (QStringList{"txtServer", "txtUtente", "txtPassword", "cmdConnetti", "cmdChiudi"}));
+        QCOMPARE(box("txtCD")->text(), QString());
+        QCOMPARE(entries(), QStringList());
+        QVERIFY(!QDir(remote->path()).exists(QStringLiteral("z.jpg")));
+
+        QVERIFY(QFile::remove(here.filePath(QStringLiteral("chiudi-foto.jpg"))));
+        QVERIFY(clickAndWait("cmdConnetti"));
+        QCOMPARE(log().value(0), QStringLiteral("Connesso!"));
+        QVERIFY(enter(folder));
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(clickAndWait("cmdInvia"));
+        QCOMPARE(m_services.messages->shown.last().text, QStringLiteral("Operazione eseguita con successo!"));
+        QVERIFY(QDir(remote->path()).exists(QStringLiteral("z.jpg")));
     }
 
     // Closing during a step does not wait for a server that says nothing.
