@@ -1,6 +1,7 @@
 #include "pricing/Rounding.h"
 
 #include <array>
+#include <limits>
 
 namespace brenzola {
 
@@ -75,6 +76,11 @@ QStringList RoundingRule::choices()
 Money RoundingRule::apply(Money price) const
 {
     const qint64 p = price.units();
+    // Far beyond any price, where a step up could leave the range of Money, the price stays
+    // as it is rather than wrap round.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 2;
+    if (p > limit || p < -limit)
+        return price;
     switch (m_kind) {
     case Kind::None:
         return price;

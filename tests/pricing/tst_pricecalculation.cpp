@@ -243,6 +243,8 @@ private Q_SLOTS:
             {",99", "-0,5", "-0,01"},
             {"9,90", "14,274", "19,9"},        {"9,90", "9,9", "9,9"},           {"9,90", "0,01", "9,9"},
             {"9,99", "19,99", "19,99"},        {"9,99", "20", "29,99"},
+            // Beyond any price the rule cannot be kept without leaving the range: left alone.
+            {"10", "922337203685477", "922337203685477"}, {",99", "-922337203685477", "-922337203685477"},
         };
         for (const auto &c : cases)
             QTest::addRow("%s on %s", *c.rule ? c.rule : "none", c.price) << c.rule << c.price << c.expected;
