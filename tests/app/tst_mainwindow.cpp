@@ -181,6 +181,7 @@ private slots:
                                                 "mnuFileImpostaStampante=Imposta stampante",
                                                 "mnuFileAnteprimaDiStampa=Anteprima di stampa", "|",
                                                 "mnuFileStampa=Stampa", utf8("mnuFileProprietà=Proprietà"), "|",
+                                                utf8("mnuFileBackup=&Backup…"), utf8("mnuFileRipristina=&Ripristina…"), "|",
                                                 "mnuFileEsci=Esci"};
         QTest::newRow("popModifica") << "popModifica"
                                      << QStringList{"mnuModificaAnnulla=Annulla", "|", "mnuModificaCopia=Copia",
@@ -300,7 +301,8 @@ private slots:
             const QString key = command.keyText();
             // The supplier commands came without artwork of their own.
             const bool none = key == QLatin1String("mnuFileEsci") || key == QLatin1String("mnuTavrenLiveUpdate")
-                              || key == QLatin1String("mnuInformazioni")
+                              || key == QLatin1String("mnuInformazioni") || key == QLatin1String("mnuFileBackup")
+                              || key == QLatin1String("mnuFileRipristina")
                               || key == QLatin1String("mnuStrumentiImportaListino")
                               || key == QLatin1String("mnuStrumentiEsporta")
                               || key == QLatin1String("mnuStrumentiVariazioneCosti");
