@@ -542,6 +542,8 @@ private slots:
                                 << QStringList{"mnuFileNuovo=Scrittura",
                                                "mnuFileAnteprimaDiStampa=Stampa",
                                                "mnuFileStampa=Stampa",
+                                               "mnuFileBackup=Impostazioni",
+                                               "mnuFileRipristina=Impostazioni",
                                                "mnuNuovoListino=Scrittura",
                                                "mnuNuovoLivello=Scrittura",
                                                "mnuNuovoVoceListino=Scrittura",
@@ -555,10 +557,12 @@ private slots:
                                                      "mnuStrumentiVariazioneCosti=Scrittura", "mnuRinomina=Scrittura"};
         QList<Permission> clerk = all;
         clerk.removeAll(Permission::Impostazioni);
-        QTest::newRow("administrator without settings") << clerk << settings;
+        // Backup and restore stand in the File menu, before the settings' own menu.
+        const QStringList backup{"mnuFileBackup=Impostazioni", "mnuFileRipristina=Impostazioni"};
+        QTest::newRow("administrator without settings") << clerk << backup + settings;
         clerk.removeAll(Permission::Admin);
         QTest::newRow("clerk without settings")
-            << clerk << settings + QStringList{"mnuStrumentiGestioneUtenti=Amministratore"};
+            << clerk << backup + settings + QStringList{"mnuStrumentiGestioneUtenti=Amministratore"};
         QTest::newRow("administrator") << all << QStringList{};
     }
 
@@ -727,6 +731,7 @@ private slots:
                 enabled.append(key);
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
+                                       "mnuFileBackup", "mnuFileRipristina",
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
                                        "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet",
                                        "mnuStrumentiRubrica", "mnuStrumentiMailer", "mnuStrumentiWebBrowser",
