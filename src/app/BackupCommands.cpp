@@ -29,9 +29,8 @@ int restoreDatabase(const Request &request)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return onDatabase(QStringLiteral("brenzola-restore"), [&](QSqlDatabase db, const Preferences &prefs) {
-        const auto restored = backup::restore(db, request.backupFile, backup::safetyFolder(prefs.connection.value()),
-                                              WriteControl());
+    return onDatabase(QStringLiteral("brenzola-restore"), [&](QSqlDatabase db, const Preferences &) {
+        const auto restored = backup::restore(db, request.backupFile, backup::safetyFolder(db), WriteControl());
         if (!restored) {
             err << restored.error() << '\n';
             return 1;

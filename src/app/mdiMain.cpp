@@ -559,10 +559,9 @@ void mdiMain::restoreDatabase()
     m_mdiArea->closeAllSubWindows();
     if (!m_mdiArea->subWindowList().isEmpty())
         return;
-    const ConnectionDescription where = preferences().connection ? preferences().connection.value() : ConnectionDescription();
     Result<backup::Restored> restored = Result<backup::Restored>::failure(QString());
     const Status done = m_treePane->runWrite([&](QSqlDatabase &own, const WriteControl &control) {
-        restored = backup::restore(own, *path, backup::safetyFolder(where), control);
+        restored = backup::restore(own, *path, backup::safetyFolder(own), control);
         return restored.status();
     });
     if (BackgroundWrite::wasCancelled(done))

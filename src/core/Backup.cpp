@@ -479,11 +479,11 @@ QString automaticFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brenzola/DATA/Backup");
 }
 
-QString safetyFolder(const ConnectionDescription &description)
+QString safetyFolder(const QSqlDatabase &db)
 {
-    if (description.isPostgreSql())
+    if (isPostgres(db))
         return automaticFolder();
-    return QFileInfo(description.filePath).absolutePath();
+    return QFileInfo(db.databaseName()).absolutePath();
 }
 
 Result<QString> writeDaily(QSqlDatabase db, const QString &folder, int keep, const QDate &today)

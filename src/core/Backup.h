@@ -53,7 +53,7 @@ Result<Restored> restore(QSqlDatabase target, const QString &path, const QString
 QString automaticFolder();
 // Where the copy of the current state goes before a restore: beside an SQLite database, the
 // automatic folder for a server.
-QString safetyFolder(const ConnectionDescription &description);
+QString safetyFolder(const QSqlDatabase &db);
 
 // The backup taken at exit, once a day: writes today's file into `folder` unless it is already
 // there, then keeps only the `keep` newest. Gives the file written, or an empty path when

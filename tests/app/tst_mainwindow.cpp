@@ -7,12 +7,16 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
 #include "support/ScriptedServices.h"
+#include "support/SqlFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -151,6 +155,48 @@ private slots:
     {
         m_window.reset();
         uiStrings() = LanguageStrings();
+    }
+
+    // Backup and restore from the File menu: the file is asked for; the restore names the
+    // backup and its rows, writes nothing on No, and on Yes puts the rows back after keeping
+    // the current state beside the database.
+    void backupAndRestoreFromTheFileMenu()
+    {
+        test::TestDatabase database(QStringLiteral("menu"));
+        QVERIFY2(database.db().isOpen(), qPrintable(database.error()));
+        QVERIFY(test::exec(database.db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Casa')")));
+        m_window->treePane()->setDatabase(database.db());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copia.db"));
+        m_services.dialogs->files.enqueue(path);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileBackup")));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        QVERIFY2(m_services.messages->shown.last().text.contains(QStringLiteral("tblListini: 1 righe")),
+                 qPrintable(m_services.messages->shown.last().text));
+
+        QVERIFY(test::exec(database.db(), QStringLiteral("DELETE FROM \"tblListini\"")));
+        const auto listCount = [&] {
+            QSqlQuery query(database.db());
+            return query.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblListini\"")) && query.next() ? query.value(0).toInt() : -1;
+        };
+        m_services.dialogs->files.enqueue(path);
+        m_services.messages->answers.enqueue(MessageAnswer::No);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileRipristina")));
+        const Message question = m_services.messages->shown.last();
+        QCOMPARE(question.caption, QString::fromUtf8("Brenzola [Ripristina…]"));
+        QVERIFY2(question.text.contains(QStringLiteral("copia.db")) && question.text.contains(QStringLiteral("tblListini: 1 righe")),
+                 qPrintable(question.text));
+        QCOMPARE(listCount(), 0);
+
+        m_services.dialogs->files.enqueue(path);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileRipristina")));
+        QCOMPARE(listCount(), 1);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        QVERIFY2(m_services.messages->shown.last().text.contains(QStringLiteral("prima-del-ripristino")),
+                 qPrintable(m_services.messages->shown.last().text));
+        m_window.reset();
     }
 
     void captionNamesTheUser()
