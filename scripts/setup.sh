@@ -7,7 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-    libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev
+    libsodium-dev libbenchmark-dev libsane-dev libsqlite3-dev sqlite3
     # a long write asks the PostgreSQL connection's own handle whether the window holds a transaction
     libpq-dev
     # publishing by FTP; the web browser window

@@ -136,6 +136,10 @@ Request parse(const QStringList &arguments)
                 return fail(QStringLiteral("--change-costs richiede la percentuale, per esempio +4,5."));
         } else if (argument == QLatin1String("--reprice")) {
             request.kind = Request::Kind::Reprice;
+        } else if (argument == QLatin1String("--backup") || argument == QLatin1String("--restore")) {
+            request.kind = argument == QLatin1String("--backup") ? Request::Kind::Backup : Request::Kind::Restore;
+            if (!nextValue(request.backupFile) || request.backupFile.isEmpty())
+                return fail(uiText({"BACKUP E RIPRISTINO", "Richiede File"}).arg(argument));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -189,6 +193,7 @@ QString usage()
                           "                [--header-row] [--decimal , | .] [--dry-run]]\n"
                           "               [--export LISTINO --to FILE.xlsx|FILE.csv [--level LIVELLO] [--level-column]]\n"
                           "               [--change-costs PERCENTUALE --level LIVELLO | --list LISTINO]\n"
+                          "               [--reprice --level LIVELLO | --list LISTINO] [--backup FILE] [--restore FILE]\n"
                           "  senza opzioni      avvia Brenzola\n"
                           "  --version          mostra la versione\n"
                           "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
@@ -219,7 +224,9 @@ QString usage()
                           "                     illeggibile, livello mancante, tutte le righe rifiutate, errore)\n"
                           "  --export N         esporta il listino N (o il livello di --level) in xlsx o csv\n"
                           "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n")
-        + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n';
+        + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Backup"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Ripristino"}) + u'\n';
 }
 
 QString versionText()

@@ -13,7 +13,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Backup, Restore, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -47,6 +47,7 @@ struct Request {
     QChar decimal;                        // --decimal , | .: the mark of numbers written as text
     bool levelColumn = false;
     QString percent;
+    QString backupFile;                   // --backup FILE, --restore FILE
     QString error;
 };
 

@@ -58,6 +58,9 @@ inline constexpr CommandInfo commandTable[] = {
     {"mnuFileStampa",                   UiString{"MENU FILE", "Stampa"},                   "Stampa",                106, Permission::Stampa,       false},
     {"mnuFileProprietà",                UiString{"MENU FILE", "Proprietà"},                "Proprietà",             107, Permission::Lettura,      false},
     {"mnuFileEsci",                     UiString{"MENU FILE", "Esci"},                     nullptr,                 0,   Permission::None,         true},
+    // The restore asks its own question, which names the backup's date and rows.
+    {"mnuFileBackup",                   UiString{"BACKUP E RIPRISTINO", "Backup"},         nullptr,                 0,   Permission::Impostazioni, false},
+    {"mnuFileRipristina",               UiString{"BACKUP E RIPRISTINO", "Ripristina"},     nullptr,                 0,   Permission::Impostazioni, false},
     {"mnuNuovoListino",                 "Listino",                                         nullptr,                 108, Permission::Scrittura,    false},
     {"mnuNuovoLivello",                 "Livello",                                         nullptr,                 109, Permission::Scrittura,    false},
     {"mnuNuovoVoceListino",             "Voce Listino",                                    nullptr,                 110, Permission::Scrittura,    false},
@@ -120,7 +123,7 @@ inline constexpr std::string_view barToolbar[] = {
     "mnuModificaElimina", "|", "mnuModificaCerca"};
 inline constexpr std::string_view popFile[] = {
     "mnuFileNuovo", "|", "mnuFileApri", "mnuFileChiudi", "|", "mnuFileImpostaStampante", "mnuFileAnteprimaDiStampa",
-    "|", "mnuFileStampa", "mnuFileProprietà", "|", "mnuFileEsci"};
+    "|", "mnuFileStampa", "mnuFileProprietà", "|", "mnuFileBackup", "mnuFileRipristina", "|", "mnuFileEsci"};
 inline constexpr std::string_view popModifica[] = {"mnuModificaAnnulla", "|", "mnuModificaCopia", "mnuModificaIncolla",
                                                    "|", "mnuModificaElimina", "|", "mnuModificaCerca"};
 inline constexpr std::string_view popImpostazioni[] = {"mnuImpostazioniAnagraficaDitta", "|", "mnuImpostazioniGenerali",

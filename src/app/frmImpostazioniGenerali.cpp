@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace brenzola {
@@ -57,6 +58,8 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     , m_txtPassword(new QLineEdit(this))
     , m_cmbAllegati(new QComboBox(this))
     , m_cmbSet(new QComboBox(this))
+    , m_lblBackup(new QLabel(this))
+    , m_spnBackup(new QSpinBox(this))
     , m_cmdSalva(new QPushButton(this))
     , m_cmdAnnulla(new QPushButton(this))
 {
@@ -73,6 +76,9 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     m_txtNome->setObjectName(QStringLiteral("txtNome"));
     m_txtEmail->setObjectName(QStringLiteral("txtEmail"));
     m_cmbSet->setObjectName(QStringLiteral("cmbSet"));
+    m_lblBackup->setObjectName(QStringLiteral("lblBackup"));
+    m_spnBackup->setObjectName(QStringLiteral("spnBackup"));
+    m_spnBackup->setRange(0, 365);
     m_lblSicurezza->setObjectName(QStringLiteral("lblSicurezza"));
     m_lblUtente->setObjectName(QStringLiteral("lblUtente"));
     m_lblPassword->setObjectName(QStringLiteral("lblPassword"));
@@ -105,6 +111,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     mail->addRow(m_lblAllegati, m_cmbAllegati);
     auto *look = new QFormLayout;
     look->addRow(m_lblSet, m_cmbSet);
+    look->addRow(m_lblBackup, m_spnBackup);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdSalva);
@@ -142,6 +149,7 @@ void frmImpostazioniGenerali::Init()
     m_lblAllegati->setText(uiText({"CATALOGO E POSTA", "Allegati"}));
     m_lblSezione2->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2"}));
     m_lblSet->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Set"}));
+    m_lblBackup->setText(uiText({"BACKUP E RIPRISTINO", "Backup Automatici"}));
     m_cmdSalva->setText(uiText({"PULSANTI", "Salva"}));
     m_cmdAnnulla->setText(uiText({"PULSANTI", "Annulla"}));
     SetHandPointers(this, true);
@@ -158,6 +166,7 @@ void frmImpostazioniGenerali::Init()
     // A number the list does not hold leaves the default entry selected.
     const int set = settings::read(*m_store, Setting::IconSet).trimmed().toInt();
     m_cmbSet->setCurrentIndex(set >= 0 && set < m_cmbSet->count() ? set : 0);
+    m_spnBackup->setValue(settings::dailyBackups(*m_store));
 }
 
 void frmImpostazioniGenerali::save()
@@ -180,6 +189,7 @@ void frmImpostazioniGenerali::save()
     settings::write(*m_store, Setting::SmtpPassword, m_txtPassword->text());
     settings::write(*m_store, Setting::MailAttachments, m_cmbAllegati->currentData().toString());
     settings::write(*m_store, Setting::IconSet, QString::number(m_cmbSet->currentIndex()));
+    settings::write(*m_store, Setting::DailyBackups, QString::number(m_spnBackup->value()));
     m_store->sync();
     accept();
 }

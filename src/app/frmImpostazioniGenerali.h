@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSettings;
+class QSpinBox;
 
 namespace brenzola {
 
@@ -48,6 +49,8 @@ private:
     QLineEdit *m_txtPassword;
     QComboBox *m_cmbAllegati;
     QComboBox *m_cmbSet;
+    QLabel *m_lblBackup;
+    QSpinBox *m_spnBackup;
     QPushButton *m_cmdSalva;
     QPushButton *m_cmdAnnulla;
 };

@@ -1,3 +1,4 @@
+#include "app/BackupCommands.h"
 #include "app/CatalogueCommand.h"
 #include "app/CommandLine.h"
 #include "app/PublishCommand.h"
@@ -10,6 +11,7 @@
 #include "app/frmSplashScreen.h"
 #include "app/mdiMain.h"
 #include "core/Accounts.h"
+#include "core/Backup.h"
 #include "core/CurrentUser.h"
 #include "core/Database.h"
 #include "core/LanguageStrings.h"
@@ -142,6 +144,16 @@ int runWindows(int argc, char **argv)
     QApplication::processEvents();
     QApplication::restoreOverrideCursor();
     const int code = app.exec();
+    // Once a day, at exit, a copy of everything goes into the data folder: the shop that never
+    // thinks of backups still has last week's.
+    if (const int kept = settings::dailyBackups(*settings::openStore()); kept > 0) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Result<QString> daily = backup::writeDaily(db, backup::automaticFolder(), kept, QDate::currentDate());
+        QApplication::restoreOverrideCursor();
+        if (!daily)
+            services::messages().error(QStringLiteral("Brenzola"),
+                                       uiText({"BACKUP E RIPRISTINO", "Backup Automatico Fallito"}).arg(daily.error()));
+    }
     db = QSqlDatabase();
     return code;
 }
@@ -198,6 +210,10 @@ int main(int argc, char **argv)
         return cli::changeCosts(request);
     case cli::Request::Kind::Reprice:
         return cli::reprice(request);
+    case cli::Request::Kind::Backup:
+        return cli::backupDatabase(request);
+    case cli::Request::Kind::Restore:
+        return cli::restoreDatabase(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         // Scripts that import read 1 as "nothing was written" and 2 as "some rows refused".

@@ -7,9 +7,11 @@
 #include "contacts/frmAnagraficaDitta.h"
 #include "contacts/frmMailEditor.h"
 #include "contacts/frmRubrica.h"
+#include "core/Backup.h"
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "pricelist/frmCerca.h"
 #include "pricelist/frmEsploraListino.h"
 #include "pricelist/PriceListModel.h"
@@ -25,6 +27,7 @@
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/ReportPreview.h"
+#include "ui/Services.h"
 #include "ui/WindowPlaces.h"
 #include "web/frmAgendaInternet.h"
 #include "web/frmGeneratoreHTML.h"
@@ -32,7 +35,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QHelpEvent>
 #include <QMdiArea>
@@ -267,6 +275,8 @@ void mdiMain::bindActions()
     set("mnuFileEsci", [this] { m_exit(); });
     set("mnuGuidaInLinea", [this] { showHelp(); });
     set("mnuSommario", [] { OpenHelpPage(programFolder(), help::index, true); });
+    set("mnuFileBackup", [this] { backupDatabase(); });
+    set("mnuFileRipristina", [this] { restoreDatabase(); });
     // mnuTavrenLiveUpdate gets no action, and so stays disabled: there is no live-update
     // library on this platform to call. The commands that open a window get their action
     // when the window is registered.
@@ -491,6 +501,81 @@ void mdiMain::showHelp()
             page = childPage.toInt();
     }
     OpenHelpPage(programFolder(), page);
+}
+
+void mdiMain::backupDatabase()
+{
+    const QString caption = commands::find(QStringLiteral("mnuFileBackup"))->confirmationCaption();
+    FileDialogOptions options;
+    options.title = StripAmpersand(commands::find(QStringLiteral("mnuFileBackup"))->captionText());
+    options.filter = uiText({"BACKUP E RIPRISTINO", "Filtro"});
+    options.kind = QStringLiteral("Backup");
+    options.initialPath = QDir(settings::startFolder(options.kind))
+                              .filePath(QStringLiteral("Brenzola-%1.db")
+                                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"))));
+    const std::optional<QString> path = services::dialogs().saveFile(options);
+    if (!path || path->isEmpty())
+        return;
+    Result<QList<backup::TableRows>> written = Result<QList<backup::TableRows>>::failure(QString());
+    const Status done = m_treePane->runWrite([&](QSqlDatabase &own, const WriteControl &control) {
+        written = backup::write(own, *path, control);
+        return written.status();
+    });
+    if (BackgroundWrite::wasCancelled(done))
+        return;
+    if (!done) {
+        services::messages().error(caption, done.error());
+        return;
+    }
+    services::messages().information(
+        caption, uiText({"BACKUP E RIPRISTINO", "Backup Scritto"}).arg(QDir::toNativeSeparators(*path)) + u'\n'
+                     + backup::describe(written.value()));
+}
+
+void mdiMain::restoreDatabase()
+{
+    const CommandInfo *command = commands::find(QStringLiteral("mnuFileRipristina"));
+    const QString caption = command->confirmationCaption();
+    FileDialogOptions options;
+    options.title = StripAmpersand(command->captionText());
+    options.filter = uiText({"BACKUP E RIPRISTINO", "Filtro"});
+    options.kind = QStringLiteral("Backup");
+    const std::optional<QString> path = services::dialogs().openFile(options);
+    if (!path || path->isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<backup::FileSummary> summary = backup::inspect(*path);
+    QApplication::restoreOverrideCursor();
+    if (!summary) {
+        services::messages().error(caption, summary.error());
+        return;
+    }
+    const QString question = uiText({"BACKUP E RIPRISTINO", "Conferma Ripristino"})
+                                 .arg(QFileInfo(*path).fileName(), QLocale().toString(summary->written, QLocale::ShortFormat))
+                             + QStringLiteral("\n\n") + backup::describe(summary->rows);
+    if (!services::messages().confirm(caption, question))
+        return;
+    // The windows open on the old content go first, each by its own close rule.
+    m_mdiArea->closeAllSubWindows();
+    if (!m_mdiArea->subWindowList().isEmpty())
+        return;
+    Result<backup::Restored> restored = Result<backup::Restored>::failure(QString());
+    const Status done = m_treePane->runWrite([&](QSqlDatabase &own, const WriteControl &control) {
+        restored = backup::restore(own, *path, backup::safetyFolder(own), control);
+        return restored.status();
+    });
+    if (BackgroundWrite::wasCancelled(done))
+        return;
+    if (!done) {
+        services::messages().error(caption, done.error());
+        return;
+    }
+    // The tree shows the lists the restored database has open.
+    m_treePane->Init();
+    services::messages().information(
+        caption, uiText({"BACKUP E RIPRISTINO", "Ripristinato"}).arg(QDir::toNativeSeparators(*path)) + u'\n'
+                     + backup::describe(restored->rows) + QStringLiteral("\n\n")
+                     + uiText({"BACKUP E RIPRISTINO", "Stato Precedente"}).arg(QDir::toNativeSeparators(restored->previousState)));
 }
 
 void mdiMain::closeEvent(QCloseEvent *event)

@@ -102,6 +102,8 @@ private:
     void applyPictures();
     void applyMinimumSize();
     void showHelp();
+    void backupDatabase();
+    void restoreDatabase();
 
     struct ChildWindow {
         WindowFactory create;

@@ -208,6 +208,11 @@ pg_conn *postgresConnection(const QSqlDatabase &db)
     return postgresHandle(db.driver());
 }
 
+sqlite3 *sqliteConnection(const QSqlDatabase &db)
+{
+    return sqliteHandle(db.driver());
+}
+
 bool connectionLost(const QSqlDatabase &db)
 {
     return db.isValid() && lost(db.driver());

@@ -52,6 +52,8 @@ bool reconnectIfLost(QSqlDatabase db, bool probe = false);
 
 // The connection's own libpq handle; null for any other connection.
 pg_conn *postgresConnection(const QSqlDatabase &db);
+// The connection's own SQLite handle; null for any other connection.
+sqlite3 *sqliteConnection(const QSqlDatabase &db);
 
 // The program's own connection, opened once at start-up from the preferences.
 inline constexpr char mainConnection[] = "brenzola";

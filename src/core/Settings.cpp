@@ -33,6 +33,8 @@ constexpr SettingDef settingTable[] = {
     {Setting::MailAttachments, "Email", "Allegati", "uuencode"},
     {Setting::IconSet, "Aspetto", "Set Icone", "0"},
     {Setting::LastCatalogue, "Web", "Ultimo Catalogo", ""},
+    // A week of days, one backup a day.
+    {Setting::DailyBackups, "Backup", "Copie Automatiche", "7"},
 };
 
 const SettingDef &defOf(Setting setting)
@@ -165,6 +167,13 @@ void rememberFolder(const QString &kind, const QString &chosenPath)
     const auto store = openStore();
     store->setValue(folderKey(kind), folder);
     store->sync();
+}
+
+int dailyBackups(const QSettings &store)
+{
+    bool ok = false;
+    const int kept = read(store, Setting::DailyBackups).trimmed().toInt(&ok);
+    return ok && kept > 0 ? kept : 0;
 }
 
 QString defaultDatabasePath()

@@ -25,6 +25,7 @@ enum class Setting {
     MailAttachments,   // "Email"/"Allegati": "uuencode" or "MIME", how an attached file travels
     IconSet,           // "Aspetto"/"Set Icone"
     LastCatalogue,     // "Web"/"Ultimo Catalogo": the catalogue folder written last
+    DailyBackups,      // "Backup"/"Copie Automatiche": how many backups taken at exit are kept; 0 none
 };
 
 namespace settings {
@@ -55,6 +56,9 @@ std::optional<QRect> windowPlace(const QSettings &store, const QString &windowNa
 void setWindowPlace(QSettings &store, const QString &windowName, const QRect &place);
 std::optional<int> paneWidth(const QSettings &store, const QString &paneName);
 void setPaneWidth(QSettings &store, const QString &paneName, int width);
+
+// How many backups taken at exit are kept: 0 (none) for a value that is no number of days.
+int dailyBackups(const QSettings &store);
 
 // The default database: the per-user data folder (the program folder is not writable once
 // installed) + "/DATA/LISTINI.db".

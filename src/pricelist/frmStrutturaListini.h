@@ -140,6 +140,9 @@ public:
     // (0, 0) when the work is over.
     using Progress = std::function<void(int done, int total)>;
     Progress progress();
+    // Runs a long write on the pane's worker, with its bar and its "Annulla"; the commands that
+    // write wait meanwhile. Also for work of the main window on the whole database.
+    Status runWrite(const BackgroundWrite::ControlledJob &write);
 
     // The three property dialogs, installed at start-up (the pane does not depend on them):
     // each opens its dialog modally with the model, a kind of opening (1 new, 2 existing)
@@ -171,7 +174,6 @@ private:
     void onDoubleClick(const QModelIndex &index);
     void startDrag();
     void setDropHighlight(const QString &key);
-    Status runWrite(const BackgroundWrite::ControlledJob &write);
 
     QTreeView *m_tvwLivelli;
     QProgressBar *m_pbrLivelli;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -213,6 +214,8 @@ private Q_SLOTS:
         QTest::newRow("export without file") << QStringList{"--export", "1"} << QByteArray() << 2;
         QTest::newRow("reprice of nothing") << QStringList{"--reprice"} << QByteArray() << 2;
         QTest::newRow("reprice of both") << QStringList{"--reprice", "--level", "1", "--list", "1"} << QByteArray() << 2;
+        QTest::newRow("backup without file") << QStringList{"--backup"} << QByteArray() << 2;
+        QTest::newRow("restore without file") << QStringList{"--restore"} << QByteArray() << 2;
         QTest::newRow("costs of nothing") << QStringList{"--change-costs", "5"} << QByteArray() << 2;
         QTest::newRow("costs of both") << QStringList{"--change-costs", "5", "--level", "1", "--list", "1"} << QByteArray()
                                        << 2;
@@ -624,6 +627,51 @@ private Q_SLOTS:
         const Run missing = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--level"), QStringLiteral("9")});
         QCOMPARE(missing.exitCode, 1);
         QVERIFY(!missing.err.trimmed().isEmpty());
+    }
+
+    // A backup from the command line names every table's rows and never writes over a file; a
+    // restore refuses a file that is no backup, leaving the database as it was, and puts back a
+    // good one after saving the current state beside the database.
+    void backupAndRestoreFromTheCommandLine()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Casa')")));
+        const QString copy = sandbox.path() + QStringLiteral("/copie/oggi.db");
+        const Run backup = sandbox.run({QStringLiteral("--backup"), copy});
+        QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
+        QVERIFY2(backup.out.contains(QStringLiteral("tblListini: 1 righe")), qPrintable(backup.out));
+        QVERIFY2(backup.out.contains(QStringLiteral("tblUtenti: 1 righe")), qPrintable(backup.out));
+        QVERIFY(QFileInfo::exists(copy));
+
+        const Run again = sandbox.run({QStringLiteral("--backup"), copy});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("esiste già")), qPrintable(again.err));
+
+        QVERIFY(sandbox.execute(QStringLiteral("DELETE FROM \"tblListini\"")));
+        const QString foreign = sandbox.path() + QStringLiteral("/clienti.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            db.setDatabaseName(foreign);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE clienti (id INTEGER)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        const Run refused = sandbox.run({QStringLiteral("--restore"), foreign});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("non è un backup di Brenzola")), qPrintable(refused.err));
+        QCOMPARE(sandbox.number(QStringLiteral("SELECT COUNT(*) FROM \"tblListini\"")), 0);
+        QCOMPARE(QDir(QFileInfo(sandbox.databasePath()).absolutePath()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("LISTINI.db")});
+
+        const Run restore = sandbox.run({QStringLiteral("--restore"), copy});
+        QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
+        QCOMPARE(sandbox.number(QStringLiteral("SELECT COUNT(*) FROM \"tblListini\" WHERE \"strTitolo\" = 'Casa'")), 1);
+        const QStringList beside = QDir(QFileInfo(sandbox.databasePath()).absolutePath())
+                                       .entryList({QStringLiteral("LISTINI-prima-del-ripristino-*.db")}, QDir::Files);
+        QCOMPARE(beside.size(), 1);
+        QVERIFY2(restore.out.contains(beside.first()), qPrintable(restore.out));
     }
 
     // A long report says how far it is, a line every hundred pages, only when asked to.

@@ -45,6 +45,8 @@ const QHash<QString, Permission> &expectedPermissions()
         {QStringLiteral("mnuImpostazioniAnagraficaDitta"), Permission::Impostazioni},
         {QStringLiteral("mnuImpostazioniGenerali"), Permission::Impostazioni},
         {QStringLiteral("mnuImpostazioniValute"), Permission::Impostazioni},
+        {QStringLiteral("mnuFileBackup"), Permission::Impostazioni},
+        {QStringLiteral("mnuFileRipristina"), Permission::Impostazioni},
         {QStringLiteral("mnuStrumentiRubrica"), Permission::Rubrica},
         {QStringLiteral("mnuStrumentiGestioneUtenti"), Permission::Admin},
         {QStringLiteral("mnuFileChiudi"), Permission::None},

@@ -7,12 +7,16 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
 #include "support/ScriptedServices.h"
+#include "support/SqlFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -153,6 +157,48 @@ private slots:
         uiStrings() = LanguageStrings();
     }
 
+    // Backup and restore from the File menu: the file is asked for; the restore names the
+    // backup and its rows, writes nothing on No, and on Yes puts the rows back after keeping
+    // the current state beside the database.
+    void backupAndRestoreFromTheFileMenu()
+    {
+        test::TestDatabase database(QStringLiteral("menu"));
+        QVERIFY2(database.db().isOpen(), qPrintable(database.error()));
+        QVERIFY(test::exec(database.db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Casa')")));
+        m_window->treePane()->setDatabase(database.db());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copia.db"));
+        m_services.dialogs->files.enqueue(path);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileBackup")));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        QVERIFY2(m_services.messages->shown.last().text.contains(QStringLiteral("tblListini: 1 righe")),
+                 qPrintable(m_services.messages->shown.last().text));
+
+        QVERIFY(test::exec(database.db(), QStringLiteral("DELETE FROM \"tblListini\"")));
+        const auto listCount = [&] {
+            QSqlQuery query(database.db());
+            return query.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblListini\"")) && query.next() ? query.value(0).toInt() : -1;
+        };
+        m_services.dialogs->files.enqueue(path);
+        m_services.messages->answers.enqueue(MessageAnswer::No);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileRipristina")));
+        const Message question = m_services.messages->shown.last();
+        QCOMPARE(question.caption, QString::fromUtf8("Brenzola [Ripristina…]"));
+        QVERIFY2(question.text.contains(QStringLiteral("copia.db")) && question.text.contains(QStringLiteral("tblListini: 1 righe")),
+                 qPrintable(question.text));
+        QCOMPARE(listCount(), 0);
+
+        m_services.dialogs->files.enqueue(path);
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileRipristina")));
+        QCOMPARE(listCount(), 1);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        QVERIFY2(m_services.messages->shown.last().text.contains(QStringLiteral("prima-del-ripristino")),
+                 qPrintable(m_services.messages->shown.last().text));
+        m_window.reset();
+    }
+
     void captionNamesTheUser()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Brenzola [Mario Rossi]"));
@@ -181,6 +227,7 @@ private slots:
                                                 "mnuFileImpostaStampante=Imposta stampante",
                                                 "mnuFileAnteprimaDiStampa=Anteprima di stampa", "|",
                                                 "mnuFileStampa=Stampa", utf8("mnuFileProprietà=Proprietà"), "|",
+                                                utf8("mnuFileBackup=&Backup…"), utf8("mnuFileRipristina=&Ripristina…"), "|",
                                                 "mnuFileEsci=Esci"};
         QTest::newRow("popModifica") << "popModifica"
                                      << QStringList{"mnuModificaAnnulla=Annulla", "|", "mnuModificaCopia=Copia",
@@ -300,7 +347,8 @@ private slots:
             const QString key = command.keyText();
             // The supplier commands came without artwork of their own.
             const bool none = key == QLatin1String("mnuFileEsci") || key == QLatin1String("mnuTavrenLiveUpdate")
-                              || key == QLatin1String("mnuInformazioni")
+                              || key == QLatin1String("mnuInformazioni") || key == QLatin1String("mnuFileBackup")
+                              || key == QLatin1String("mnuFileRipristina")
                               || key == QLatin1String("mnuStrumentiImportaListino")
                               || key == QLatin1String("mnuStrumentiEsporta")
                               || key == QLatin1String("mnuStrumentiVariazioneCosti");
@@ -540,6 +588,8 @@ private slots:
                                 << QStringList{"mnuFileNuovo=Scrittura",
                                                "mnuFileAnteprimaDiStampa=Stampa",
                                                "mnuFileStampa=Stampa",
+                                               "mnuFileBackup=Impostazioni",
+                                               "mnuFileRipristina=Impostazioni",
                                                "mnuNuovoListino=Scrittura",
                                                "mnuNuovoLivello=Scrittura",
                                                "mnuNuovoVoceListino=Scrittura",
@@ -553,10 +603,12 @@ private slots:
                                                      "mnuStrumentiVariazioneCosti=Scrittura", "mnuRinomina=Scrittura"};
         QList<Permission> clerk = all;
         clerk.removeAll(Permission::Impostazioni);
-        QTest::newRow("administrator without settings") << clerk << settings;
+        // Backup and restore stand in the File menu, before the settings' own menu.
+        const QStringList backup{"mnuFileBackup=Impostazioni", "mnuFileRipristina=Impostazioni"};
+        QTest::newRow("administrator without settings") << clerk << backup + settings;
         clerk.removeAll(Permission::Admin);
         QTest::newRow("clerk without settings")
-            << clerk << settings + QStringList{"mnuStrumentiGestioneUtenti=Amministratore"};
+            << clerk << backup + settings + QStringList{"mnuStrumentiGestioneUtenti=Amministratore"};
         QTest::newRow("administrator") << all << QStringList{};
     }
 
@@ -725,6 +777,7 @@ private slots:
                 enabled.append(key);
         }
         QCOMPARE(enabled, QStringList({"mnuFileNuovo", "mnuFileApri", "mnuFileImpostaStampante", "mnuFileEsci",
+                                       "mnuFileBackup", "mnuFileRipristina",
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
                                        "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet",
                                        "mnuStrumentiRubrica", "mnuStrumentiMailer", "mnuStrumentiWebBrowser",
