@@ -227,7 +227,7 @@ private slots:
                                                 "mnuFileImpostaStampante=Imposta stampante",
                                                 "mnuFileAnteprimaDiStampa=Anteprima di stampa", "|",
                                                 "mnuFileStampa=Stampa", utf8("mnuFileProprietà=Proprietà"), "|",
-                                                utf8("mnuFileBackup=&Backup…"), utf8("mnuFileRipristina=&Ripristina…"), "|",
+                                                utf8("mnuFileBackup=Backup…"), utf8("mnuFileRipristina=Ripristina…"), "|",
                                                 "mnuFileEsci=Esci"};
         QTest::newRow("popModifica") << "popModifica"
                                      << QStringList{"mnuModificaAnnulla=Annulla", "|", "mnuModificaCopia=Copia",
