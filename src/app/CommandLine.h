@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, PriceChanges, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -47,6 +48,7 @@ struct Request {
     QChar decimal;                        // --decimal , | .: the mark of numbers written as text
     bool levelColumn = false;
     QString percent;
+    QDate since;                          // --price-changes: from this day; null for the whole history
     QString error;
 };
 
