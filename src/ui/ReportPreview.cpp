@@ -193,12 +193,8 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
         services::messages().error(QStringLiteral("Brenzola"), built.error());
         return;
     }
-    PreviewReport(title, *built.value());
-}
+    report::ReportDocument &document = *built.value();
 
-void PreviewReport(const QString &title, report::ReportDocument &document)
-{
-    const QString windowTitle = report::previewTitle(title);
     QPrinter &printer = currentPrinter();
     printer.setDocName(windowTitle);
     // The paper the report was laid out for: the one of the printer set-up, or the template's.
