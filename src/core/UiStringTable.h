@@ -280,6 +280,7 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"ERRORI DEL DATABASE", "Database Pieno", "Il database è pieno: non c'è più spazio per scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Sola Lettura", "Il database %1 è di sola lettura: non vi si può scrivere. L'operazione non è stata salvata."},
     {"ERRORI DEL DATABASE", "Server Perso", "Il collegamento con il server PostgreSQL %1 si è interrotto: l'operazione non è stata completata. Il programma si ricollegherà al server al prossimo comando."},
+    {"ELIMINAZIONI CONDIVISE", "Annullamento Sostituito", "Un altro utente ha eliminato dei record dopo l'ultima eliminazione fatta qui: questa non si può più annullare."},
 });
 
 } // namespace brenzola
