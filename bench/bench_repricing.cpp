@@ -4,10 +4,17 @@
 // before its parent. Run it by hand to measure (build/bench/bench_repricing); the ratio is
 // printed at the end. With BRENZOLA_TEST_PG_URL set the same pair also runs against that
 // PostgreSQL server.
+//
+// Every hand-down also writes the price history of the items it changes. Its share is
+// measured on the same rows by a second pair: the bulk UPDATE with the history's two
+// statements around it (the prices kept before, the rows of those that changed written
+// after), against the bare UPDATE. With H that difference and T the hand-down's own time,
+// the hand-down without history would take T - H.
 
 #include "BenchSupport.h"
 
 #include "core/Transaction.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
 
 #include <QCoreApplication>
@@ -92,6 +99,40 @@ void BM_UpdateSubLevels(benchmark::State &state, const QString &engine)
     state.counters["items"] = itemCount();
 }
 
+bool bulkUpdate(QSqlDatabase db, int markup)
+{
+    return run(db,
+               QStringLiteral(
+                   "UPDATE \"tblVociListini\" SET \"curCosto\" = \"curCosto\", \"curAliquotaIVA\" = \"curAliquotaIVA\", "
+                   "\"curRicaricoImporto\" = \"curCosto\" * ? / 100, \"curRicaricoPercentuale\" = ? * 10000, "
+                   "\"curScontoImporto\" = \"curCosto\" / 10, \"curScontoPercentuale\" = 100000, "
+                   "\"curPrezzoValutaBase\" = \"curCosto\" * ? / 100, \"curPrezzoValuta2\" = \"curCosto\" * 2 "
+                   "WHERE \"IDLivello\" IN (SELECT \"IDLivello\" FROM \"tblLivelli\" WHERE \"IDListino\" = ?)"),
+               {markup, markup, 200 + markup, listId});
+}
+
+// The bulk UPDATE with the price history written as every repricing writes it.
+void BM_BulkUpdateWithHistory(benchmark::State &state, const QString &engine)
+{
+    QSqlDatabase db = prepare(engine);
+    if (!db.isOpen()) {
+        state.SkipWithError("database not available");
+        return;
+    }
+    int markup = 30;
+    for (auto _ : state) {
+        Transaction transaction(db);
+        Result<history::PricesBefore> before = history::PricesBefore::take(db, history::itemsOfList(listId));
+        const bool done = before && bulkUpdate(db, markup) && before.value().record(history::origin::list);
+        if (!done || !transaction.commit()) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        markup = markup == 30 ? 31 : 30;
+    }
+    state.counters["items"] = itemCount();
+}
+
 // The same rows and columns in one statement, with arithmetic the engine does by itself.
 void BM_BulkUpdate(benchmark::State &state, const QString &engine)
 {
@@ -103,15 +144,7 @@ void BM_BulkUpdate(benchmark::State &state, const QString &engine)
     int markup = 30;
     for (auto _ : state) {
         Transaction transaction(db);
-        const bool done = run(
-            db,
-            QStringLiteral(
-                "UPDATE \"tblVociListini\" SET \"curCosto\" = \"curCosto\", \"curAliquotaIVA\" = \"curAliquotaIVA\", "
-                "\"curRicaricoImporto\" = \"curCosto\" * ? / 100, \"curRicaricoPercentuale\" = ? * 10000, "
-                "\"curScontoImporto\" = \"curCosto\" / 10, \"curScontoPercentuale\" = 100000, "
-                "\"curPrezzoValutaBase\" = \"curCosto\" * 2, \"curPrezzoValuta2\" = \"curCosto\" * 2 "
-                "WHERE \"IDLivello\" IN (SELECT \"IDLivello\" FROM \"tblLivelli\" WHERE \"IDListino\" = ?)"),
-            {markup, markup, listId});
+        const bool done = bulkUpdate(db, markup);
         if (!done || !transaction.commit()) {
             state.SkipWithError("update failed");
             return;
@@ -129,7 +162,10 @@ int main(int argc, char **argv)
     // A wholesaler's million items are held to a tighter ratio than a shop's hundred thousand.
     const double goal = itemCount() >= 1000000 ? 2 : 3;
     const std::string scale = std::to_string(itemCount()) + " items in " + std::to_string(levelCount()) + " levels";
-    return bench::runRatios(argc, argv, {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
-                                          "UpdateSubLevels / bulk UPDATE", goal}},
+    return bench::runRatios(argc, argv,
+                            {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
+                              "UpdateSubLevels / bulk UPDATE", goal},
+                             {"BulkUpdateWithHistory", BM_BulkUpdateWithHistory, "BulkUpdateAgain", BM_BulkUpdate,
+                              "bulk UPDATE with history / bulk UPDATE", 2}},
                             scale);
 }

@@ -140,6 +140,14 @@ Request parse(const QStringList &arguments)
             request.kind = argument == QLatin1String("--backup") ? Request::Kind::Backup : Request::Kind::Restore;
             if (!nextValue(request.backupFile) || request.backupFile.isEmpty())
                 return fail(uiText({"BACKUP E RIPRISTINO", "Richiede File"}).arg(argument));
+        } else if (argument == QLatin1String("--price-changes")) {
+            request.kind = Request::Kind::PriceChanges;
+        } else if (argument == QLatin1String("--since")) {
+            QString day;
+            if (nextValue(day))
+                request.since = QDate::fromString(day, Qt::ISODate);
+            if (!request.since.isValid())
+                return fail(uiText({"STORICO PREZZI", "Data Errata"}));
         } else if (argument == QLatin1String("--name")) {
             if (!nextValue(request.displayName))
                 return fail(QStringLiteral("--name richiede il nome dell'utente."));
@@ -175,6 +183,8 @@ Request parse(const QStringList &arguments)
         return fail(QStringLiteral("--change-costs richiede --level LIVELLO oppure --list LISTINO."));
     if (request.kind == Request::Kind::Reprice && request.levelId.has_value() == request.exportListId.has_value())
         return fail(uiText({"ARROTONDAMENTO", "Ricalcolo Richiede"}));
+    if (request.kind == Request::Kind::PriceChanges && (!request.exportListId || request.levelId || request.catalogueFolder.isEmpty()))
+        return fail(uiText({"STORICO PREZZI", "Richiede"}));
     if (request.kind == Request::Kind::CreateAdmin && request.displayName.isEmpty())
         request.displayName = request.userName;
     return request;
@@ -226,7 +236,8 @@ QString usage()
                           "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n")
         + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n'
         + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Backup"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Ripristino"}) + u'\n';
+        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Ripristino"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"STORICO PREZZI", "Uso"}) + u'\n';
 }
 
 QString versionText()

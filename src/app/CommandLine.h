@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace brenzola::cli {
 
 // What the command line asks for; no argument at all starts the windows.
 struct Request {
-    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Backup, Restore, Help, Error };
+    enum class Kind { Gui, Version, CreateAdmin, Report, Catalogue, Publish, SendMail, Import, Export, ChangeCosts, Reprice, Backup, Restore, PriceChanges, Help, Error };
     Kind kind = Kind::Gui;
     QString userName;
     QString displayName;
@@ -48,6 +49,7 @@ struct Request {
     bool levelColumn = false;
     QString percent;
     QString backupFile;                   // --backup FILE, --restore FILE
+    QDate since;                          // --price-changes: from this day; null for the whole history
     QString error;
 };
 

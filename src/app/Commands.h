@@ -82,6 +82,7 @@ inline constexpr CommandInfo commandTable[] = {
     {"mnuStrumentiImportaListino",      UiString{"MENU LISTINI FORNITORE", "Importa listino"}, nullptr,             0,   Permission::Scrittura,    false},
     {"mnuStrumentiEsporta",             UiString{"MENU LISTINI FORNITORE", "Esporta"},     nullptr,                 0,   Permission::Lettura,      false},
     {"mnuStrumentiVariazioneCosti",     UiString{"MENU LISTINI FORNITORE", "Variazione costi"}, nullptr,            0,   Permission::Scrittura,    false},
+    {"mnuStrumentiVariazioniPrezzi",    UiString{"STORICO PREZZI", "Menu"},                nullptr,                 0,   Permission::Lettura,      false},
     {"mnuTavrenLiveUpdate",             UiString{"MENU AIUTO", "Tavren Live Update"},      nullptr,                 0,   Permission::None,         false},
     {"mnuGuidaInLinea",                 UiString{"MENU AIUTO", "Guida in linea"},          nullptr,                 127, Permission::None,         false},
     {"mnuSommario",                     UiString{"MENU AIUTO", "Sommario"},                nullptr,                 128, Permission::None,         false},
@@ -140,7 +141,7 @@ inline constexpr std::string_view popNode[] = {"mnuFileNuovo", "mnuFileChiudi", 
 inline constexpr std::string_view popStrumenti[] = {
     "mnuStrumentiAgendaInternet", "mnuStrumentiRubrica", "|", "mnuStrumentiGeneratoreHTML", "mnuStrumentiMailer",
     "mnuStrumentiWebBrowser", "|", "mnuStrumentiImportaListino", "mnuStrumentiEsporta", "mnuStrumentiVariazioneCosti",
-    "|", "mnuStrumentiGestioneUtenti"};
+    "mnuStrumentiVariazioniPrezzi", "|", "mnuStrumentiGestioneUtenti"};
 inline constexpr std::string_view barStrumenti[] = {
     "mnuVisualizzaEsploraListino", "mnuStrumentiGeneratoreHTML", "|", "mnuStrumentiAgendaInternet",
     "mnuStrumentiRubrica", "|", "mnuStrumentiMailer", "mnuStrumentiWebBrowser", "|", "mnuStrumentiGestioneUtenti"};

@@ -4,6 +4,7 @@
 #include "supplier/SupplierFile.h"
 #include "supplier/SupplierImport.h"
 #include "supplier/CostChange.h"
+#include "supplier/PriceChanges.h"
 #include "core/LanguageStrings.h"
 
 #include <QDir>
@@ -186,6 +187,22 @@ int reprice(const Request &request)
             return 1;
         }
         out << uiText({"ARROTONDAMENTO", "Ricalcolati"}).arg(reached.value()) << '\n';
+        return 0;
+    });
+}
+
+int priceChanges(const Request &request)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString path = QDir().absoluteFilePath(request.catalogueFolder);
+    return onDatabase(QStringLiteral("brenzola-price-changes"), [&](QSqlDatabase db, const Preferences &) {
+        const Result<int> written = pricechanges::exportChanges(db, *request.exportListId, request.since, path);
+        if (!written) {
+            err << written.error() << '\n';
+            return 1;
+        }
+        out << uiText({"STORICO PREZZI", "Scritte"}).arg(written.value()).arg(QDir::toNativeSeparators(path)) << '\n';
         return 0;
     });
 }

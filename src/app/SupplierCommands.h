@@ -22,4 +22,8 @@ int changeCosts(const Request &request);
 // "--reprice --level LEVEL | --list LIST": prints how many items were repriced.
 int reprice(const Request &request);
 
+// "--price-changes --list LIST [--since YYYY-MM-DD] --to FILE": prints how many items and
+// the file's path.
+int priceChanges(const Request &request);
+
 } // namespace brenzola::cli

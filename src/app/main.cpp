@@ -214,6 +214,8 @@ int main(int argc, char **argv)
         return cli::backupDatabase(request);
     case cli::Request::Kind::Restore:
         return cli::restoreDatabase(request);
+    case cli::Request::Kind::PriceChanges:
+        return cli::priceChanges(request);
     case cli::Request::Kind::Error:
         err << request.error << '\n' << cli::usage();
         // Scripts that import read 1 as "nothing was written" and 2 as "some rows refused".

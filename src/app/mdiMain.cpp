@@ -24,6 +24,7 @@
 #include "pricing/frmProprietaLivello.h"
 #include "pricing/frmProprietaVoceListino.h"
 #include "supplier/frmVariazioneCosti.h"
+#include "supplier/frmVariazioniPrezzi.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/ReportPreview.h"
@@ -365,6 +366,13 @@ void mdiMain::registerProgramWindows()
         dialog.exec();
     });
     m_commands.setAction(QStringLiteral("mnuStrumentiVariazioneCosti"), [this] { m_treePane->ChangeCosts(); });
+    m_commands.setAction(QStringLiteral("mnuStrumentiVariazioniPrezzi"), [this] {
+        // The list selected in the tree comes chosen.
+        frmVariazioniPrezzi dialog(m_treePane->database(), this);
+        PriceListModel *model = m_treePane->model();
+        dialog.Init(model ? model->listIdOf(model->index(m_treePane->selectedKey())).value_or(0) : 0);
+        dialog.exec();
+    });
     m_treePane->setItemDialog([this](PriceListModel *model, int kind, const QString &key) {
         frmProprietaVoceListino dialog(model->database(), m_treePane);
         dialog.Init(model, kind, key);

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -110,6 +111,19 @@ const ColumnDef anagrafica[] = {
     {"strSitoWeb", T::Text, 255}, {"strPartitaIVA", T::Text, 14}, {"strCodiceFiscale", T::Text, 16},
 };
 
+// One row per change of an item's cost or base price: when, by whom, from what to what, and
+// which work made it. Added by version 3; the undo table keeps the rows of deleted items until
+// an undo brings them back under their items' new identifiers.
+#define BRENZOLA_HISTORY_COLUMNS(ID_TYPE)                                                         \
+    {"IDStorico", ID_TYPE}, {"IDVoceListino", T::Reference}, {"datData", T::Text, 19},           \
+    {"strUtente", T::Text, 50}, {"curCostoPrima", T::Money}, {"curCosto", T::Money},             \
+    {"curPrezzoPrima", T::Money}, {"curPrezzo", T::Money}, {"strOrigine", T::Text, 30}
+
+const ColumnDef storico[] = {BRENZOLA_HISTORY_COLUMNS(T::Counter)};
+const ColumnDef undoStorico[] = {BRENZOLA_HISTORY_COLUMNS(T::CopyId)};
+
+#undef BRENZOLA_HISTORY_COLUMNS
+
 const TableDef allTables[] = {
     {"tblValute", valute},
     {"tblListini", listini},
@@ -125,7 +139,12 @@ const TableDef allTables[] = {
     {"tblMail", mail},
     {"tblMailTo", mailTo},
     {"tblAnagraficaDitta", anagrafica},
+    {"tblStoricoPrezzi", storico},
+    {"tblUndoStoricoPrezzi", undoStorico},
 };
+
+// The tables version 3 added, created by its upgrade step.
+const std::string_view version3Tables[] = {"tblStoricoPrezzi", "tblUndoStoricoPrezzi"};
 
 const FreeIdTable allFreeIdTables[] = {
     {"tblListini", "IDListino"},
@@ -138,6 +157,7 @@ struct IndexDef {
     std::string_view name;
     std::string_view table;
     std::string_view column;
+    std::string_view thenColumn = {};
 };
 
 // The loader reads a list by its levels and the levels by their items; recipients by message.
@@ -146,6 +166,12 @@ const IndexDef allIndexes[] = {
     {"idxLivelliSuperiore", "tblLivelli", "IDLivelloSuperiore"},
     {"idxVociLivello", "tblVociListini", "IDLivello"},
     {"idxMailToMail", "tblMailTo", "IDMail"},
+};
+
+// An item's history is read by item, newest first; the price changes of a list by date.
+const IndexDef version3Indexes[] = {
+    {"idxStoricoPrezziVoce", "tblStoricoPrezzi", "IDVoceListino", "datData"},
+    {"idxUndoStoricoPrezziVoce", "tblUndoStoricoPrezzi", "IDVoceListino"},
 };
 
 bool isPostgres(const QSqlDatabase &db)
@@ -267,17 +293,31 @@ Status exec(QSqlDatabase &db, const QString &sql)
     return {};
 }
 
+Status createIndex(QSqlDatabase &db, const IndexDef &index)
+{
+    QString columns = quoted(index.column);
+    if (!index.thenColumn.empty())
+        columns += QStringLiteral(", ") + quoted(index.thenColumn);
+    return exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(index.name), quoted(index.table), columns));
+}
+
+bool addedByVersion3(std::string_view table)
+{
+    return std::find(std::begin(version3Tables), std::end(version3Tables), table) != std::end(version3Tables);
+}
+
+// Version 1 as it was: the tables of later versions come with their own steps.
 Status createVersion1(QSqlDatabase &db)
 {
     const bool postgres = isPostgres(db);
     for (const TableDef &table : allTables) {
+        if (addedByVersion3(table.name))
+            continue;
         if (Status s = exec(db, createTableSql(table, postgres)); !s)
             return s;
     }
     for (const IndexDef &index : allIndexes) {
-        const QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                .arg(quoted(index.name), quoted(index.table), quoted(index.column));
-        if (Status s = exec(db, sql); !s)
+        if (Status s = createIndex(db, index); !s)
             return s;
     }
     const QString store = QStringLiteral("CREATE TABLE %1 (\"strTabella\" %2 NOT NULL, \"IDLibero\" %3 NOT NULL, "
@@ -310,6 +350,27 @@ Status upgradeToVersion2(QSqlDatabase &db)
                                     .arg(quoted(table), quoted(rounding.name), columnType(rounding, postgres)));
             !s)
             return s;
+    }
+    return {};
+}
+
+// Version 3: the price history of the items, and its undo table. A table already there (a
+// database a later step was tried on by hand) is left as it is.
+Status upgradeToVersion3(QSqlDatabase &db)
+{
+    const bool postgres = isPostgres(db);
+    const QStringList present = db.tables();
+    for (const std::string_view tableName : version3Tables) {
+        if (present.contains(name(tableName)))
+            continue;
+        if (Status s = exec(db, createTableSql(*table(tableName), postgres)); !s)
+            return s;
+        for (const IndexDef &index : version3Indexes) {
+            if (index.table == tableName) {
+                if (Status s = createIndex(db, index); !s)
+                    return s;
+            }
+        }
     }
     return {};
 }
@@ -399,6 +460,10 @@ Status ensure(QSqlDatabase &db)
     // the tables of this one.
     if (version == 1) {
         if (Status s = upgradeToVersion2(db); !s)
+            return s;
+    }
+    if (version <= 2) {
+        if (Status s = upgradeToVersion3(db); !s)
             return s;
     }
     QSqlQuery update(db);

@@ -31,6 +31,10 @@ struct Kind {
 constexpr Kind lists{"tblListini", "tblUndoListini", "IDListino"};
 constexpr Kind levels{"tblLivelli", "tblUndoLivelli", "IDLivello"};
 constexpr Kind items{"tblVociListini", "tblUndoVociListini", "IDVoceListino"};
+// The price history of the deleted items waits beside them. It cannot stay where it is: a
+// new item may take a deleted item's identifier meanwhile, and an undo brings the items back
+// under new identifiers.
+constexpr Kind history{"tblStoricoPrezzi", "tblUndoStoricoPrezzi", "IDVoceListino"};
 
 QString q(std::string_view name)
 {
@@ -39,7 +43,7 @@ QString q(std::string_view name)
 
 Status emptyStore(QSqlDatabase &db)
 {
-    for (const Kind &kind : {lists, levels, items}) {
+    for (const Kind &kind : {lists, levels, items, history}) {
         if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(kind.undo))); !s)
             return s;
     }
@@ -137,6 +141,8 @@ Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl
                          ids);
     };
     control.report(0, 3);
+    if (Status s = move(history, subtree.itemIds); !s)
+        return s;
     if (Status s = move(items, subtree.itemIds); !s)
         return s;
     control.report(1, 3);
@@ -209,6 +215,24 @@ Status restoreRows(QSqlDatabase &db, const Kind &kind, qint64 recordKind, const 
                             .arg(q(kind.live), columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")),
                                  q(renumbering), q(kind.undo), q(kind.id), q("IDVecchio"), q("intTipo")),
                         bound);
+}
+
+// The history rows of the restored items, moved to the items' new identifiers.
+Status restoreHistory(QSqlDatabase &db)
+{
+    const TableDef *def = schema::table(history.live);
+    QStringList columns;
+    QStringList selected;
+    for (const ColumnDef &column : def->columns) {
+        columns.append(q(column.name));
+        selected.append(schema::name(column.name) == schema::name(history.id) ? QStringLiteral("m.") + q("IDNuovo")
+                                                                               : QStringLiteral("u.") + q(column.name));
+    }
+    return sql::execute(db,
+                        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 m JOIN %5 u ON u.%6 = m.%7 WHERE m.%8 = ?")
+                            .arg(q(history.live), columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")),
+                                 q(renumbering), q(history.undo), q(history.id), q("IDVecchio"), q("intTipo")),
+                        {itemRecord});
 }
 
 } // namespace
@@ -362,6 +386,8 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
             !s)
             return s;
         if (Status s = restoreRows(db, items, itemRecord, {{QStringLiteral("IDLivello"), parent}}, {}); !s)
+            return s;
+        if (Status s = restoreHistory(db); !s)
             return s;
         if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(renumbering))); !s)
             return s;

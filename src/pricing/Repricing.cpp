@@ -7,6 +7,7 @@
 #include "core/Transaction.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/RowStore.h"
 
 #include <QSqlError>
@@ -226,13 +227,19 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
         return {percentages, percentagesOnly};
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
+    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, items);
+    if (!pricesBefore)
+        return pricesBefore.status();
     const qsizetype before = done;
     const Status written =
         repriceSelectedItems(db, percentages | repricedAmounts, items, reads, reprice, [&](qsizetype handled) {
             report(before + handled, total);
             return !control.stopped();
         });
-    return !written && control.stopped() ? BackgroundWrite::cancelledStatus() : written;
+    if (!written)
+        return control.stopped() ? BackgroundWrite::cancelledStatus() : written;
+    return pricesBefore.value().record(start.kind == RepricingStart::Kind::List ? history::origin::list
+                                                                                : history::origin::level);
 }
 
 Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteControl &control)
@@ -268,6 +275,9 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
                                                  "curScontoPercentuale"};
+    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, items);
+    if (!pricesBefore)
+        return pricesBefore.status();
     qsizetype handled = 0;
     const Status written = repriceSelectedItemsByRule(db, repricedAmounts, items, reads, repricerFor, [&](qsizetype done) {
         handled = done;
@@ -276,6 +286,8 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
     });
     if (!written)
         return control.stopped() ? BackgroundWrite::cancelledStatus() : written;
+    if (Status s = pricesBefore.value().record(history::origin::reprice); !s)
+        return s;
     if (Status committed = transaction.commit(); !committed)
         return committed;
     return int(handled);

@@ -6,15 +6,24 @@
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
 #include "pricing/Repricing.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/RowStore.h"
 #include "ui/KeyValidator.h"
 #include "ui/PictureOperations.h"
 #include "ui/Services.h"
 #include "ui/WindowPictures.h"
 
+#include <QDateTime>
+#include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brenzola {
 
@@ -132,6 +141,11 @@ frmProprietaVoceListino::frmProprietaVoceListino(QSqlDatabase db, QWidget *paren
 
     m_imgImmagine = picturePreview(QStringLiteral("imgVocImmagine"), QRect(percentX, rowY(9), 200, 110));
 
+    // Beside the picture, where the right-hand column of results ends.
+    m_lblStorico = link(QStringLiteral("lblStoricoPrezzi"), at(resultCaptionX, 9, rightEdge - resultCaptionX),
+                        [this] { showHistory(); });
+    m_lblStorico->setText(uiText({"STORICO PREZZI", "Pulsante"}));
+
     commandLabels("lblBtnSalva", "lblBtnAnnulla");
 
     bind(m_txtCodice, columnName("strCodice"), Binding::Text);
@@ -246,8 +260,10 @@ void frmProprietaVoceListino::Init(PriceListModel *model, int kind, const QStrin
     finishInit(uiText({"FINESTRA VOCI LISTINO", "Titolo"}) + QStringLiteral(" [") + nodeText + u']',
                m_kind == 1 ? uiText({"FINESTRA VOCI LISTINO", "Nuovo"}) : uiText({"FINESTRA VOCI LISTINO", "Modifica"}),
                m_kind == 1 ? newItemIcon : propertiesIcon);
-    // Without its row, or without a level to go under, there is nothing to save.
+    // Without its row, or without a level to go under, there is nothing to save. A new item
+    // has no history yet.
     enableSave(rowFound);
+    setShown(m_lblStorico, m_loaded);
     m_txtCodice->setFocus();
 }
 
@@ -379,6 +395,62 @@ void frmProprietaVoceListino::storePicture(const QString &path)
         m_row.setGenerated(pictureColumn, true);
 }
 
+void frmProprietaVoceListino::showHistory()
+{
+    const Result<QList<history::Entry>> entries = history::ofItem(m_db, m_itemId);
+    if (!entries) {
+        reportFailure(entries.status());
+        return;
+    }
+    auto *window = new QDialog(this);
+    window->setObjectName(QStringLiteral("frmStoricoPrezzi"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(uiText({"STORICO PREZZI", "Titolo"}) + QStringLiteral(" [") + m_txtDescrizione->text() + u']');
+    auto *layout = new QVBoxLayout(window);
+    if (entries->isEmpty()) {
+        auto *none = new QLabel(uiText({"STORICO PREZZI", "Nessuna Variazione"}), window);
+        none->setObjectName(QStringLiteral("lblNessunaVariazione"));
+        layout->addWidget(none);
+    } else {
+        auto *table = new QTableWidget(int(entries->size()), 7, window);
+        table->setObjectName(QStringLiteral("grdStoricoPrezzi"));
+        table->setHorizontalHeaderLabels({uiText({"STORICO PREZZI", "Data"}), uiText({"STORICO PREZZI", "Utente"}),
+                                          uiText({"STORICO PREZZI", "Costo Prima"}), uiText({"STORICO PREZZI", "Costo"}),
+                                          uiText({"STORICO PREZZI", "Prezzo Prima"}), uiText({"STORICO PREZZI", "Prezzo"}),
+                                          uiText({"STORICO PREZZI", "Origine"})});
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->verticalHeader()->hide();
+        const QLocale locale = italianLocale();
+        for (int r = 0; r < int(entries->size()); ++r) {
+            const history::Entry &entry = entries->at(r);
+            const QDateTime when = QDateTime::fromString(entry.date, Qt::ISODate);
+            const QString cells[] = {when.isValid() ? locale.toString(when, QStringLiteral("dd/MM/yyyy HH:mm")) : entry.date,
+                                     entry.user,
+                                     twoDecimalText(entry.costBefore),
+                                     twoDecimalText(entry.cost),
+                                     twoDecimalText(entry.priceBefore),
+                                     twoDecimalText(entry.price),
+                                     history::originText(entry.origin)};
+            for (int c = 0; c < 7; ++c) {
+                auto *cell = new QTableWidgetItem(cells[c]);
+                if (c >= 2 && c <= 5)
+                    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                table->setItem(r, c, cell);
+            }
+        }
+        table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(table);
+        window->resize(std::min(760, table->horizontalHeader()->length() + 40), 300);
+    }
+    auto *close = new QPushButton(uiText({"PULSANTI", "Chiudi"}), window);
+    close->setObjectName(QStringLiteral("btnChiudi"));
+    connect(close, &QPushButton::clicked, window, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    window->open();
+}
+
 void frmProprietaVoceListino::showPictureFile()
 {
     showPicture(m_imgImmagine, pictureFile(m_txtImmagine->text()));
@@ -410,7 +482,7 @@ void frmProprietaVoceListino::save()
         if (m_model)
             m_model->addNode(m_model->index(m_levelKey), NodeKind::Item, id.value(), description);
     } else {
-        if (const Status updated = rows::update(m_db, itemTable, itemId, m_asRead, row); !updated) {
+        if (const Status updated = history::updateItem(m_db, m_asRead, row); !updated) {
             reportFailure(updated);
             return;
         }

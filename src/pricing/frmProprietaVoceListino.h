@@ -44,6 +44,8 @@ private:
     void scanPicture();
     void storePicture(const QString &path);
     void showPictureFile();
+    // The item's price history, newest first, in a window of its own over the dialog.
+    void showHistory();
 
     QPointer<PriceListModel> m_model;
     int m_kind = 1;
@@ -78,6 +80,7 @@ private:
     QLabel *m_lblPrezzoValuta2;
     QLabel *m_lblAnnotazioni;
     QLabel *m_lblImmagine;
+    QLabel *m_lblStorico;
     QLineEdit *m_txtCodice;
     QLineEdit *m_txtUnitaDiMisura;
     QLineEdit *m_txtDescrizione;

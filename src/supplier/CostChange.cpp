@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "core/Transaction.h"
+#include "pricing/PriceHistory.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
 
@@ -117,6 +118,9 @@ Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, co
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
                                                  "curScontoPercentuale"};
+    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, items);
+    if (!pricesBefore)
+        return pricesBefore.status();
     qsizetype reached = 0;
     if (Status s = repriceSelectedItemsByRule(db, RepricedColumn::Costo | repricedAmounts, items, reads, repricerFor,
                                               [&](qsizetype handled) {
@@ -128,6 +132,8 @@ Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, co
         return control.stopped() ? BackgroundWrite::cancelledStatus() : s;
     if (control.stopped())
         return BackgroundWrite::cancelledStatus();
+    if (Status s = pricesBefore.value().record(history::origin::costChange); !s)
+        return s;
     if (Status committed = transaction.commit(); !committed)
         return committed;
     return int(reached);

@@ -37,7 +37,7 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-enum class Kind { Text, Amount, Percent };
+using Kind = CellKind;
 
 // One exported column: the item column of the list whose caption and flag govern it, the
 // value it takes, how it is written, and what follows the caption when one caption covers
@@ -437,6 +437,30 @@ std::optional<Format> formatOf(const QString &path)
     if (suffix == QLatin1String("csv"))
         return Format::Csv;
     return std::nullopt;
+}
+
+Status exportSheet(const PlainSheet &plain, const QString &path)
+{
+    const std::optional<Format> format = formatOf(path);
+    if (!format)
+        return Status::failure(QStringLiteral("Impossibile esportare in %1: il file deve avere l'estensione .xlsx o .csv.")
+                                   .arg(shown(path)));
+    Sheet sheet;
+    sheet.title = plain.title;
+    sheet.captions = plain.captions;
+    sheet.kinds = plain.kinds;
+    for (const QVariantList &cells : plain.rows)
+        sheet.rows.push_back({false, cells});
+    QByteArray bytes;
+    if (*format == Format::Csv) {
+        bytes = csvBytes(sheet);
+    } else {
+        Result<QByteArray> made = xlsxBytes(sheet);
+        if (!made)
+            return Status::failure(QStringLiteral("Impossibile esportare in %1: %2").arg(shown(path), made.error()));
+        bytes = std::move(made).value();
+    }
+    return writeFile(path, bytes);
 }
 
 Result<int> exportList(QSqlDatabase db, const Options &options)

@@ -2,10 +2,14 @@
 
 #include "core/Result.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 // A price list, or one level with everything below it, written out as a spreadsheet for
 // people who work on their prices elsewhere: the columns the list shows under the list's own
@@ -37,5 +41,20 @@ std::optional<Format> formatOf(const QString &path);
 // format and a file that cannot be written are errors naming the file; the file is then
 // left as it was.
 Result<int> exportList(QSqlDatabase db, const Options &options);
+
+// A sheet of plain rows in the same formats, for other reports written out as a list is.
+enum class CellKind {
+    Text,
+    Amount,    // Money units, shown with two decimals
+    Percent,   // Money units, every decimal shown
+};
+struct PlainSheet {
+    QString title;       // the sheet's name in a workbook
+    QStringList captions;
+    QList<CellKind> kinds;
+    std::vector<QVariantList> rows;   // a value per caption; null when missing
+};
+// Writes the sheet as exportList writes its file, the format by the suffix of path.
+Status exportSheet(const PlainSheet &sheet, const QString &path);
 
 } // namespace brenzola::listexport

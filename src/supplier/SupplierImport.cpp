@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
 #include "pricing/RepricedRows.h"
 
@@ -556,6 +557,9 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
     if (writes.isEmpty())
         return planned;
 
+    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, history::itemsOfList(fresh.listId));
+    if (!pricesBefore)
+        return pricesBefore.status();
     const int newRows = int(std::count_if(writes.cbegin(), writes.cend(),
                                           [](const PlannedRow *row) { return row->outcome == Outcome::New; }));
     QList<qint64> freeIds;
@@ -628,6 +632,8 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
                                    .arg(changedLines.constLast())
                                    .arg(updated.error()));
     }
+    if (Status s = pricesBefore.value().record(history::origin::import); !s)
+        return s;
     if (Status s = transaction.commit(); !s)
         return s;
     if (progress)

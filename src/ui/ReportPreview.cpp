@@ -193,8 +193,12 @@ void PrintReport(const QString &title, const QString &reportFile, const QString 
         services::messages().error(QStringLiteral("Brenzola"), built.error());
         return;
     }
-    report::ReportDocument &document = *built.value();
+    PreviewReport(title, *built.value());
+}
 
+void PreviewReport(const QString &title, report::ReportDocument &document)
+{
+    const QString windowTitle = report::previewTitle(title);
     QPrinter &printer = currentPrinter();
     printer.setDocName(windowTitle);
     // The paper the report was laid out for: the one of the printer set-up, or the template's.

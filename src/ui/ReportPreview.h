@@ -22,6 +22,9 @@ class ReportPreviewWindow;
 // is shown.
 void PrintReport(const QString &title, const QString &reportFile, const QString &formula);
 
+// The same preview for a report a window built itself.
+void PreviewReport(const QString &title, report::ReportDocument &document);
+
 // The page set-up of the printer every report prints on. A confirmed choice (paper,
 // orientation, margins) is kept for every report printed afterwards, which is laid out for
 // it; cancelling changes nothing and says nothing.

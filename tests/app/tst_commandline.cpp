@@ -4,6 +4,7 @@
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,6 +218,10 @@ private Q_SLOTS:
         QTest::newRow("backup without file") << QStringList{"--backup"} << QByteArray() << 2;
         QTest::newRow("restore without file") << QStringList{"--restore"} << QByteArray() << 2;
         QTest::newRow("costs of nothing") << QStringList{"--change-costs", "5"} << QByteArray() << 2;
+        QTest::newRow("price changes without list") << QStringList{"--price-changes", "--to", "v.csv"} << QByteArray() << 2;
+        QTest::newRow("price changes without file") << QStringList{"--price-changes", "--list", "1"} << QByteArray() << 2;
+        QTest::newRow("price changes since no day")
+            << QStringList{"--price-changes", "--list", "1", "--since", "31/12/2026", "--to", "v.csv"} << QByteArray() << 2;
         QTest::newRow("costs of both") << QStringList{"--change-costs", "5", "--level", "1", "--list", "1"} << QByteArray()
                                        << 2;
         QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
@@ -627,6 +632,47 @@ private Q_SLOTS:
         const Run missing = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--level"), QStringLiteral("9")});
         QCOMPARE(missing.exitCode, 1);
         QVERIFY(!missing.err.trimmed().isEmpty());
+    }
+
+    // A repricing from the command line leaves its history, and the price changes since a
+    // day come out as a sheet: the price before the first change, the price now.
+    void priceChangesFromTheCommandLine()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.run({QStringLiteral("--create-admin"), QStringLiteral("mario")}, "cannella\n").exitCode == 0);
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\") VALUES (1, 'Casa')")));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", \"IDListino\", "
+                                              "\"strDescrizione\") VALUES (1, 0, 1, 'Tazze')")));
+        QVERIFY(sandbox.execute(QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", \"strCodice\", "
+                                              "\"strDescrizione\", \"curCosto\", \"curAliquotaIVA\", \"curRicaricoPercentuale\", "
+                                              "\"curScontoPercentuale\", \"curPrezzoValutaBase\") "
+                                              "VALUES (1, 1, 'T1', 'Tazza', 100000, 220000, 300000, 100000, 100000)")));
+        const Run reprice = sandbox.run({QStringLiteral("--reprice"), QStringLiteral("--list"), QStringLiteral("1")});
+        QVERIFY2(reprice.exitCode == 0, qPrintable(reprice.out + reprice.err));
+        QCOMPARE(sandbox.number(QStringLiteral("SELECT COUNT(*) FROM \"tblStoricoPrezzi\" WHERE \"strOrigine\" = 'Ricalcolo'")), 1);
+
+        const QString file = sandbox.path() + QStringLiteral("/variazioni.csv");
+        const Run changes = sandbox.run({QStringLiteral("--price-changes"), QStringLiteral("--list"), QStringLiteral("1"),
+                                         QStringLiteral("--since"), QDate::currentDate().toString(Qt::ISODate),
+                                         QStringLiteral("--to"), file});
+        QVERIFY2(changes.exitCode == 0, qPrintable(changes.out + changes.err));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1), "T1;Tazza;10,00;14,27;42,74;" + QDate::currentDate().toString(Qt::ISODate).toLatin1() + '\r');
+
+        // Nothing changed after tomorrow: a sheet of captions only.
+        const Run none = sandbox.run({QStringLiteral("--price-changes"), QStringLiteral("--list"), QStringLiteral("1"),
+                                      QStringLiteral("--since"), QDate::currentDate().addDays(1).toString(Qt::ISODate),
+                                      QStringLiteral("--to"), file});
+        QVERIFY2(none.exitCode == 0, qPrintable(none.out + none.err));
+        written.close();
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().count('\n'), 1);
+        const Run missing = sandbox.run({QStringLiteral("--price-changes"), QStringLiteral("--list"), QStringLiteral("9"),
+                                         QStringLiteral("--to"), file});
+        QCOMPARE(missing.exitCode, 1);
     }
 
     // A backup from the command line names every table's rows and never writes over a file; a

@@ -99,6 +99,7 @@ private Q_SLOTS:
         QTest::newRow("lists") << "tblListini" << "tblUndoListini";
         QTest::newRow("levels") << "tblLivelli" << "tblUndoLivelli";
         QTest::newRow("items") << "tblVociListini" << "tblUndoVociListini";
+        QTest::newRow("price history") << "tblStoricoPrezzi" << "tblUndoStoricoPrezzi";
     }
 
     void undoTablesMirrorTheirLiveTables()

@@ -1,4 +1,5 @@
 #include "pricing/PropertyDialogFixture.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/frmProprietaVoceListino.h"
 #include "support/OtherUser.h"
 #include "support/ScriptedServices.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QModelIndex>
@@ -721,6 +723,50 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
         QVERIFY(m_services.messages->shown.isEmpty());
         QCOMPARE(fixture::count(db(), "tblVociListini"), 0);
+    }
+
+    // A save that moves the cost and the price leaves a row in the item's history, which the
+    // dialog shows the next time it opens; a new item has no history to show.
+    void aSavedPriceChangeShowsInTheItemsHistory()
+    {
+        QVERIFY(fixture::exec(db(), QStringLiteral("DELETE FROM \"tblStoricoPrezzi\"")));
+        CurrentUser().userName = QStringLiteral("mario");
+        QVERIFY(addPricedItem(7, QStringLiteral("Vite 4x40"), "100", "20", "30", "10"));
+        const QString priceBefore = fixture::itemAmount(db(), 7, "curPrezzoValutaBase");
+        m_pane = fixture::paneShowing(db(), listId, QStringLiteral("Ferramenta"));
+        QVERIFY(fixture::select(*m_pane, QStringLiteral("Vite 4x40")));
+        {
+            auto dialog = open(2);
+            fixture::type(edit(*dialog, "txtVocCosto"), QStringLiteral("200"));
+            m_services.messages->answers.enqueue(MessageAnswer::Yes);
+            fixture::shiftEnter(edit(*dialog, "txtVocCodice"));
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+        const Result<QList<history::Entry>> entries = history::ofItem(db(), 7);
+        QCOMPARE(entries->size(), 1);
+        QCOMPARE(entries->constFirst().origin, history::origin::item);
+        QCOMPARE(plainMoneyText(entries->constFirst().priceBefore), priceBefore);
+        QCOMPARE(entries->constFirst().cost, Money::fromInteger(200));
+
+        auto dialog = open(2);
+        QVERIFY(label(*dialog, "lblStoricoPrezzi")->isVisible());
+        QTest::mouseClick(label(*dialog, "lblStoricoPrezzi"), Qt::LeftButton);
+        auto *window = dialog->findChild<QDialog *>(QStringLiteral("frmStoricoPrezzi"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *table = window->findChild<QTableWidget *>(QStringLiteral("grdStoricoPrezzi"));
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("mario"));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("200,00"));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("Voce"));
+        if (const QString shot = qEnvironmentVariable("BRENZOLA_SCREENSHOTS"); !shot.isEmpty()) {
+            dialog->grab().save(shot + QStringLiteral("/voce.png"));
+            window->grab().save(shot + QStringLiteral("/storico.png"));
+        }
+
+        auto fresh = open(1);
+        QVERIFY(!label(*fresh, "lblStoricoPrezzi")->isVisible());
     }
 
     void theHelpLinkOpensPageSeven()

@@ -1,0 +1,167 @@
+#include "pricing/PriceHistory.h"
+
+#include "core/CurrentUser.h"
+#include "core/Database.h"
+#include "core/LanguageStrings.h"
+#include "core/Schema.h"
+#include "core/SqlSteps.h"
+#include "core/Transaction.h"
+#include "pricing/RowStore.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace brenzola::history {
+
+namespace {
+
+QString q(std::string_view name)
+{
+    return schema::quoted(name);
+}
+
+// The connection's own table of kept prices; it lives no longer than the write that took it.
+constexpr std::string_view kept = "tmpStoricoPrima";
+
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString user()
+{
+    // The command line signs nobody in: its changes carry the system account that ran it.
+    const CurrentUserRecord &current = CurrentUser();
+    if (!current.userName.isEmpty())
+        return current.userName;
+    return qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+}
+
+QString insertHead()
+{
+    return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) ")
+        .arg(q("tblStoricoPrezzi"), q("IDVoceListino"), q("datData"), q("strUtente"), q("curCostoPrima"),
+             q("curCosto"), q("curPrezzoPrima"), q("curPrezzo"), q("strOrigine"));
+}
+
+QString current(std::string_view column)
+{
+    return QStringLiteral("COALESCE(v.%1, 0)").arg(q(column));
+}
+
+} // namespace
+
+QString originText(const QString &stored)
+{
+    if (stored == origin::item)
+        return uiText({"STORICO PREZZI", "Voce"});
+    if (stored == origin::level)
+        return uiText({"STORICO PREZZI", "Livello"});
+    if (stored == origin::list)
+        return uiText({"STORICO PREZZI", "Listino"});
+    if (stored == origin::import)
+        return uiText({"STORICO PREZZI", "Importazione"});
+    if (stored == origin::costChange)
+        return uiText({"STORICO PREZZI", "Variazione costi"});
+    if (stored == origin::reprice)
+        return uiText({"STORICO PREZZI", "Ricalcolo"});
+    return stored;
+}
+
+QString timestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+Result<PricesBefore> PricesBefore::take(QSqlDatabase db, const ItemSelection &items)
+{
+    const bool postgres = isPostgres(db);
+    {
+        // Not prepared: PostgreSQL prepares no definitions. Dropped at the commit at the
+        // latest, so that a write that fails before record() leaves nothing for the next.
+        QSqlQuery create(db);
+        if (!create.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 %3, %4 BIGINT, %5 BIGINT)%6")
+                             .arg(q(kept), q("IDVoceListino"),
+                                  postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER PRIMARY KEY"),
+                                  q("curCosto"), q("curPrezzo"),
+                                  postgres ? QStringLiteral(" ON COMMIT DROP") : QString())))
+            return Result<PricesBefore>::failure(database::errorText(create));
+    }
+    if (Status s = sql::execute(db, items.with + QStringLiteral(" INSERT INTO %1 SELECT v.%2, %3, %4 FROM %5 v WHERE %6")
+                                                     .arg(q(kept), q("IDVoceListino"), current("curCosto"),
+                                                          current("curPrezzoValutaBase"), q("tblVociListini"),
+                                                          items.condition),
+                                items.values);
+        !s)
+        return s;
+    if (postgres) {
+        // Without statistics the planner takes the table for large and scans every item of
+        // the database to join it.
+        QSqlQuery analyze(db);
+        if (!analyze.exec(QStringLiteral("ANALYZE %1").arg(q(kept))))
+            return Result<PricesBefore>::failure(database::errorText(analyze));
+    }
+    return PricesBefore(db);
+}
+
+Status PricesBefore::record(const QString &origin)
+{
+    const QString changed = insertHead()
+        + QStringLiteral("SELECT s.%1, ?, ?, s.%2, %3, s.%4, %5, ? FROM %6 s JOIN %7 v ON v.%1 = s.%1 "
+                         "WHERE %3 <> s.%2 OR %5 <> s.%4")
+              .arg(q("IDVoceListino"), q("curCosto"), current("curCosto"), q("curPrezzo"),
+                   current("curPrezzoValutaBase"), q(kept), q("tblVociListini"));
+    if (Status s = sql::execute(m_db, changed, {timestamp(), user(), origin}); !s)
+        return s;
+    QSqlQuery drop(m_db);
+    if (!drop.exec(QStringLiteral("DROP TABLE %1").arg(q(kept))))
+        return Status::failure(database::errorText(drop));
+    return {};
+}
+
+ItemSelection itemsOfList(qint64 listId)
+{
+    return {QString(),
+            QStringLiteral("v.%1 IN (SELECT %1 FROM %2 WHERE %3 = ?)").arg(q("IDLivello"), q("tblLivelli"), q("IDListino")),
+            {listId}};
+}
+
+Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    const qint64 itemId = rows::id(asRead, QStringLiteral("IDVoceListino"));
+    Result<PricesBefore> before = PricesBefore::take(
+        db, {QString(), QStringLiteral("v.%1 = ?").arg(q("IDVoceListino")), {itemId}});
+    if (!before)
+        return before.status();
+    if (Status s = rows::update(db, "tblVociListini", "IDVoceListino", asRead, row); !s)
+        return s;
+    if (Status s = before.value().record(origin::item); !s)
+        return s;
+    return transaction.commit();
+}
+
+Result<QList<Entry>> ofItem(QSqlDatabase db, qint64 itemId)
+{
+    Result<QSqlQuery> read = sql::query(
+        db,
+        QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %9 = ? ORDER BY %1 DESC, %10 DESC")
+            .arg(q("datData"), q("strUtente"), q("curCostoPrima"), q("curCosto"), q("curPrezzoPrima"), q("curPrezzo"),
+                 q("strOrigine"), q("tblStoricoPrezzi"), q("IDVoceListino"), q("IDStorico")),
+        {itemId});
+    if (!read)
+        return read.status();
+    QList<Entry> entries;
+    QSqlQuery &query = read.value();
+    while (query.next()) {
+        entries.append({query.value(0).toString(), query.value(1).toString(),
+                        Money::fromUnits(query.value(2).toLongLong()), Money::fromUnits(query.value(3).toLongLong()),
+                        Money::fromUnits(query.value(4).toLongLong()), Money::fromUnits(query.value(5).toLongLong()),
+                        query.value(6).toString()});
+    }
+    return entries;
+}
+
+} // namespace brenzola::history

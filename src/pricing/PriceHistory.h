@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/Result.h"
+#include "pricing/RepricedRows.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+// The price history of the items: one row of tblStoricoPrezzi for each change of an item's
+// cost or base price, written in the same transaction as the change, so that a write rolled
+// back leaves no history behind.
+namespace brenzola::history {
+
+// What made a change, as stored in strOrigine; the windows show it through the language file.
+namespace origin {
+inline const QString item = QStringLiteral("Voce");
+inline const QString level = QStringLiteral("Livello");
+inline const QString list = QStringLiteral("Listino");
+inline const QString import = QStringLiteral("Importazione");
+inline const QString costChange = QStringLiteral("Variazione costi");
+inline const QString reprice = QStringLiteral("Ricalcolo");
+} // namespace origin
+
+// A stored origin as the windows show it, in the language of the interface.
+QString originText(const QString &stored);
+
+// The moment a change is stored, as datData holds it: local time, "YYYY-MM-DDTHH:MM:SS",
+// which sorts as it reads and compares with a bare date.
+QString timestamp();
+
+// The cost and base price of a set of items as they stand, kept in a temporary table of the
+// connection inside the caller's transaction. A write of many items takes it before its
+// first statement and records after its last: the history then costs two set-based
+// statements, however the write itself went about it.
+class PricesBefore {
+public:
+    static Result<PricesBefore> take(QSqlDatabase db, const ItemSelection &items);
+
+    // Writes a history row for each kept item whose cost or base price differs now, and
+    // drops the kept values. Items deleted meanwhile, or added since, get nothing.
+    Status record(const QString &origin);
+
+private:
+    explicit PricesBefore(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+    }
+    QSqlDatabase m_db;
+};
+
+// The items of one list, as a selection for PricesBefore.
+ItemSelection itemsOfList(qint64 listId);
+
+// Saves the item dialog's row as rows::update does, with its history row when the save
+// changed the cost or the base price, all in one transaction.
+Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row);
+
+struct Entry {
+    QString date;   // as stored
+    QString user;
+    Money costBefore;
+    Money cost;
+    Money priceBefore;
+    Money price;
+    QString origin; // as stored, one of origin::…
+};
+
+// An item's history, newest first.
+Result<QList<Entry>> ofItem(QSqlDatabase db, qint64 itemId);
+
+} // namespace brenzola::history
