@@ -9,7 +9,9 @@
 // measured on the same rows by a second pair: the bulk UPDATE with the history's two
 // statements around it (the prices kept before, the rows of those that changed written
 // after), against the bare UPDATE. With H that difference and T the hand-down's own time,
-// the hand-down without history would take T - H.
+// the hand-down without history would take T - H, and T / (T - H) is what the history costs
+// it. The history written by one run is emptied, untimed, before the next, so that every run
+// starts from the same table as a shop's first hand-down of the day would.
 
 #include "BenchSupport.h"
 
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace brenzola;
 
@@ -76,6 +79,15 @@ bool everyItemRepriced(QSqlDatabase db, const QString &markup)
     return query.exec() && query.next() && query.value(0).toInt() == itemCount();
 }
 
+// Untimed: the rows the last run added to the history go again.
+bool emptyHistory(benchmark::State &state, QSqlDatabase db)
+{
+    state.PauseTiming();
+    const bool done = run(db, QStringLiteral("DELETE FROM \"tblStoricoPrezzi\""));
+    state.ResumeTiming();
+    return done;
+}
+
 void BM_UpdateSubLevels(benchmark::State &state, const QString &engine)
 {
     QSqlDatabase db = prepare(engine);
@@ -86,6 +98,10 @@ void BM_UpdateSubLevels(benchmark::State &state, const QString &engine)
     // A different markup each time, so every run really changes every row.
     int markup = 30;
     for (auto _ : state) {
+        if (!emptyHistory(state, db)) {
+            state.SkipWithError("the history could not be emptied");
+            return;
+        }
         const Status status = UpdateSubLevels(db, {RepricingStart::Kind::List, listId}, QString::number(markup),
                                               QStringLiteral("10"), RoundingRule(), Money::fromInteger(1));
         if (!status) {
@@ -121,6 +137,10 @@ void BM_BulkUpdateWithHistory(benchmark::State &state, const QString &engine)
     }
     int markup = 30;
     for (auto _ : state) {
+        if (!emptyHistory(state, db)) {
+            state.SkipWithError("the history could not be emptied");
+            return;
+        }
         Transaction transaction(db);
         Result<history::PricesBefore> before = history::PricesBefore::take(db, history::itemsOfList(listId));
         const bool done = before && bulkUpdate(db, markup) && before.value().record(history::origin::list);
@@ -167,5 +187,15 @@ int main(int argc, char **argv)
                               "UpdateSubLevels / bulk UPDATE", goal},
                              {"BulkUpdateWithHistory", BM_BulkUpdateWithHistory, "BulkUpdateAgain", BM_BulkUpdate,
                               "bulk UPDATE with history / bulk UPDATE", 2}},
-                            scale);
+                            scale, benchmark::kMillisecond,
+                            {{"UpdateSubLevels with history / without it",
+                              [](const auto &time) -> std::optional<double> {
+                                  const auto handDown = time("UpdateSubLevels");
+                                  const auto withHistory = time("BulkUpdateWithHistory");
+                                  const auto bare = time("BulkUpdateAgain");
+                                  if (!handDown || !withHistory || !bare || *handDown <= *withHistory - *bare)
+                                      return std::nullopt;
+                                  return *handDown / (*handDown - (*withHistory - *bare));
+                              },
+                              1.5}});
 }

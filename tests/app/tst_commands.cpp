@@ -39,6 +39,7 @@ const QHash<QString, Permission> &expectedPermissions()
         {QStringLiteral("mnuStrumentiEsporta"), Permission::Lettura},
         {QStringLiteral("mnuStrumentiAgendaInternet"), Permission::Lettura},
         {QStringLiteral("mnuStrumentiMailer"), Permission::Lettura},
+        {QStringLiteral("mnuStrumentiVariazioniPrezzi"), Permission::Lettura},
         {QStringLiteral("mnuFileStampa"), Permission::Stampa},
         // The preview is the way to print, and needs what printing needs.
         {QStringLiteral("mnuFileAnteprimaDiStampa"), Permission::Stampa},

@@ -64,11 +64,15 @@ Snapshot snapshot(QSqlDatabase db)
             tables.insert(table, {QStringLiteral("unreadable")});
             continue;
         }
+        // A price change is dated when it is written: two runs of one write differ only there.
+        const int when = table.contains(QLatin1String("StoricoPrezzi")) ? query.record().indexOf(QStringLiteral("datData")) : -1;
         QStringList rows;
         while (query.next()) {
             QStringList values;
             for (int c = 0; c < query.record().count(); ++c)
-                values.append(query.isNull(c) ? QStringLiteral("NULL") : query.value(c).toString());
+                values.append(c == when          ? QStringLiteral("<data>")
+                              : query.isNull(c) ? QStringLiteral("NULL")
+                                                : query.value(c).toString());
             rows.append(values.join(QChar(0x1f)));
         }
         rows.sort();

@@ -261,7 +261,8 @@ private slots:
                            "mnuStrumentiWebBrowser=Web Browser", "|",
                            utf8("mnuStrumentiImportaListino=Importa listino fornitore…"),
                            utf8("mnuStrumentiEsporta=Esporta…"), utf8("mnuStrumentiVariazioneCosti=Variazione costi…"),
-                           "|", "mnuStrumentiGestioneUtenti=Gestione Utenti"};
+                           utf8("mnuStrumentiVariazioniPrezzi=Variazioni prezzi…"), "|",
+                           "mnuStrumentiGestioneUtenti=Gestione Utenti"};
     }
 
     void menusHoldTheirToolsInOrder()
@@ -351,7 +352,8 @@ private slots:
                               || key == QLatin1String("mnuFileRipristina")
                               || key == QLatin1String("mnuStrumentiImportaListino")
                               || key == QLatin1String("mnuStrumentiEsporta")
-                              || key == QLatin1String("mnuStrumentiVariazioneCosti");
+                              || key == QLatin1String("mnuStrumentiVariazioneCosti")
+                              || key == QLatin1String("mnuStrumentiVariazioniPrezzi");
             QTest::newRow(qPrintable(key)) << key << !none;
         }
     }
@@ -781,7 +783,7 @@ private slots:
                                        "mnuNuovoListino", "mnuModificaCerca", "mnuImpostazioniAnagraficaDitta",
                                        "mnuImpostazioniGenerali", "mnuImpostazioniValute", "mnuStrumentiAgendaInternet",
                                        "mnuStrumentiRubrica", "mnuStrumentiMailer", "mnuStrumentiWebBrowser",
-                                       "mnuStrumentiGestioneUtenti", "mnuGuidaInLinea",
+                                       "mnuStrumentiGestioneUtenti", "mnuStrumentiVariazioniPrezzi", "mnuGuidaInLinea",
                                        "mnuSommario", "mnuInformazioni", "mnuRinomina"}));
         // The supplier windows are wired, and wait for a list or level to be selected.
         for (const QString key : {"mnuStrumentiImportaListino", "mnuStrumentiEsporta", "mnuStrumentiVariazioneCosti"})

@@ -84,6 +84,11 @@ bool fill(QSqlDatabase db)
               && exec(db, QStringLiteral("INSERT INTO \"tblAgendaInternet\" (\"IDAgendaInternet\", \"strTitolo\") VALUES (2, 'Fornitore')"))
               && exec(db, QStringLiteral("INSERT INTO \"tblMail\" (\"IDMail\", \"strOggetto\", \"strCorpo\") VALUES (5, 'Listino', 'Riga 1\nRiga 2')"))
               && exec(db, QStringLiteral("INSERT INTO \"tblMailTo\" VALUES (5, 4, 'A')"))
+              && exec(db, QStringLiteral("INSERT INTO \"tblStoricoPrezzi\" (\"IDStorico\", \"IDVoceListino\", \"datData\", "
+                                         "\"strUtente\", \"curCostoPrima\", \"curCosto\", \"curPrezzoPrima\", \"curPrezzo\", "
+                                         "\"strOrigine\") VALUES (3, 1, '2026-12-01T09:30:00', 'mario', 90, 100, 110, 122, 'Voce')"))
+              && exec(db, QStringLiteral("INSERT INTO \"tblUndoStoricoPrezzi\" (\"IDStorico\", \"IDVoceListino\", \"datData\", "
+                                         "\"curCosto\", \"strOrigine\") VALUES (8, 9, '2026-11-30T18:00:00', -12345, 'Importazione')"))
               && exec(db, QStringLiteral("UPDATE \"tblAnagraficaDitta\" SET \"strDenominazione\" = 'Brenzola S.r.l.', \"strPartitaIVA\" = '01234567890'"));
     if (!ok)
         return false;
@@ -406,6 +411,8 @@ private Q_SLOTS:
             QCOMPARE(number(db, QStringLiteral("SELECT \"IDRubrica\" FROM \"tblRubrica\" WHERE \"strDenominazione\" = 'Nuovo'")), qint64(5));
             QVERIFY(exec(db, QStringLiteral("INSERT INTO \"tblUtenti\" (\"strUsername\") VALUES ('nuovo')")));
             QCOMPARE(number(db, QStringLiteral("SELECT \"IDUtente\" FROM \"tblUtenti\" WHERE \"strUsername\" = 'nuovo'")), qint64(8));
+            QVERIFY(exec(db, QStringLiteral("INSERT INTO \"tblStoricoPrezzi\" (\"IDVoceListino\", \"strOrigine\") VALUES (2, 'Ricalcolo')")));
+            QCOMPARE(number(db, QStringLiteral("SELECT \"IDStorico\" FROM \"tblStoricoPrezzi\" WHERE \"strOrigine\" = 'Ricalcolo'")), qint64(4));
             Transaction transaction(db);
             const auto id = GetFreeID(transaction, QStringLiteral("tblVociListini"), QStringLiteral("IDVoceListino"));
             QVERIFY2(id, qPrintable(id.error()));
