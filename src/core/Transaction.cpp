@@ -86,20 +86,35 @@ void Transaction::rollback()
     m_active = false;
 }
 
-Status lockPriceList(Transaction &transaction, qint64 listId)
+namespace {
+
+// An advisory lock of PostgreSQL, held until the transaction ends; the class number keeps the
+// kinds apart (4812 is identifier allocation).
+Status lockUntilTheEnd(Transaction &transaction, int lockClass, qint64 key)
 {
     if (!transaction.isActive())
         return Status::failure(QStringLiteral("Nessuna transazione aperta."));
     QSqlDatabase db = transaction.database();
     if (isSqlite(db))
         return {};
-    // The class number keeps these locks apart from those of identifier allocation (4812).
     QSqlQuery lock(db);
-    lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4813, CAST(? AS integer))"));
-    lock.addBindValue(listId);
+    lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(%1, CAST(? AS integer))").arg(lockClass));
+    lock.addBindValue(key);
     if (!lock.exec())
         return Status::failure(database::errorText(db, lock.lastError()));
     return {};
+}
+
+} // namespace
+
+Status lockPriceList(Transaction &transaction, qint64 listId)
+{
+    return lockUntilTheEnd(transaction, 4813, listId);
+}
+
+Status lockWorkTable(Transaction &transaction, WorkTable table)
+{
+    return lockUntilTheEnd(transaction, 4814, qint64(table));
 }
 
 } // namespace brenzola

@@ -41,6 +41,19 @@ private:
 // so that two writers that read the list before writing it take turns. On SQLite the
 // transaction already holds the whole file; on PostgreSQL it is an advisory lock that ends
 // with the transaction.
+//
+// Every writer that takes more than one of these locks takes them in one order, so that two
+// writers never wait for each other: the undo store, then the price lists, then the
+// clipboard table, then the allocation of identifiers (GetFreeID).
 Status lockPriceList(Transaction &transaction, qint64 listId);
+
+// The working tables all users share: the undo store (three tables, one deletion) and the
+// clipboard table a paste works through. Two users' deletions, undos or pastes at the same
+// moment would mix their rows there.
+enum class WorkTable { UndoStore = 1, Clipboard = 2 };
+
+// Makes every other transaction that asks for the same working table wait until this one ends,
+// in the way of lockPriceList.
+Status lockWorkTable(Transaction &transaction, WorkTable table);
 
 } // namespace brenzola

@@ -4,7 +4,10 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/PriceListStore.h"
 #include "pricelist/PriceListTree.h"
+#include "pricelist/Subtree.h"
+#include "ui/RowCheck.h"
 
 #include <QHash>
 #include <QStringList>
@@ -12,11 +15,18 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+#include <algorithm>
 #include <vector>
 
 namespace brenzola::pastestore {
 
 namespace {
+
+// The copied sub-tree, each node after those below it, the copied node last.
+struct CopiedNode {
+    NodeKind kind;
+    qint64 id;
+};
 
 struct Kind {
     std::string_view table;
@@ -50,14 +60,14 @@ struct Copied {
     qint64 duplicate = 0;
 };
 
-} // namespace
-
-Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target, const WriteControl &control,
-                     const PastedItemHook &pastedItem)
+// The copied records duplicated inside the caller's transaction, which holds the lists.
+Result<Pasted> pasteRecords(Transaction &transaction, const QList<CopiedNode> &copied, const Target &target,
+                            const WriteControl &control, const PastedItemHook &pastedItem)
 {
-    Transaction transaction(db);
-    if (!transaction.isActive())
-        return Result<Pasted>::failure(transaction.error());
+    QSqlDatabase db = transaction.database();
+    // Every user's paste works through the one clipboard table: one at a time.
+    if (Status s = lockWorkTable(transaction, WorkTable::Clipboard); !s)
+        return s;
     if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q("tblCopia"))); !s)
         return s;
 
@@ -213,6 +223,54 @@ Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Tar
     control.report(3, 3);
     if (control.stopped())
         return BackgroundWrite::cancelledStatus();
+    return pasted;
+}
+
+} // namespace
+
+Result<Pasted> paste(QSqlDatabase db, NodeKind kind, qint64 id, const Target &target, const WriteControl &control,
+                     const PastedItemHook &pastedItem)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Result<Pasted>::failure(transaction.error());
+    // The copied node's list and the target's are held before anything is read: until the
+    // paste ends, no other user deletes records of the copy or the target, or gives their
+    // identifiers to new records that the paste would take for them.
+    const bool copiesList = kind == NodeKind::List;
+    const Result<std::optional<qint64>> source = pricelists::listOf(db, kind, id);
+    if (!source)
+        return source.status();
+    QList<qint64> held;
+    if (source.value())
+        held.append(*source.value());
+    if (!copiesList)
+        held.append(target.listId);
+    if (Status s = pricelists::holdLists(transaction, held); !s)
+        return s;
+    const Result<std::optional<qint64>> sourceNow = pricelists::listOf(db, kind, id);
+    if (!sourceNow)
+        return sourceNow.status();
+    if (sourceNow.value() && sourceNow.value() != source.value())
+        return Result<Pasted>::failure(rowcheck::changedElsewhere().error());
+    // Levels and items go where the tree showed the target; another user may have deleted it
+    // since. A copied list needs no place: it becomes a new list.
+    if (!copiesList) {
+        if (Status s = pricelists::holdPlace(transaction, target.listId, target.upperLevelId); !s)
+            return s;
+    }
+
+    // The copy as it is stored now, each node after those below it and the copied node last;
+    // nothing when another user deleted the copied node.
+    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, kind, id);
+    if (!below)
+        return below.status();
+    QList<CopiedNode> copied;
+    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
+        copied.append({record.kind, record.id});
+    Result<Pasted> pasted = pasteRecords(transaction, copied, target, control, pastedItem);
+    if (!pasted)
+        return pasted;
     if (Status s = transaction.commit(); !s)
         return s;
     return pasted;

@@ -13,13 +13,6 @@
 // identifiers, every other column copied, and the links re-made where the paste puts them.
 namespace brenzola::pastestore {
 
-// The copied sub-tree as the tree shows it, each node after those below it, the copied node
-// last.
-struct CopiedNode {
-    NodeKind kind;
-    qint64 id;
-};
-
 // Where the duplicates go: for a copied level or item, the target list and the level they
 // hang from (0: the top of the list). A copied list ignores both and becomes a new list.
 struct Target {
@@ -38,10 +31,12 @@ struct Pasted {
 // hands the work in.
 using PastedItemHook = std::function<Status(QSqlDatabase db, qint64 duplicateId, qint64 fromLevelId)>;
 
-// Runs the whole paste in one transaction through the working table tblCopia: a failure
-// part-way leaves every table as it was. Copied records that no longer exist are skipped.
-// A cancel seen through `control` rolls it back.
-Result<Pasted> paste(QSqlDatabase db, const QList<CopiedNode> &copied, const Target &target,
-                     const WriteControl &control = {}, const PastedItemHook &pastedItem = {});
+// Pastes the list, level or item and everything below it as they are stored at the moment of
+// the paste. The whole paste runs in one transaction through the working table tblCopia: a
+// failure part-way leaves every table as it was. A copied node another user deleted meanwhile
+// pastes nothing; a target list or level another user deleted meanwhile gets nothing
+// (rowcheck::changedElsewhere()). A cancel seen through `control` rolls it back.
+Result<Pasted> paste(QSqlDatabase db, NodeKind kind, qint64 id, const Target &target, const WriteControl &control = {},
+                     const PastedItemHook &pastedItem = {});
 
 } // namespace brenzola::pastestore

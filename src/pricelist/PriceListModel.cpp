@@ -589,13 +589,7 @@ Result<bool> PriceListModel::paste(const QModelIndex &targetNode)
 
     pastestore::Pasted pasted;
     const Status done = runWrite([&](QSqlDatabase &db, const WriteControl &control) -> Status {
-        const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, copied->kind, copied->id);
-        if (!below)
-            return below.status();
-        QList<pastestore::CopiedNode> nodes;
-        for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{}))
-            nodes.append({record.kind, record.id});
-        Result<pastestore::Pasted> written = pastestore::paste(db, nodes, target, control, m_pastedItem);
+        Result<pastestore::Pasted> written = pastestore::paste(db, copied->kind, copied->id, target, control, m_pastedItem);
         if (written)
             pasted = written.value();
         return written.status();

@@ -4,9 +4,12 @@
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
 #include "pricelist/NodeCommands.h"
+#include "ui/RowCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace brenzola::pricelists {
 
@@ -20,6 +23,88 @@ Status run(QSqlQuery &query)
 }
 
 } // namespace
+
+Result<std::optional<qint64>> listOf(QSqlDatabase db, NodeKind kind, qint64 id)
+{
+    QString sql;
+    switch (kind) {
+    case NodeKind::List:
+        sql = QStringLiteral("SELECT \"IDListino\" FROM \"tblListini\" WHERE \"IDListino\" = ?");
+        break;
+    case NodeKind::Level:
+        sql = QStringLiteral("SELECT \"IDListino\" FROM \"tblLivelli\" WHERE \"IDLivello\" = ?");
+        break;
+    case NodeKind::Item:
+        sql = QStringLiteral("SELECT l.\"IDListino\" FROM \"tblVociListini\" v JOIN \"tblLivelli\" l "
+                             "ON l.\"IDLivello\" = v.\"IDLivello\" WHERE v.\"IDVoceListino\" = ?");
+        break;
+    }
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(id);
+    if (Status s = run(query); !s)
+        return s;
+    if (!query.next())
+        return std::optional<qint64>();
+    return std::optional<qint64>(query.value(0).toLongLong());
+}
+
+Status holdLists(Transaction &transaction, QList<qint64> listIds)
+{
+    std::sort(listIds.begin(), listIds.end());
+    listIds.erase(std::unique(listIds.begin(), listIds.end()), listIds.end());
+    for (const qint64 listId : std::as_const(listIds)) {
+        if (Status s = lockPriceList(transaction, listId); !s)
+            return s;
+    }
+    return {};
+}
+
+Result<std::optional<qint64>> holdListOf(Transaction &transaction, NodeKind kind, qint64 id)
+{
+    QSqlDatabase db = transaction.database();
+    const Result<std::optional<qint64>> before = listOf(db, kind, id);
+    if (!before || !before.value())
+        return before;
+    if (Status locked = lockPriceList(transaction, *before.value()); !locked)
+        return locked;
+    // Read again now that no other writer of the list is at work: the record may have gone
+    // (or moved to another list) while this waited.
+    const Result<std::optional<qint64>> after = listOf(db, kind, id);
+    if (after && after.value() && after.value() != before.value())
+        return rowcheck::changedElsewhere();
+    return after;
+}
+
+Status holdList(Transaction &transaction, qint64 listId)
+{
+    const Result<std::optional<qint64>> held = holdListOf(transaction, NodeKind::List, listId);
+    if (!held)
+        return held.status();
+    return held.value() ? Status() : rowcheck::changedElsewhere();
+}
+
+Result<qint64> holdLevel(Transaction &transaction, qint64 levelId)
+{
+    const Result<std::optional<qint64>> held = holdListOf(transaction, NodeKind::Level, levelId);
+    if (!held)
+        return held.status();
+    if (!held.value())
+        return rowcheck::changedElsewhere();
+    return *held.value();
+}
+
+Status holdPlace(Transaction &transaction, qint64 listId, qint64 levelId)
+{
+    if (Status s = holdList(transaction, listId); !s)
+        return s;
+    if (levelId == 0)
+        return {};
+    const Result<std::optional<qint64>> level = listOf(transaction.database(), NodeKind::Level, levelId);
+    if (!level)
+        return level.status();
+    return level.value() == listId ? Status() : rowcheck::changedElsewhere();
+}
 
 Result<QList<ListEntry>> lists(QSqlDatabase db, bool open)
 {
@@ -62,6 +147,8 @@ Result<qint64> insertNewLevel(QSqlDatabase db, qint64 listId, qint64 upperLevelI
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    if (Status s = holdPlace(transaction, listId, upperLevelId); !s)
+        return s;
     const Result<int> id = GetFreeID(transaction, QStringLiteral("tblLivelli"), QStringLiteral("IDLivello"));
     if (!id)
         return id.status();

@@ -4,7 +4,9 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/PriceListStore.h"
 #include "pricelist/Subtree.h"
+#include "ui/RowCheck.h"
 #include "ui/ReadingOrder.h"
 
 #include <QHash>
@@ -100,34 +102,11 @@ void sortForReading(QList<UndoRow> &rows)
 
 } // namespace
 
-Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control)
-{
-    // The records below the node as they are stored now, each after those below it.
-    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, kind, id);
-    if (!below)
-        return below.status();
-    Subtree records;
-    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
-        switch (record.kind) {
-        case NodeKind::List:
-            records.listId = record.id;
-            break;
-        case NodeKind::Level:
-            records.levelIds.append(record.id);
-            break;
-        case NodeKind::Item:
-            records.itemIds.append(record.id);
-            break;
-        }
-    }
-    return deleteSubtree(db, records, control);
-}
+namespace {
 
-Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control)
+// Empties the undo store and moves the records into it, inside the caller's transaction.
+Status moveIntoStore(QSqlDatabase &db, const Subtree &subtree, const WriteControl &control)
 {
-    Transaction transaction(db);
-    if (!transaction.isActive())
-        return Status::failure(transaction.error());
     if (Status s = emptyStore(db); !s)
         return s;
     const auto move = [&db](const Kind &kind, const QList<qint64> &ids) -> Status {
@@ -158,6 +137,57 @@ Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl
     control.report(3, 3);
     if (control.stopped())
         return BackgroundWrite::cancelledStatus();
+    return {};
+}
+
+} // namespace
+
+Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = lockWorkTable(transaction, WorkTable::UndoStore); !s)
+        return s;
+    // The list is held before its records are looked for, so that no record another user
+    // adds below the node meanwhile is left behind without its level.
+    const Result<std::optional<qint64>> list = pricelists::holdListOf(transaction, kind, id);
+    if (!list)
+        return list.status();
+    if (!list.value())
+        return rowcheck::changedElsewhere();
+    // The records below the node as they are stored now, each after those below it.
+    const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, kind, id);
+    if (!below)
+        return below.status();
+    Subtree records;
+    for (const SubtreeNode &record : below->value_or(std::vector<SubtreeNode>{})) {
+        switch (record.kind) {
+        case NodeKind::List:
+            records.listId = record.id;
+            break;
+        case NodeKind::Level:
+            records.levelIds.append(record.id);
+            break;
+        case NodeKind::Item:
+            records.itemIds.append(record.id);
+            break;
+        }
+    }
+    if (Status s = moveIntoStore(db, records, control); !s)
+        return s;
+    return transaction.commit();
+}
+
+Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    if (Status s = lockWorkTable(transaction, WorkTable::UndoStore); !s)
+        return s;
+    if (Status s = moveIntoStore(db, subtree, control); !s)
+        return s;
     return transaction.commit();
 }
 
@@ -242,6 +272,8 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
     Transaction transaction(db);
     if (!transaction.isActive())
         return Result<Restored>::failure(transaction.error());
+    if (Status s = lockWorkTable(transaction, WorkTable::UndoStore); !s)
+        return s;
 
     Restored restored;
     const auto listTitle = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("strTitolo"), q("tblListini"), q("IDListino"));
@@ -322,39 +354,60 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
         for (const UndoRow &level : levelRows.value())
             walk(level);
 
-        if (restored.listId == 0) {
-            restored.listId = tops.isEmpty() ? ordered.first().list : tops.first().list;
-            const auto title = lookUp(db, listTitle, restored.listId);
-            if (!title)
-                return title.status();
-            restored.title = title->value_or(QString());
+        bool listThere = restored.listId != 0;
+        if (!listThere) {
+            // Levels go back into their list, if another user has not deleted it meanwhile;
+            // held, so that nobody deletes it while they go in.
+            const qint64 listId = tops.isEmpty() ? ordered.first().list : tops.first().list;
+            const Status held = pricelists::holdList(transaction, listId);
+            if (!held && !rowcheck::isChangedElsewhere(held))
+                return held;
+            if (held) {
+                listThere = true;
+                restored.listId = listId;
+                const auto title = lookUp(db, listTitle, restored.listId);
+                if (!title)
+                    return title.status();
+                restored.title = title->value_or(QString());
+            }
         }
-        const auto levelIds = GetFreeIDs(transaction, schema::name(levels.live), schema::name(levels.id), int(ordered.size()));
-        if (!levelIds)
-            return levelIds.status();
-        QHash<qint64, qint64> newIds;
-        for (qsizetype i = 0; i < ordered.size(); ++i)
-            newIds.insert(ordered.at(i).id, levelIds->at(i));
-        // Levels below a restored level follow its new identifier; the others keep theirs.
-        for (const UndoRow &level : std::as_const(ordered)) {
-            const qint64 newId = newIds.value(level.id);
-            restoredLevels.append({level.id, newId, newIds.value(level.parent, level.parent)});
-            takeItems(level.id, newId);
+        if (listThere) {
+            const auto levelIds = GetFreeIDs(transaction, schema::name(levels.live), schema::name(levels.id), int(ordered.size()));
+            if (!levelIds)
+                return levelIds.status();
+            QHash<qint64, qint64> newIds;
+            for (qsizetype i = 0; i < ordered.size(); ++i)
+                newIds.insert(ordered.at(i).id, levelIds->at(i));
+            // Levels below a restored level follow its new identifier; the others keep their
+            // upper level when it is still in the list, and otherwise hang from the list itself.
+            const auto upperLevel = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
+                                        .arg(q("tblLivelli"), q("IDLivello"), q("IDListino"));
+            for (const UndoRow &level : std::as_const(ordered)) {
+                const qint64 newId = newIds.value(level.id);
+                qint64 parent = newIds.value(level.parent, level.parent);
+                if (!newIds.contains(level.parent) && parent != 0) {
+                    auto found = sql::query(db, upperLevel, {parent, restored.listId});
+                    if (!found)
+                        return found.status();
+                    if (!found.value().next())
+                        parent = 0;
+                }
+                restoredLevels.append({level.id, newId, parent});
+                takeItems(level.id, newId);
+            }
         }
     } else if (!itemRows->isEmpty() && restored.listId == 0) {
         // Items deleted on their own go back into their level, if it is still there.
         const qint64 levelId = itemRows->first().parent;
-        const auto list = lookUp(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("IDListino"), q("tblLivelli"), q("IDLivello")),
-                                 levelId);
-        if (!list)
+        const Result<qint64> list = pricelists::holdLevel(transaction, levelId);
+        if (!list && !rowcheck::isChangedElsewhere(list.status()))
             return list.status();
-        if (list.value()) {
-            const qint64 listId = list.value()->toLongLong();
-            const auto title = lookUp(db, listTitle, listId);
+        if (list) {
+            const auto title = lookUp(db, listTitle, list.value());
             if (!title)
                 return title.status();
             if (title.value()) {
-                restored = {listId, *title.value()};
+                restored = {list.value(), *title.value()};
                 takeItems(levelId, levelId);
             }
         }

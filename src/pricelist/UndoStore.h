@@ -26,7 +26,8 @@ struct Subtree {
 Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control = {});
 
 // The same for a node of the tree and every record below it as they are stored now: what
-// the tree's delete runs. A node already gone deletes nothing.
+// the tree's delete runs. A node another user deleted meanwhile deletes nothing and leaves the
+// undo store as it was (rowcheck::changedElsewhere()).
 Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control = {});
 
 // What an undo brought back: the list whose node the pane shows again (0 when nothing could
@@ -38,8 +39,9 @@ struct Restored {
 
 // Puts the last deletion back under the smallest free identifiers, every other column as it
 // was, the links following the new identifiers: a deleted list with its levels and items; or
-// levels (with their items and sub-levels) under their old upper level in their list; or
-// items alone in their level, when that level still exists. The list is marked open, since
+// levels (with their items and sub-levels) under their old upper level in their list (at the
+// top of the list when another user deleted that level meanwhile), when the list still exists;
+// or items alone in their level, when that level still exists. The list is marked open, since
 // the tree shows it again. The undo store is emptied. One transaction: all or nothing.
 Result<Restored> undo(QSqlDatabase db, const WriteControl &control = {});
 

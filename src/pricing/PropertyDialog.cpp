@@ -7,7 +7,6 @@
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
-#include "core/Transaction.h"
 #include "pricing/RowStore.h"
 #include "ui/Helpers.h"
 #include "ui/KeyValidator.h"
@@ -421,18 +420,7 @@ Status PropertyDialog::repriceBelow(RepricingStart start, const QString &markup,
     const QString discountPercent = percentageOrZero(discount);
     const Status status = m_write->runAndWait(
         m_db, BackgroundWrite::ControlledJob([&](QSqlDatabase &own, const WriteControl &control) {
-            Transaction transaction(own);
-            if (!transaction.isActive())
-                return Status::failure(transaction.error());
-            // The own row first: when another user changed it, nothing below is touched
-            // either, and the user is not kept waiting for a repricing that is rolled back.
-            if (Status s = saveOwnRow(own); !s)
-                return s;
-            if (Status s = UpdateSubLevels(transaction, start, markupPercent, discountPercent, rounding, rate, control); !s)
-                return s;
-            if (control.stopped())
-                return BackgroundWrite::cancelledStatus();
-            return transaction.commit();
+            return saveAndHandDown(own, start, markupPercent, discountPercent, rounding, rate, saveOwnRow, control);
         }));
     if (m_progress)
         m_progress(0, 0);

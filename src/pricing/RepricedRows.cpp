@@ -398,10 +398,15 @@ Status repriceByReading(QSqlDatabase db, RepricedColumns columns, const ItemSele
         readColumns.append(QStringLiteral("v.") + q(read));
     std::map<int, std::vector<RepricedRow>> byColumns;
     qsizetype unchanged = 0;
+    // Between this read and the write another user may save one of the items from its dialog:
+    // the rows read stay locked until the caller's transaction ends, so that such a save waits
+    // and then finds the item changed, rather than the write putting prices made from the old
+    // amounts over the new ones. SQLite's transaction already holds the whole file.
+    const QString locked = db.driverName() == QLatin1String("QPSQL") ? QStringLiteral(" FOR UPDATE OF v") : QString();
     const Status read = sql::readIntegers(
         db,
-        items.with + QStringLiteral(" SELECT %1 FROM %2 v WHERE %3")
-                         .arg(readColumns.join(QStringLiteral(", ")), q("tblVociListini"), items.condition),
+        items.with + QStringLiteral(" SELECT %1 FROM %2 v WHERE %3%4")
+                         .arg(readColumns.join(QStringLiteral(", ")), q("tblVociListini"), items.condition, locked),
         items.values, int(readColumns.size()), [&](std::span<const std::optional<qint64>> row) {
             const RepricedValues values = reprice(row.subspan(1));
             const RepricedColumns written = values.columns & columns;

@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
+#include "pricelist/PriceListStore.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
 #include "pricing/PriceHistory.h"
@@ -70,6 +71,11 @@ RoundingRule roundingRuleAt(QSqlDatabase db, qint64 listId, qint64 levelId)
 }
 
 namespace {
+
+NodeKind nodeKindOf(RepricingStart start)
+{
+    return start.kind == RepricingStart::Kind::List ? NodeKind::List : NodeKind::Level;
+}
 
 // Identifiers per IN list: on SQLite every bound value costs the same whatever the batch, so
 // a few hundred are plenty.
@@ -169,6 +175,27 @@ Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &mar
     return transaction.commit();
 }
 
+Status saveAndHandDown(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
+                       const RoundingRule &rounding, Money rate, const std::function<Status(QSqlDatabase db)> &saveOwnRow,
+                       const WriteControl &control)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return Status::failure(transaction.error());
+    // Held before the own row is written: a writer of the list that held it and then waited
+    // for that row would wait for this one while this one waited for it.
+    if (const auto held = pricelists::holdListOf(transaction, nodeKindOf(start), start.id); !held)
+        return held.status();
+    // The own row first: when another user changed it, nothing below is touched either.
+    if (Status s = saveOwnRow(db); !s)
+        return s;
+    if (Status s = UpdateSubLevels(transaction, start, markupText, discountText, rounding, rate, control); !s)
+        return s;
+    if (control.stopped())
+        return BackgroundWrite::cancelledStatus();
+    return transaction.commit();
+}
+
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
                        const QString &discountText, const RoundingRule &rounding, Money rate, const WriteControl &control)
 {
@@ -176,6 +203,10 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
     if (!transaction.isActive())
         return Status::failure(transaction.error());
     QSqlDatabase db = transaction.database();
+    // No other writer of the list may change its levels and items between the reading of the
+    // amounts and the writing of the prices made from them.
+    if (const auto held = pricelists::holdListOf(transaction, nodeKindOf(start), start.id); !held)
+        return held.status();
 
     const Result<std::optional<Below>> reached = below(db, start);
     if (!reached)
@@ -247,6 +278,9 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    // As the hand-down: no other writer of the list between the reading and the writing.
+    if (const auto held = pricelists::holdListOf(transaction, nodeKindOf(start), start.id); !held)
+        return held.status();
     const Result<std::optional<Below>> reached = below(db, start);
     if (!reached)
         return reached.status();

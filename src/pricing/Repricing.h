@@ -40,8 +40,9 @@ RoundingRule roundingRuleAt(QSqlDatabase db, qint64 listId, qint64 levelId);
 // stops the work (the caller's transaction then rolls it back).
 Status UpdateSubLevels(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
                        const RoundingRule &rounding, Money rate, const WriteControl &control = {});
-// The same inside a transaction the caller holds and commits, so that the dialog's own row is
-// saved in the same all-or-nothing unit as everything handed down below it.
+// The same inside a transaction the caller holds and commits. It holds the list against
+// every other writer of its items first (pricelists::holdListOf); a caller that writes rows of
+// the list before, in the same transaction, holds it before those.
 Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QString &markupText,
                        const QString &discountText, const RoundingRule &rounding, Money rate,
                        const WriteControl &control = {});
@@ -55,5 +56,13 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
 // by another rule than the level of the item it copies, its price is worked out again with
 // its own stored percentages and the new rule. Runs inside the paste's transaction.
 Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId);
+
+// What the list and level dialogs save: their own row (saveOwnRow, run on the connection it
+// is given) and the hand-down below it, in one transaction, all or nothing. The list is held
+// before the row is written; a row another user changed or deleted meanwhile fails as
+// saveOwnRow says, and nothing below it is touched.
+Status saveAndHandDown(QSqlDatabase db, RepricingStart start, const QString &markupText, const QString &discountText,
+                       const RoundingRule &rounding, Money rate, const std::function<Status(QSqlDatabase db)> &saveOwnRow,
+                       const WriteControl &control = {});
 
 } // namespace brenzola

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
+#include "pricelist/PriceListStore.h"
 #include "ui/RowCheck.h"
 
 #include <QSqlError>
@@ -137,11 +138,26 @@ bool isNull(const QSqlRecord &row, const QString &column)
     return row.indexOf(column) < 0 || row.isNull(column);
 }
 
-Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row)
+Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row,
+                                std::optional<qint64> listId)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
         return Result<qint64>::failure(transaction.error());
+    // A level or an item goes where the window saw its place; another user may have deleted
+    // that since.
+    if (table == "tblLivelli") {
+        if (Status s = pricelists::holdPlace(transaction, id(row, QStringLiteral("IDListino")),
+                                             id(row, QStringLiteral("IDLivelloSuperiore")));
+            !s)
+            return s;
+    } else if (table == "tblVociListini") {
+        const Result<qint64> held = pricelists::holdLevel(transaction, id(row, QStringLiteral("IDLivello")));
+        if (!held)
+            return held.status();
+        if (listId && held.value() != *listId)
+            return rowcheck::changedElsewhere();
+    }
     const Result<int> freeId = GetFreeID(transaction, schema::name(table), schema::name(idColumn));
     if (!freeId)
         return freeId.status();

@@ -44,8 +44,13 @@ QDate date(const QSqlRecord &row, const QString &column);
 QByteArray bytes(const QSqlRecord &row, const QString &column);
 bool isNull(const QSqlRecord &row, const QString &column);
 
-// Inserts the row under the smallest free identifier, taken in the same transaction.
-Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row);
+// Inserts the row under the smallest free identifier, taken in the same transaction. A level
+// or an item whose list or level another user deleted meanwhile gets nothing
+// (rowcheck::changedElsewhere()). For an item, `listId` is the list in which the window found
+// its level: a level found in another list now (its identifier given to a new level since)
+// gets nothing either, as the window's captions and rate were those of the other list.
+Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row,
+                                std::optional<qint64> listId = std::nullopt);
 
 // Writes the fields of `row` set since loading into the row `asRead` names by its identifier,
 // only while the table holds every field of `asRead` unchanged; a row another user changed

@@ -231,6 +231,7 @@ void frmProprietaVoceListino::Init(PriceListModel *model, int kind, const QStrin
                                 m_lblPrezzoValuta2, m_lblAnnotazioni, m_lblImmagine};
     for (std::size_t i = 0; i < itemColumns.size(); ++i)
         captions[i]->setText(uiText(itemColumns[i].defaultCaption));
+    m_listId = listId;
     applyListColumns(listId.value_or(0));
     m_rounding = levelId ? roundingRuleAt(m_db, 0, *levelId) : RoundingRule();
 
@@ -474,7 +475,7 @@ void frmProprietaVoceListino::save()
     if (m_kind == 1) {
         const std::optional<ParsedNodeKey> level = parseNodeKey(m_levelKey);
         rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(level ? level->id : 0)));
-        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row);
+        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row, m_listId.value_or(0));
         if (!id) {
             reportFailure(id.status());
             return;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -51,6 +52,7 @@ private:
     int m_kind = 1;
     QString m_key;
     QString m_levelKey;     // kind 1: the level the new item goes under
+    std::optional<qint64> m_listId;   // the list the level was found in, whose captions and rate the dialog shows
     qint64 m_itemId = 0;    // kind 2
     Money m_rate = rates::repricingDefault;
     RoundingRule m_rounding;

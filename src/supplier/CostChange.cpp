@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "core/Transaction.h"
 #include "pricing/PriceHistory.h"
+#include "pricelist/PriceListStore.h"
 #include "pricelist/Subtree.h"
 #include "pricing/RepricedRows.h"
 
@@ -84,6 +85,12 @@ Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, co
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    // Held before the sub-tree is looked for: another user's delete or paste in the list waits,
+    // and this one sees the list whole, not half-way through theirs.
+    if (const auto held = pricelists::holdListOf(
+            transaction, start.kind == RepricingStart::Kind::List ? NodeKind::List : NodeKind::Level, start.id);
+        !held)
+        return held.status();
     const Result<SubtreeStart> from = startOf(db, start);
     if (!from)
         return from.status();

@@ -320,7 +320,12 @@ QString changedSincePreviewText()
     return uiText({"IMPORTAZIONE LISTINI", "Cambiato"});
 }
 
-Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping)
+namespace {
+
+// The plan, with the list's items locked until the transaction ends when it is made to be
+// written: another user's save of an item from its dialog then waits, and finds the item
+// changed, instead of the import writing over it with what it read before.
+Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping, bool forWriting)
 {
     const QList<Row> &rows = table.rows;
     if (mapping.code < 0 || mapping.cost < 0)
@@ -367,9 +372,11 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
                                          q("curPrezzoValutaBase"), q("curRicaricoPercentuale"));
         Result<QSqlQuery> items = sql::query(
             db,
-            QStringLiteral("SELECT %1, v.%2 FROM %3 v JOIN %4 l ON l.%5 = v.%5 WHERE l.%6 = ?")
+            QStringLiteral("SELECT %1, v.%2 FROM %3 v JOIN %4 l ON l.%5 = v.%5 WHERE l.%6 = ?%7")
                 .arg(columns, q("curScontoPercentuale"), q("tblVociListini"), q("tblLivelli"), q("IDLivello"),
-                     q("IDListino")),
+                     q("IDListino"),
+                     forWriting && db.driverName() == QLatin1String("QPSQL") ? QStringLiteral(" FOR UPDATE OF v")
+                                                                             : QString()),
             {listId});
         if (!items)
             return items.status();
@@ -520,6 +527,13 @@ Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Map
     return result;
 }
 
+} // namespace
+
+Result<Plan> plan(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping)
+{
+    return planRows(std::move(db), levelId, table, mapping, false);
+}
+
 Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Mapping &mapping, const Plan *previewed,
                    const std::function<void(int done, int total)> &progress, const std::atomic_bool *cancelled)
 {
@@ -539,7 +553,7 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
         if (Status locked = lockPriceList(transaction, level.value().value(0).toLongLong()); !locked)
             return locked;
     }
-    Result<Plan> planned = plan(db, levelId, table, mapping);
+    Result<Plan> planned = planRows(db, levelId, table, mapping, true);
     if (!planned)
         return planned;
     const Plan &fresh = planned.value();

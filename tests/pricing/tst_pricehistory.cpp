@@ -286,7 +286,7 @@ private Q_SLOTS:
     {
         QVERIFY(unsettle(101));
         QVERIFY(RepriceBelow(db(), {RepricingStart::Kind::Level, 11}));
-        QVERIFY(pastestore::paste(db(), {{NodeKind::Item, 101}}, {1, 10}));
+        QVERIFY(pastestore::paste(db(), NodeKind::Item, 101, {1, 10}));
         const qint64 copy = idOfCode(db(), QStringLiteral("B1"), 101);
         QVERIFY(copy != 0);
         QVERIFY(history::ofItem(db(), copy)->isEmpty());

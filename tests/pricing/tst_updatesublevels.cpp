@@ -426,7 +426,7 @@ private Q_SLOTS:
     {
         QVERIFY(exec(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = '1' WHERE \"IDLivello\" = 14")));
         // Gives the item the paste made.
-        const auto pasteInto = [&](const QList<pastestore::CopiedNode> &copied, qint64 level) -> qint64 {
+        const auto pasteInto = [&](NodeKind kind, qint64 id, qint64 level) -> qint64 {
             const auto itemIds = [&] {
                 QSet<qint64> ids;
                 QSqlQuery all(db());
@@ -437,7 +437,7 @@ private Q_SLOTS:
             };
             const QSet<qint64> before = itemIds();
             const Result<pastestore::Pasted> pasted =
-                pastestore::paste(db(), copied, {1, level}, {}, &RoundPastedItem);
+                pastestore::paste(db(), kind, id, {1, level}, {}, &RoundPastedItem);
             if (!pasted) {
                 qWarning() << pasted.error();
                 return -1;
@@ -446,12 +446,12 @@ private Q_SLOTS:
             return added.isEmpty() ? -1 : *std::min_element(added.cbegin(), added.cend());
         };
         // 5 × 1,07 × 0,92 = 4,922, rounded to the euro.
-        const qint64 rounded = pasteInto({{NodeKind::Item, 103}}, 14);
+        const qint64 rounded = pasteInto(NodeKind::Item, 103, 14);
         QCOMPARE(itemRow(db(), int(rounded)), (QStringList{"5", "0", "0,35", "7", "0,428", "8", "5", "0,0026"}));
-        const qint64 same = pasteInto({{NodeKind::Item, 100}}, 11);
+        const qint64 same = pasteInto(NodeKind::Item, 100, 11);
         QCOMPARE(itemRow(db(), int(same)), untouchedItem(QStringLiteral("100"), QStringLiteral("20")));
         // The copied level brings its own rule, and its items their prices.
-        QVERIFY(pasteInto({{NodeKind::Item, 103}, {NodeKind::Item, 106}, {NodeKind::Level, 13}}, 14) > 0);
+        QVERIFY(pasteInto(NodeKind::Level, 13, 14) > 0);
         QSqlQuery copies(db());
         QVERIFY(copies.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"curPrezzoValutaBase\" = 30000")));
         QVERIFY(copies.next());
