@@ -344,6 +344,7 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"STORICO PREZZI", "Dal", "Variazioni dal"},
     {"STORICO PREZZI", "Menu", "Variazioni prezzi…"},
     {"STORICO PREZZI", "Solo Dal", "Solo le variazioni dal giorno"},
+    {"ELIMINAZIONI CONDIVISE", "Annullamento Sostituito", "Un altro utente ha eliminato dei record dopo l'ultima eliminazione fatta qui: questa non si può più annullare."},
 });
 
 } // namespace brenzola

@@ -513,14 +513,18 @@ Status PriceListModel::remove(const QModelIndex &node)
     if (m_writing)
         return busy();
     const QString key = keyOf(node);
+    undostore::Deletion deletion;
     const Status deleted = runWrite([&](QSqlDatabase &db, const WriteControl &control) -> Status {
-        return undostore::deleteNode(db, start->kind, start->id, control);
+        const Result<undostore::Deletion> done = undostore::deleteNode(db, start->kind, start->id, control);
+        if (done)
+            deletion = done.value();
+        return done.status();
     });
     if (!deleted)
         return deleted;
     removeNode(index(key));
     m_clipboardKey.clear();
-    m_undoAvailable = true;
+    setUndoAvailable(true, deletion);
     return {};
 }
 
@@ -532,14 +536,20 @@ Status PriceListModel::undo()
         return busy();
     undostore::Restored restored;
     const Status undone = runWrite([&](QSqlDatabase &db, const WriteControl &control) {
-        Result<undostore::Restored> done = undostore::undo(db, control);
+        Result<undostore::Restored> done = m_lastDeletion ? undostore::undo(db, *m_lastDeletion, control)
+                                                          : undostore::undo(db, control);
         if (done)
             restored = done.value();
         return done.status();
     });
-    if (!undone)
-        return undone;   // the undo store keeps its records: nothing was restored
-    m_undoAvailable = false;
+    if (!undone) {
+        // The undo store keeps its records: nothing was restored. When they are another
+        // user's, this deletion can no longer be taken back.
+        if (undone.error() == undostore::replacedText())
+            setUndoAvailable(false);
+        return undone;
+    }
+    setUndoAvailable(false);
     m_clipboardKey.clear();
     if (const qint64 listId = restored.listId; listId != 0) {
         removeNode(index(NodeKind::List, listId));

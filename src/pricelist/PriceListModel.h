@@ -6,6 +6,7 @@
 #include "pricelist/NodeKey.h"
 #include "pricelist/PasteStore.h"
 #include "pricelist/PriceListTree.h"
+#include "pricelist/UndoStore.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -109,7 +110,14 @@ public:
     Status remove(const QModelIndex &node);
     Status undo();
     bool undoAvailable() const { return m_undoAvailable; }
-    void setUndoAvailable(bool available) { m_undoAvailable = available; }
+    // The deletion an undo takes back: the last one made here, when known. Without it an undo
+    // takes back whatever the shared undo store holds.
+    std::optional<undostore::Deletion> lastDeletion() const { return m_lastDeletion; }
+    void setUndoAvailable(bool available, std::optional<undostore::Deletion> deletion = std::nullopt)
+    {
+        m_undoAvailable = available;
+        m_lastDeletion = available ? deletion : std::nullopt;
+    }
 
     // Copy remembers a node; paste duplicates its records as they are then, where the target
     // says: a list as a new list; a level under the target level (or at the top of the target
@@ -148,6 +156,7 @@ private:
     QString m_lastError;
     QString m_clipboardKey;
     bool m_undoAvailable = false;
+    std::optional<undostore::Deletion> m_lastDeletion;
     bool m_changing = false;   // between a begin… and its end…
     WriteRunner m_runner;
     pastestore::PastedItemHook m_pastedItem;

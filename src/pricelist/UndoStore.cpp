@@ -1,6 +1,7 @@
 #include "pricelist/UndoStore.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
@@ -142,7 +143,7 @@ Status moveIntoStore(QSqlDatabase &db, const Subtree &subtree, const WriteContro
 
 } // namespace
 
-Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control)
+Result<Deletion> deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -155,7 +156,7 @@ Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl 
     if (!list)
         return list.status();
     if (!list.value())
-        return rowcheck::changedElsewhere();
+        return Result<Deletion>::failure(rowcheck::changedElsewhere().error());
     // The records below the node as they are stored now, each after those below it.
     const Result<std::optional<std::vector<SubtreeNode>>> below = subtreeInTreeOrder(db, kind, id);
     if (!below)
@@ -176,7 +177,9 @@ Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl 
     }
     if (Status s = moveIntoStore(db, records, control); !s)
         return s;
-    return transaction.commit();
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return Deletion{kind, id, int(records.listId ? 1 : 0) + int(records.levelIds.size() + records.itemIds.size())};
 }
 
 Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control)
@@ -267,31 +270,47 @@ Status restoreHistory(QSqlDatabase &db)
 
 } // namespace
 
-Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
+namespace {
+
+// The deletion the undo store holds, told from its rows: the deleted list; or the one level
+// the others hang from; or a lone item. Nothing for an empty store.
+std::optional<Deletion> storedDeletion(const QList<UndoRow> &lists, const QList<UndoRow> &levels, const QList<UndoRow> &items)
+{
+    const int records = int(lists.size() + levels.size() + items.size());
+    if (lists.size() == 1)
+        return Deletion{NodeKind::List, lists.first().id, records};
+    if (!levels.isEmpty()) {
+        QSet<qint64> ids;
+        for (const UndoRow &level : levels)
+            ids.insert(level.id);
+        QList<qint64> tops;
+        for (const UndoRow &level : levels) {
+            if (!ids.contains(level.parent))
+                tops.append(level.id);
+        }
+        return tops.size() == 1 ? std::optional(Deletion{NodeKind::Level, tops.first(), records}) : std::nullopt;
+    }
+    if (items.size() == 1)
+        return Deletion{NodeKind::Item, items.first().id, records};
+    return std::nullopt;
+}
+
+Result<Restored> restoreLastDeletion(QSqlDatabase db, const Deletion *expected, const WriteControl &control)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
         return Result<Restored>::failure(transaction.error());
     if (Status s = lockWorkTable(transaction, WorkTable::UndoStore); !s)
         return s;
+    control.report(0, 2);
 
     Restored restored;
     const auto listTitle = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(q("strTitolo"), q("tblListini"), q("IDListino"));
 
-    // A deleted list comes back first, under the smallest free identifier.
     const auto listRows = undoRows(db, QStringLiteral("SELECT %1, 0, 0, %2 FROM %3")
                                            .arg(q("IDListino"), q("strTitolo"), q(lists.undo)));
     if (!listRows)
         return listRows.status();
-    if (!listRows->isEmpty()) {
-        const Result<qint64> id = freeId(transaction, lists);
-        if (!id)
-            return id.status();
-        if (Status s = sql::copyRow(db, lists.undo, lists.live, listRows->first().id, id.value()); !s)
-            return s;
-        restored = {id.value(), listRows->first().text};
-    }
-
     const auto levelRows = undoRows(db, QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
                                             .arg(q("IDLivello"), q("IDLivelloSuperiore"), q("IDListino"),
                                                  q("strDescrizione"), q(levels.undo)));
@@ -301,6 +320,19 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
                                            .arg(q("IDVoceListino"), q("IDLivello"), q("strDescrizione"), q(items.undo)));
     if (!itemRows)
         return itemRows.status();
+    if (expected && storedDeletion(listRows.value(), levelRows.value(), itemRows.value()) != *expected)
+        return Result<Restored>::failure(replacedText());
+
+    // A deleted list comes back first, under the smallest free identifier.
+    if (!listRows->isEmpty()) {
+        const Result<qint64> id = freeId(transaction, lists);
+        if (!id)
+            return id.status();
+        if (Status s = sql::copyRow(db, lists.undo, lists.live, listRows->first().id, id.value()); !s)
+            return s;
+        restored = {id.value(), listRows->first().text};
+    }
+
     QHash<qint64, QList<UndoRow>> itemsOf;
     for (const UndoRow &item : itemRows.value())
         itemsOf[item.parent].append(item);
@@ -446,6 +478,7 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
             return s;
     }
 
+    control.report(1, 2);
     // The tree shows the list again, so it is open.
     if (restored.listId != 0) {
         if (Status s = sql::execute(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(q("tblListini"), q("bolAperto"), q("IDListino")),
@@ -455,11 +488,29 @@ Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
     }
     if (Status s = emptyStore(db); !s)
         return s;
+    control.report(2, 2);
     if (control.stopped())
         return BackgroundWrite::cancelledStatus();
     if (Status s = transaction.commit(); !s)
         return s;
     return restored;
+}
+
+} // namespace
+
+Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
+{
+    return restoreLastDeletion(std::move(db), nullptr, control);
+}
+
+Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control)
+{
+    return restoreLastDeletion(std::move(db), &deletion, control);
+}
+
+QString replacedText()
+{
+    return uiText({"ELIMINAZIONI CONDIVISE", "Annullamento Sostituito"});
 }
 
 Result<bool> holdsRecords(QSqlDatabase db)

@@ -25,10 +25,20 @@ struct Subtree {
 // A cancel seen through `control` rolls everything back.
 Status deleteSubtree(QSqlDatabase db, const Subtree &subtree, const WriteControl &control = {});
 
+// What one deletion put into the undo store, by which an undo knows that the store still holds
+// it: the deleted node under its old identifier, and how many records went with it.
+struct Deletion {
+    NodeKind kind = NodeKind::Item;
+    qint64 id = 0;
+    int records = 0;
+
+    friend bool operator==(const Deletion &, const Deletion &) = default;
+};
+
 // The same for a node of the tree and every record below it as they are stored now: what
 // the tree's delete runs. A node another user deleted meanwhile deletes nothing and leaves the
 // undo store as it was (rowcheck::changedElsewhere()).
-Status deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control = {});
+Result<Deletion> deleteNode(QSqlDatabase db, NodeKind kind, qint64 id, const WriteControl &control = {});
 
 // What an undo brought back: the list whose node the pane shows again (0 when nothing could
 // be restored: a lone item whose level is gone meanwhile) and its title.
@@ -44,6 +54,12 @@ struct Restored {
 // or items alone in their level, when that level still exists. The list is marked open, since
 // the tree shows it again. The undo store is emptied. One transaction: all or nothing.
 Result<Restored> undo(QSqlDatabase db, const WriteControl &control = {});
+
+// The same, only while the store still holds `deletion`. Everybody's deletions go into the one
+// undo store: after another user's, it holds theirs, which is not this person's to take back.
+// Then nothing is restored, the store keeps their records, and the failure is replacedText().
+Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control = {});
+QString replacedText();
 
 // Whether the undo store holds anything.
 Result<bool> holdsRecords(QSqlDatabase db);

@@ -166,7 +166,7 @@ void frmStrutturaListini::makeModel(const QSqlDatabase &db)
     m_model->setPastedItemHook(m_pastedItem);
     m_tvwLivelli->setModel(m_model);
     if (old) {
-        m_model->setUndoAvailable(old->undoAvailable());
+        m_model->setUndoAvailable(old->undoAvailable(), old->lastDeletion());
         delete old;
     }
     connect(m_tvwLivelli->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -181,8 +181,9 @@ void frmStrutturaListini::Init()
     update();
 
     const bool undo = m_model->undoAvailable();
+    const auto deletion = m_model->lastDeletion();
     makeModel(database());
-    m_model->setUndoAvailable(undo);
+    m_model->setUndoAvailable(undo, deletion);
     m_model->fetchMore({});
     if (!m_model->lastError().isEmpty())
         services::messages().error(QStringLiteral("Brenzola"), m_model->lastError());
@@ -481,8 +482,8 @@ void frmStrutturaListini::DoUndo()
 {
     if (!m_model->undoAvailable() || m_writing)
         return;
-    if (!showError(m_model->undo()))
-        return;
+    // Also after a failure: an undo another user's deletion overtook is no longer available.
+    showError(m_model->undo());
     ShowMenu();
 }
 

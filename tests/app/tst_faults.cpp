@@ -200,16 +200,13 @@ Status paste(QSqlDatabase db)
     const auto nodes = subtreeInTreeOrder(db, NodeKind::Level, shelf);
     if (!nodes || !nodes.value())
         return nodes ? Status::failure(QStringLiteral("shelf not found")) : nodes.status();
-    QList<pastestore::CopiedNode> copied;
-    for (const SubtreeNode &node : *nodes.value())
-        copied.append({node.kind, node.id});
-    const auto pasted = pastestore::paste(db, copied, {otherList, 0});
+    const auto pasted = pastestore::paste(db, NodeKind::Level, shelf, {otherList, 0});
     return pasted ? Status() : pasted.status();
 }
 
 Status deleteShelf(QSqlDatabase db)
 {
-    return undostore::deleteNode(db, NodeKind::Level, shelf);
+    return undostore::deleteNode(db, NodeKind::Level, shelf).status();
 }
 
 Status undo(QSqlDatabase db)

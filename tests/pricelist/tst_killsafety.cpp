@@ -56,14 +56,19 @@ qint64 topLevelOf(QSqlDatabase db, qint64 listId)
                           .arg(listId));
 }
 
+struct Node {
+    NodeKind kind;
+    qint64 id;
+};
+
 // The sub-tree of the level as the tree shows it, each node after those below it.
-Result<QList<pastestore::CopiedNode>> subtreeOf(QSqlDatabase db, qint64 listId, qint64 levelId)
+Result<QList<Node>> subtreeOf(QSqlDatabase db, qint64 listId, qint64 levelId)
 {
     Result<PriceListTree> tree = listloader::loadListTree(db, listId, QString());
     if (!tree)
         return tree.status();
     TreeNode *start = tree->find(NodeKind::Level, levelId);
-    QList<pastestore::CopiedNode> nodes;
+    QList<Node> nodes;
     if (start) {
         tree.value().walk(*start, [&nodes](const TreeNode &node) {
             nodes.append({node.kind, node.id});
@@ -90,7 +95,7 @@ int runWorker(const QString &path, const QString &operation)
             return 4;
         Status done;
         if (operation == u"paste") {
-            done = pastestore::paste(db, nodes.value(), {otherList, 0}).status();
+            done = pastestore::paste(db, NodeKind::Level, top->first, {otherList, 0}).status();
             // Keep the file from growing without end: the pasted copy goes again at once,
             // as a deletion does.
             if (done) {
@@ -98,13 +103,13 @@ int runWorker(const QString &path, const QString &operation)
                 if (!copy)
                     return 7;
                 undostore::Subtree subtree;
-                for (const pastestore::CopiedNode &node : copy.value())
+                for (const Node &node : copy.value())
                     (node.kind == NodeKind::Level ? subtree.levelIds : subtree.itemIds).append(node.id);
                 done = undostore::deleteSubtree(db, subtree);
             }
         } else if (operation == u"delete-undo") {
             undostore::Subtree subtree;
-            for (const pastestore::CopiedNode &node : nodes.value()) {
+            for (const Node &node : nodes.value()) {
                 if (node.kind == NodeKind::Level)
                     subtree.levelIds.append(node.id);
                 else if (node.kind == NodeKind::Item)
@@ -115,7 +120,7 @@ int runWorker(const QString &path, const QString &operation)
                 done = undostore::undo(db).status();
         } else if (operation == u"drop") {
             QList<qint64> levels;
-            for (const pastestore::CopiedNode &node : nodes.value()) {
+            for (const Node &node : nodes.value()) {
                 if (node.kind == NodeKind::Level)
                     levels.append(node.id);
             }

@@ -564,6 +564,27 @@ private Q_SLOTS:
         QCOMPARE(m_pane->canStartDrag(modifiers), starts);
     }
 
+    // The undo store is everybody's: after another user's deletion it holds theirs, and the
+    // undo here says so and takes nothing back, neither theirs nor the deletion made here.
+    void anotherUsersDeletionTakesTheUndoAway()
+    {
+        select(QStringLiteral("EL00000104"));
+        m_pane->RemoveSelectedItem();
+        {
+            QSqlDatabase other = m_database->open(QStringLiteral("other user"));
+            QVERIFY(undostore::deleteNode(other, NodeKind::Item, 200));
+        }
+        database::close(QStringLiteral("other user"));
+        m_pane->DoUndo();
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QCOMPARE(m_services.messages->shown.first().text, undostore::replacedText());
+        QCOMPARE(m_services.messages->shown.first().icon, MessageIcon::Error);
+        QVERIFY(!m_pane->undoAvailable());
+        QVERIFY(!fixture::node(*m_pane, QStringLiteral("Vite 4x40")).isValid());
+        QCOMPARE(fixture::count(db(), "tblVociListini"), 4);
+        QCOMPARE(undoRows(db()), 1);
+    }
+
     // An item deleted alone goes back into its level only while the level exists; otherwise
     // nothing comes back, and no empty node appears in the tree.
     void anItemWhoseLevelIsGoneComesNotBack()

@@ -108,7 +108,8 @@ QString operationName(Operation operation)
 
 bool isRefusal(Operation operation, const QString &message)
 {
-    if (message == rowcheck::changedElsewhere().error() || message == supplier::changedSincePreviewText())
+    if (message == rowcheck::changedElsewhere().error() || message == supplier::changedSincePreviewText()
+        || message == undostore::replacedText())
         return true;
     // The cost change names the list or level it was given that is not there, as the command
     // line needs it to; here it is one another user deleted since the worker looked.
@@ -180,7 +181,7 @@ Operation Worker::choose(const View &view)
     weights[int(Operation::SaveItem)] = 20;
     weights[int(Operation::Paste)] = view.items.size() < maxItems ? 7 : 0;
     weights[int(Operation::Delete)] = view.items.size() < maxItems ? 6 : 12;
-    weights[int(Operation::Undo)] = m_undoAvailable ? 5 : 0;
+    weights[int(Operation::Undo)] = m_lastDeletion ? 5 : 0;
     weights[int(Operation::ChangeCosts)] = 6;
     weights[int(Operation::HandDown)] = 5;
     weights[int(Operation::Import)] = m_files.isEmpty() ? 0 : 7;
@@ -453,20 +454,21 @@ std::optional<Status> Worker::remove(const View &view)
         return std::nullopt;
     }
     pause();
-    const Status deleted = undostore::deleteNode(m_db, kind, id);
+    const Result<undostore::Deletion> deleted = undostore::deleteNode(m_db, kind, id);
     if (deleted)
-        m_undoAvailable = true;
-    return deleted;
+        m_lastDeletion = deleted.value();
+    return deleted.status();
 }
 
-// The tree's undo, available after this person's own deletion.
+// The tree's undo, available after this person's own deletion, which it takes back while no
+// other deletion has taken its place.
 std::optional<Status> Worker::undo()
 {
-    if (!m_undoAvailable)
+    if (!m_lastDeletion)
         return std::nullopt;
-    const Result<undostore::Restored> restored = undostore::undo(m_db);
-    if (restored)
-        m_undoAvailable = false;
+    const Result<undostore::Restored> restored = undostore::undo(m_db, *m_lastDeletion);
+    if (restored || restored.error() == undostore::replacedText())
+        m_lastDeletion.reset();
     return restored.status();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Money.h"
 #include "core/Result.h"
+#include "pricelist/UndoStore.h"
 
 #include <QDeadlineTimer>
 #include <QJsonObject>
@@ -122,7 +123,7 @@ private:
     int m_number;
     QRandomGenerator64 m_random;
     QList<supplier::Table> m_files;
-    bool m_undoAvailable = false;
+    std::optional<undostore::Deletion> m_lastDeletion;   // the tree's undo is available after it
     int m_made = 0;
     std::array<Count, operationCount> m_counts{};
     QList<QPair<Operation, QString>> m_errors;
