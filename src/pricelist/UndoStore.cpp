@@ -268,10 +268,6 @@ Status restoreHistory(QSqlDatabase &db)
                         {itemRecord});
 }
 
-} // namespace
-
-namespace {
-
 // The deletion the undo store holds, told from its rows: the deleted list; or the one level
 // the others hang from; or a lone item. Nothing for an empty store.
 std::optional<Deletion> storedDeletion(const QList<UndoRow> &lists, const QList<UndoRow> &levels, const QList<UndoRow> &items)

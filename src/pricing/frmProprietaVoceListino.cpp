@@ -475,7 +475,7 @@ void frmProprietaVoceListino::save()
     if (m_kind == 1) {
         const std::optional<ParsedNodeKey> level = parseNodeKey(m_levelKey);
         rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(level ? level->id : 0)));
-        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row, m_listId.value_or(0));
+        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row, m_listId);
         if (!id) {
             reportFailure(id.status());
             return;

@@ -22,6 +22,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace brenzola::soak {
 
 namespace {
@@ -199,7 +201,9 @@ Operation Worker::choose(const View &view)
 
 void Worker::runUntil(const QDeadlineTimer &deadline)
 {
-    while (!deadline.hasExpired()) {
+    // A worker whose test has gone (killed, or ended by its time limit) stops too.
+    const pid_t parent = getppid();
+    while (!deadline.hasExpired() && getppid() == parent) {
         const Result<View> view = look();
         if (!view) {
             m_errors.append({Operation::SaveItem, QStringLiteral("reading the lists: ") + view.error()});

@@ -293,6 +293,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (app.arguments().value(1) == QLatin1String("--worker"))
         return soak::runWorkerProcess(app.arguments());
+    // QtTest ends a test function after five minutes unless told otherwise; a run by hand lasts
+    // as long as it was asked to, and the workers get the same margin as below.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((qint64(setting("BRENZOLA_SOAK_SECONDS", 60)) + 600) * 1000));
     TestSoak test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
