@@ -83,11 +83,21 @@ void checkOrphans(QSqlDatabase db, QStringList &broken)
                QStringLiteral("SELECT v.\"IDVoceListino\" FROM \"tblVociListini\" v LEFT JOIN \"tblLivelli\" l "
                               "ON l.\"IDLivello\" = v.\"IDLivello\" WHERE l.\"IDLivello\" IS NULL ORDER BY 1"),
                broken);
+    // A deletion takes an item's price history with it, an undo brings it back: history of
+    // an item that is not there was left behind, or given to an item that took its number.
+    expectNone(db, QStringLiteral("price history of an item that does not exist"),
+               QStringLiteral("SELECT h.\"IDStorico\" FROM \"tblStoricoPrezzi\" h LEFT JOIN \"tblVociListini\" v "
+                              "ON v.\"IDVoceListino\" = h.\"IDVoceListino\" WHERE v.\"IDVoceListino\" IS NULL ORDER BY 1"),
+               broken);
+    expectNone(db, QStringLiteral("price history in the undo store of an item that is not in it"),
+               QStringLiteral("SELECT h.\"IDStorico\" FROM \"tblUndoStoricoPrezzi\" h LEFT JOIN \"tblUndoVociListini\" v "
+                              "ON v.\"IDVoceListino\" = h.\"IDVoceListino\" WHERE v.\"IDVoceListino\" IS NULL ORDER BY 1"),
+               broken);
 }
 
 void checkPrices(QSqlDatabase db, QStringList &broken)
 {
-    auto query = sql::query(db, QStringLiteral("SELECT v.*, l.\"IDListino\" AS \"IDListinoDellaVoce\" FROM "
+    auto query = sql::query(db, QStringLiteral("SELECT v.*, l.\"IDListino\" AS \"IDListinoDellaVoce\", l.\"strArrotondamento\" AS \"strArrotondamentoDelLivello\" FROM "
                                                "\"tblVociListini\" v JOIN \"tblLivelli\" l ON l.\"IDLivello\" = v.\"IDLivello\" "
                                                "ORDER BY v.\"IDVoceListino\""));
     if (!query) {
@@ -228,7 +238,8 @@ std::optional<ExpectedPrices> expectedPrices(const QSqlRecord &item, const Price
     const std::optional<RepricedItem> priced =
         RepriceItem(rows::money(item, QStringLiteral("curCosto")), rows::money(item, QStringLiteral("curAliquotaIVA")),
                     rows::money(item, QStringLiteral("curRicaricoPercentuale")),
-                    rows::money(item, QStringLiteral("curScontoPercentuale")), terms.rate);
+                    rows::money(item, QStringLiteral("curScontoPercentuale")), terms.rate,
+                    RoundingRule::stored(rows::text(item, QStringLiteral("strArrotondamentoDelLivello"))));
     if (!priced)
         return std::nullopt;
     return ExpectedPrices{priced->curRicaricoImporto,

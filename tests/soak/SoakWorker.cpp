@@ -8,6 +8,7 @@
 #include "pricelist/Subtree.h"
 #include "pricelist/UndoStore.h"
 #include "pricing/PriceCalculation.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "supplier/CostChange.h"
@@ -303,7 +304,7 @@ Result<qint64> Worker::newItem(qint64 levelId, qint64 listId)
                                QString(),
                                pickText({"0", "5", "10", "2,5"}),
                                QString()};
-    const RecalculatedPrices prices = RecalculatePrices(typed, DrivingField::Costo, rate);
+    const RecalculatedPrices prices = RecalculatePrices(typed, DrivingField::Costo, rate, roundingRuleAt(m_db, 0, levelId));
     pause();
 
     QSqlRecord row = rows::newRow("tblVociListini");
@@ -336,8 +337,10 @@ std::optional<Status> Worker::saveItem(const View &view)
     if (!loaded.value())
         return std::nullopt;   // gone before the dialog opened: the tree would not show it
     const QSqlRecord asRead = *loaded.value();
-    const std::optional<qint64> listId = rows::listOfLevel(m_db, rows::id(asRead, QStringLiteral("IDLivello")));
+    const qint64 levelId = rows::id(asRead, QStringLiteral("IDLivello"));
+    const std::optional<qint64> listId = rows::listOfLevel(m_db, levelId);
     const Money rate = rates::listSecondCurrencyRate(m_db, listId.value_or(0), rates::repricingDefault);
+    const RoundingRule rounding = roundingRuleAt(m_db, 0, levelId);
 
     // Untouched fields give the dialog the stored values.
     const auto stored = [&](const char *column) { return plainMoneyText(rows::money(asRead, QString::fromLatin1(column))); };
@@ -357,7 +360,7 @@ std::optional<Status> Worker::saveItem(const View &view)
         driving = DrivingField::ScontoPercentuale;
         break;
     }
-    const RecalculatedPrices prices = RecalculatePrices(texts, driving, rate);
+    const RecalculatedPrices prices = RecalculatePrices(texts, driving, rate, rounding);
     pause();
 
     QSqlRecord row = asRead;
@@ -375,7 +378,7 @@ std::optional<Status> Worker::saveItem(const View &view)
     };
     for (const auto &[column, text] : written)
         rows::setMoney(row, QString::fromLatin1(column), readMoney(text));
-    return rows::update(m_db, "tblVociListini", "IDVoceListino", asRead, row);
+    return history::updateItem(m_db, asRead, row);
 }
 
 // The tree's copy and paste: a level, an item or a whole list copied, pasted on a level or a
@@ -422,7 +425,8 @@ std::optional<Status> Worker::paste(const View &view)
     if (!below.value() || below.value()->size() > std::size_t(maxCopied))
         return std::nullopt;
     pause();
-    return pastestore::paste(m_db, kind, copied, target).status();
+    // As the tree pastes: an item pasted under a level of another rule is priced by that rule.
+    return pastestore::paste(m_db, kind, copied, target, {}, &RoundPastedItem).status();
 }
 
 // The tree's delete of a list, a level or an item of a list that is not a supplier's.
@@ -516,13 +520,15 @@ std::optional<Status> Worker::handDown(const View &view)
         : rates::listSecondCurrencyRate(m_db, rows::id(asRead, QStringLiteral("IDListino")), rates::repricingDefault);
     const QString markup = pickText({"30", "25", "40", "12,5", "33"});
     const QString discount = pickText({"0", "5", "10", "2,5"});
+    const RoundingRule rounding = RoundingRule::stored(pickText({"", "", "0,05", "1", ",99", "9,90"}));
     QSqlRecord row = asRead;
     for (int i = 0; i < row.count(); ++i)
         row.setGenerated(i, false);
     rows::setMoney(row, QStringLiteral("curRicarico"), readMoney(markup));
     rows::setMoney(row, QStringLiteral("curSconto"), readMoney(discount));
+    rows::set(row, QStringLiteral("strArrotondamento"), rounding.text());
     pause();
-    return saveAndHandDown(m_db, start, markup, discount, rate,
+    return saveAndHandDown(m_db, start, markup, discount, rounding, rate,
                            [&](QSqlDatabase db) { return rows::update(db, table, idColumn, asRead, row); });
 }
 
