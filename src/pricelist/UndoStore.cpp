@@ -121,6 +121,16 @@ Status moveIntoStore(QSqlDatabase &db, const Subtree &subtree, const WriteContro
                          ids);
     };
     control.report(0, 3);
+    // On a server a save of one of the items may be under way. Waited for here, it is whole
+    // before anything moves, and the history row it writes goes with its item rather than
+    // staying behind without it.
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        if (Status s = sql::executeForIds(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) FOR UPDATE")
+                                                  .arg(q(items.live), q(items.id), QStringLiteral("%1")),
+                                          subtree.itemIds);
+            !s)
+            return s;
+    }
     if (Status s = move(history, subtree.itemIds); !s)
         return s;
     if (Status s = move(items, subtree.itemIds); !s)

@@ -126,11 +126,16 @@ ItemSelection itemsOfList(qint64 listId)
             {listId}};
 }
 
-Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row)
+Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row,
+                  const std::function<Status(Transaction &transaction)> &first)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
+    if (first) {
+        if (Status s = first(transaction); !s)
+            return s;
+    }
     const qint64 itemId = rows::id(asRead, QStringLiteral("IDVoceListino"));
     Result<PricesBefore> before = PricesBefore::take(
         db, {QString(), QStringLiteral("v.%1 = ?").arg(q("IDVoceListino")), {itemId}});

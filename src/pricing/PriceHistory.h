@@ -9,9 +9,15 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <functional>
+
 // The price history of the items: one row of tblStoricoPrezzi for each change of an item's
 // cost or base price, written in the same transaction as the change, so that a write rolled
 // back leaves no history behind.
+namespace brenzola {
+class Transaction;
+}
+
 namespace brenzola::history {
 
 // What made a change, as stored in strOrigine; the windows show it through the language file.
@@ -56,7 +62,10 @@ ItemSelection itemsOfList(qint64 listId);
 
 // Saves the item dialog's row as rows::update does, with its history row when the save
 // changed the cost or the base price, all in one transaction.
-Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row);
+// `first`, when given, runs at the start of that transaction: a check that refuses the save
+// fails it whole.
+Status updateItem(QSqlDatabase db, const QSqlRecord &asRead, const QSqlRecord &row,
+                  const std::function<Status(Transaction &transaction)> &first = {});
 
 struct Entry {
     QString date;   // as stored

@@ -10,6 +10,7 @@
 #include "pricing/RepricedRows.h"
 #include "pricing/PriceHistory.h"
 #include "pricing/RowStore.h"
+#include "ui/RowCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -325,6 +326,16 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
     if (Status committed = transaction.commit(); !committed)
         return committed;
     return int(handled);
+}
+
+Status holdRoundingRule(Transaction &transaction, qint64 levelId, const RoundingRule &used)
+{
+    const Result<qint64> list = pricelists::holdLevel(transaction, levelId);
+    if (!list)
+        return list.status();
+    if (!(roundingRuleAt(transaction.database(), 0, levelId) == used))
+        return rowcheck::changedElsewhere();
+    return {};
 }
 
 Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId)

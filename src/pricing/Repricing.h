@@ -52,6 +52,12 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
 // one transaction: what a list looks like after its rules changed. Gives the items reached.
 Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteControl &control = {});
 
+// Inside the save of an item whose prices were worked out by `used`, the rule of its level
+// when its window read it: holds the level's list, so that no hand-down changes the rule
+// before the save commits, and refuses the save as another user's change when the level
+// rounds by another rule now, or is gone.
+Status holdRoundingRule(Transaction &transaction, qint64 levelId, const RoundingRule &used);
+
 // What a paste does to the duplicate of a copied item: when the level it now hangs from rounds
 // by another rule than the level of the item it copies, its price is worked out again with
 // its own stored percentages and the new rule. Runs inside the paste's transaction.

@@ -139,7 +139,7 @@ bool isNull(const QSqlRecord &row, const QString &column)
 }
 
 Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row,
-                                std::optional<qint64> listId)
+                                std::optional<qint64> listId, const std::function<Status(Transaction &transaction)> &whileHeld)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -157,6 +157,10 @@ Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::st
             return held.status();
         if (listId && held.value() != *listId)
             return rowcheck::changedElsewhere();
+    }
+    if (whileHeld) {
+        if (Status s = whileHeld(transaction); !s)
+            return s;
     }
     const Result<int> freeId = GetFreeID(transaction, schema::name(table), schema::name(idColumn));
     if (!freeId)

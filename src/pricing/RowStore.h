@@ -9,8 +9,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <string_view>
+
+namespace brenzola {
+class Transaction;
+}
 
 namespace brenzola::rows {
 
@@ -49,8 +54,11 @@ bool isNull(const QSqlRecord &row, const QString &column);
 // (rowcheck::changedElsewhere()). For an item, `listId` is the list in which the window found
 // its level: a level found in another list now (its identifier given to a new level since)
 // gets nothing either, as the window's captions and rate were those of the other list.
+// `whileHeld`, when given, runs once the place is held, before anything is written: a check
+// that refuses the insert fails it whole.
 Result<qint64> insertWithFreeId(QSqlDatabase db, std::string_view table, std::string_view idColumn, QSqlRecord row,
-                                std::optional<qint64> listId = std::nullopt);
+                                std::optional<qint64> listId = std::nullopt,
+                                const std::function<Status(Transaction &transaction)> &whileHeld = {});
 
 // Writes the fields of `row` set since loading into the row `asRead` names by its identifier,
 // only while the table holds every field of `asRead` unchanged; a row another user changed

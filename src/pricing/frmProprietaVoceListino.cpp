@@ -2,6 +2,7 @@
 
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
+#include "core/Transaction.h"
 #include "pricelist/ItemColumns.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
@@ -234,6 +235,7 @@ void frmProprietaVoceListino::Init(PriceListModel *model, int kind, const QStrin
     m_listId = listId;
     applyListColumns(listId.value_or(0));
     m_rounding = levelId ? roundingRuleAt(m_db, 0, *levelId) : RoundingRule();
+    m_roundingLevel = levelId;
 
     showRow(m_kind == 2 ? m_row : QSqlRecord());
     // The preview shows the picture file; when the file has gone, the stored picture.
@@ -472,10 +474,15 @@ void frmProprietaVoceListino::save()
     QSqlRecord row = m_row;
     writeChangedFields(row);
     const QString description = m_txtDescrizione->text();
+    // The prices shown were rounded by the level's rule as the window read it; another user
+    // may have given the level another rule since.
+    const auto sameRounding = [this](Transaction &transaction) {
+        return m_roundingLevel ? holdRoundingRule(transaction, *m_roundingLevel, m_rounding) : Status();
+    };
     if (m_kind == 1) {
         const std::optional<ParsedNodeKey> level = parseNodeKey(m_levelKey);
         rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(level ? level->id : 0)));
-        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row, m_listId);
+        const Result<qint64> id = rows::insertWithFreeId(m_db, itemTable, itemId, row, m_listId, sameRounding);
         if (!id) {
             reportFailure(id.status());
             return;
@@ -483,7 +490,7 @@ void frmProprietaVoceListino::save()
         if (m_model)
             m_model->addNode(m_model->index(m_levelKey), NodeKind::Item, id.value(), description);
     } else {
-        if (const Status updated = history::updateItem(m_db, m_asRead, row); !updated) {
+        if (const Status updated = history::updateItem(m_db, m_asRead, row, sameRounding); !updated) {
             reportFailure(updated);
             return;
         }

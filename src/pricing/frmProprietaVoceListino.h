@@ -56,6 +56,8 @@ private:
     qint64 m_itemId = 0;    // kind 2
     Money m_rate = rates::repricingDefault;
     RoundingRule m_rounding;
+    // The level whose rule m_rounding is, when the window knew it: the save holds that rule.
+    std::optional<qint64> m_roundingLevel;
     QLabel *m_lblNonArrotondato = nullptr;
     // The six price inputs as loaded: the text each showed, and the stored amount in full.
     // An input the user has not touched takes part in a recalculation with the amount

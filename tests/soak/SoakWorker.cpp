@@ -3,6 +3,7 @@
 #include "core/ConnectionDescription.h"
 #include "core/Database.h"
 #include "core/SqlSteps.h"
+#include "core/Transaction.h"
 #include "pricelist/PasteStore.h"
 #include "pricelist/PriceListStore.h"
 #include "pricelist/Subtree.h"
@@ -304,7 +305,8 @@ Result<qint64> Worker::newItem(qint64 levelId, qint64 listId)
                                QString(),
                                pickText({"0", "5", "10", "2,5"}),
                                QString()};
-    const RecalculatedPrices prices = RecalculatePrices(typed, DrivingField::Costo, rate, roundingRuleAt(m_db, 0, levelId));
+    const RoundingRule rounding = roundingRuleAt(m_db, 0, levelId);
+    const RecalculatedPrices prices = RecalculatePrices(typed, DrivingField::Costo, rate, rounding);
     pause();
 
     QSqlRecord row = rows::newRow("tblVociListini");
@@ -321,7 +323,8 @@ Result<qint64> Worker::newItem(qint64 levelId, qint64 listId)
     rows::setMoney(row, QStringLiteral("curPrezzoValutaBase"), readMoney(prices.prezzoValutaBase));
     rows::setMoney(row, QStringLiteral("curPrezzoValuta2"), readMoney(prices.prezzoValuta2));
     rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(levelId)));
-    return rows::insertWithFreeId(m_db, "tblVociListini", "IDVoceListino", row, listId);
+    return rows::insertWithFreeId(m_db, "tblVociListini", "IDVoceListino", row, listId,
+                                  [&](Transaction &transaction) { return holdRoundingRule(transaction, levelId, rounding); });
 }
 
 // The item dialog opened on an item, a new cost or percentage typed, saved: only when nobody
@@ -378,7 +381,8 @@ std::optional<Status> Worker::saveItem(const View &view)
     };
     for (const auto &[column, text] : written)
         rows::setMoney(row, QString::fromLatin1(column), readMoney(text));
-    return history::updateItem(m_db, asRead, row);
+    return history::updateItem(m_db, asRead, row,
+                               [&](Transaction &transaction) { return holdRoundingRule(transaction, levelId, rounding); });
 }
 
 // The tree's copy and paste: a level, an item or a whole list copied, pasted on a level or a

@@ -8,6 +8,7 @@
 #include "pricelist/PriceListStore.h"
 #include "pricelist/UndoStore.h"
 #include "pricing/PriceCalculation.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
 #include "pricing/RowStore.h"
 #include "soak/SoakChecks.h"
@@ -128,7 +129,7 @@ class TestConcurrentWrites : public QObject {
         rows::setMoney(row, QStringLiteral("curScontoImporto"), p.curScontoImporto);
         rows::setMoney(row, QStringLiteral("curPrezzoValutaBase"), p.curPrezzoValutaBase);
         rows::setMoney(row, QStringLiteral("curPrezzoValuta2"), p.curPrezzoValuta2);
-        return rows::update(db, "tblVociListini", "IDVoceListino", asRead, row);
+        return history::updateItem(db, asRead, row);
     }
 
 private Q_SLOTS:
@@ -387,7 +388,7 @@ private Q_SLOTS:
         const Status repriced = costChange
             ? ChangeCosts(db(), {RepricingStart::Kind::List, ferramenta}, Money::fromInteger(10), control).status()
             : saveAndHandDown(db(), {RepricingStart::Kind::Level, viti}, QStringLiteral("20"), QStringLiteral("5"),
-                              rates::repricingDefault, [](QSqlDatabase) { return Status(); }, control);
+                              RoundingRule(), rates::repricingDefault, [](QSqlDatabase) { return Status(); }, control);
         QVERIFY2(repriced, qPrintable(repriced.error()));
         QVERIFY2(reports >= readReport, "the repricing reported too little");
         const Status saved = other.result();
