@@ -20,6 +20,7 @@
 #include "support/TestDatabase.h"
 #include "ui/RowCheck.h"
 #include "core/Database.h"
+#include "core/Transaction.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -145,7 +146,7 @@ private Q_SLOTS:
     void init()
     {
         for (const char *table : {"tblVociListini", "tblLivelli", "tblListini", "tblUndoVociListini", "tblUndoLivelli",
-                                  "tblUndoListini", "tblCopia"})
+                                  "tblUndoListini", "tblCopia", "tblStoricoPrezzi", "tblUndoStoricoPrezzi"})
             QVERIFY(test::exec(db(), QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table))));
         for (const auto &[id, title] : {std::pair{ferramenta, "Ferramenta"}, std::pair{giardino, "Giardino"}})
             QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolAperto\") "
@@ -362,6 +363,65 @@ private Q_SLOTS:
     // Another user saves an item from its dialog while a repricing below its level is between
     // reading the items and writing them: the save waits and is refused, and the item keeps
     // prices that follow from what it holds.
+    // An item window rounds its prices by the rule its level had when it opened. Another user
+    // gives the level another rule before the save (a hand-down that left this item's numbers
+    // as they were, or a level with no items yet): the save is refused, and nothing is written.
+    void anItemRoundedByARuleItsLevelNoLongerHasIsRefused_data()
+    {
+        QTest::addColumn<bool>("newItem");
+        QTest::newRow("a new item") << true;
+        QTest::newRow("an item saved") << false;
+    }
+
+    void anItemRoundedByARuleItsLevelNoLongerHasIsRefused()
+    {
+        QFETCH(bool, newItem);
+        const RoundingRule opened = roundingRuleAt(db(), 0, viti);
+        const auto loaded = rows::loadRow(db(), "tblVociListini", "IDVoceListino", firstScrew);
+        QVERIFY(loaded && loaded.value());
+        const QSqlRecord asRead = *loaded.value();
+        QVERIFY(asAnotherUser([](QSqlDatabase own) {
+            return test::exec(own, QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = ',99' WHERE \"IDLivello\" = ?"),
+                              {viti})
+                ? Status()
+                : Status::failure(QStringLiteral("update failed"));
+        }));
+        const auto sameRule = [&](Transaction &transaction) { return holdRoundingRule(transaction, viti, opened); };
+        const int before = itemsOfList(ferramenta);
+        Status saved;
+        if (newItem) {
+            QSqlRecord row = rows::newRow("tblVociListini");
+            rows::set(row, QStringLiteral("IDLivello"), QVariant::fromValue(qlonglong(viti)));
+            rows::setMoney(row, QStringLiteral("curCosto"), readMoney(QStringLiteral("10")));
+            rows::setMoney(row, QStringLiteral("curPrezzoValutaBase"), readMoney(QStringLiteral("14,274")));
+            saved = rows::insertWithFreeId(db(), "tblVociListini", "IDVoceListino", row, ferramenta, sameRule).status();
+        } else {
+            QSqlRecord row = asRead;
+            for (int i = 0; i < row.count(); ++i)
+                row.setGenerated(i, false);
+            rows::setMoney(row, QStringLiteral("curPrezzoValutaBase"), readMoney(QStringLiteral("14,274")));
+            saved = history::updateItem(db(), asRead, row, sameRule);
+        }
+        QVERIFY2(refusedAsChanged(saved), qPrintable(saved.error()));
+        QCOMPARE(itemsOfList(ferramenta), before);
+        const auto now = rows::loadRow(db(), "tblVociListini", "IDVoceListino", firstScrew);
+        QVERIFY(now && now.value());
+        QCOMPARE(rows::money(*now.value(), QStringLiteral("curPrezzoValutaBase")),
+                 rows::money(asRead, QStringLiteral("curPrezzoValutaBase")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM \"tblStoricoPrezzi\"")), 0);
+
+        // With the rule it has now, the same save goes through.
+        const RoundingRule current = roundingRuleAt(db(), 0, viti);
+        QCOMPARE(current.text(), QStringLiteral(",99"));
+        const auto sameAsNow = [&](Transaction &transaction) { return holdRoundingRule(transaction, viti, current); };
+        QSqlRecord row = asRead;
+        for (int i = 0; i < row.count(); ++i)
+            row.setGenerated(i, false);
+        rows::setMoney(row, QStringLiteral("curPrezzoValutaBase"), readMoney(QStringLiteral("14,99")));
+        const Status again = history::updateItem(db(), asRead, row, sameAsNow);
+        QVERIFY2(again, qPrintable(again.error()));
+    }
+
     void aRepricingKeepsAnotherUsersSaveOut_data()
     {
         QTest::addColumn<bool>("costChange");
