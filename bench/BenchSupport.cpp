@@ -215,7 +215,7 @@ std::optional<double> RatioReporter::time(const std::string &name) const
 }
 
 int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const std::string &scale,
-              benchmark::TimeUnit unit, std::initializer_list<Derived> derived)
+              benchmark::TimeUnit unit)
 {
     const QStringList available = engineNames();
     for (const QString &engine : available) {
@@ -243,12 +243,6 @@ int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const
             }
             std::printf("%s, %s: %s = %.2f (goal: at most %g)\n", engine.toUtf8().constData(), scale.c_str(), ratio.label,
                         *ours / *reference, ratio.goal);
-        }
-        const auto time = [&](const std::string &name) { return reporter.time(name + suffix); };
-        for (const Derived &figure : derived) {
-            if (const auto value = figure.figure(time))
-                std::printf("%s, %s: %s = %.2f (goal: at most %g)\n", engine.toUtf8().constData(), scale.c_str(),
-                            figure.label, *value, figure.goal);
         }
     }
     cleanup();

@@ -142,20 +142,11 @@ struct Ratio {
     double goal;
 };
 
-// A goal that no single pair measures, worked out from the times of several benchmarks on one
-// engine: figure gets the time of a benchmark by its name without the engine, and gives
-// nothing when one it needs did not run.
-struct Derived {
-    const char *label;
-    std::function<std::optional<double>(const std::function<std::optional<double>(const std::string &)> &time)> figure;
-    double goal;
-};
-
 // Registers every pair on every engine, runs what the command line selects (the medians when
 // it asks for repetitions), prints "<engine>, <scale>: <label> = <ratio> (goal: at most
-// <goal>)" for every pair that ran and every derived figure that could be worked out, and
-// cleans up. The exit status is 1 when only one half of a pair gave a time.
+// <goal>)" for every pair that ran, and cleans up. The exit status is 1 when only one half
+// of a pair gave a time.
 int runRatios(int &argc, char **argv, std::initializer_list<Ratio> ratios, const std::string &scale,
-              benchmark::TimeUnit unit = benchmark::kMillisecond, std::initializer_list<Derived> derived = {});
+              benchmark::TimeUnit unit = benchmark::kMillisecond);
 
 } // namespace brenzola::bench

@@ -5,13 +5,12 @@
 // printed at the end. With BRENZOLA_TEST_PG_URL set the same pair also runs against that
 // PostgreSQL server.
 //
-// Every hand-down also writes the price history of the items it changes. Its share is
-// measured on the same rows by a second pair: the bulk UPDATE with the history's two
-// statements around it (the prices kept before, the rows of those that changed written
-// after), against the bare UPDATE. With H that difference and T the hand-down's own time,
-// the hand-down without history would take T - H, and T / (T - H) is what the history costs
-// it. The history written by one run is emptied, untimed, before the next, so that every run
-// starts from the same table as a shop's first hand-down of the day would.
+// Every hand-down also writes the price history of the items it changes. What that costs is
+// measured on the hand-down's own pass over the items, run as it runs it, with its history and
+// without: the levels' part of the hand-down is the same in both, so the whole hand-down with
+// history takes at most this ratio times its time without. The history a run writes is
+// emptied, untimed, before the next, so that every run starts as a shop's first hand-down of
+// the day would.
 
 #include "BenchSupport.h"
 
@@ -127,30 +126,62 @@ bool bulkUpdate(QSqlDatabase db, int markup)
                {markup, markup, 200 + markup, listId});
 }
 
-// The bulk UPDATE with the price history written as every repricing writes it.
-void BM_BulkUpdateWithHistory(benchmark::State &state, const QString &engine)
+// The hand-down's pass over the items: the same selection, columns and arithmetic, and the
+// same history, as UpdateSubLevels gives them.
+void itemPass(benchmark::State &state, const QString &engine, bool withHistory)
 {
     QSqlDatabase db = prepare(engine);
     if (!db.isOpen()) {
         state.SkipWithError("database not available");
         return;
     }
+    const ItemSelection items = history::itemsOfList(listId);
+    static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
+    const RepricedColumns written = RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts;
+    const auto money = [](const std::optional<qint64> &units) {
+        return units ? std::optional(Money::fromUnits(*units)) : std::nullopt;
+    };
     int markup = 30;
     for (auto _ : state) {
         if (!emptyHistory(state, db)) {
             state.SkipWithError("the history could not be emptied");
             return;
         }
+        const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+            const std::optional<RepricedItem> item =
+                repriceWithNumbers(money(stored[0]), money(stored[1]), markup, 10, Money::fromInteger(1), RoundingRule());
+            return item ? RepricedValues{written, *item} : RepricedValues{};
+        };
         Transaction transaction(db);
-        Result<history::PricesBefore> before = history::PricesBefore::take(db, history::itemsOfList(listId));
-        const bool done = before && bulkUpdate(db, markup) && before.value().record(history::origin::list);
+        std::optional<history::Recorder> recorder;
+        if (withHistory) {
+            Result<history::Recorder> started = history::Recorder::start(db, items);
+            if (!started) {
+                state.SkipWithError(qPrintable(started.error()));
+                return;
+            }
+            recorder.emplace(std::move(started.value()));
+        }
+        Status done = repriceSelectedItems(db, written, items, reads, reprice, {}, recorder ? recorder->changes() : nullptr);
+        if (done && recorder)
+            done = recorder->record(history::origin::list);
         if (!done || !transaction.commit()) {
-            state.SkipWithError("update failed");
+            state.SkipWithError("repricing failed");
             return;
         }
         markup = markup == 30 ? 31 : 30;
     }
     state.counters["items"] = itemCount();
+}
+
+void BM_ItemPassWithHistory(benchmark::State &state, const QString &engine)
+{
+    itemPass(state, engine, true);
+}
+
+void BM_ItemPass(benchmark::State &state, const QString &engine)
+{
+    itemPass(state, engine, false);
 }
 
 // The same rows and columns in one statement, with arithmetic the engine does by itself.
@@ -185,17 +216,7 @@ int main(int argc, char **argv)
     return bench::runRatios(argc, argv,
                             {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
                               "UpdateSubLevels / bulk UPDATE", goal},
-                             {"BulkUpdateWithHistory", BM_BulkUpdateWithHistory, "BulkUpdateAgain", BM_BulkUpdate,
-                              "bulk UPDATE with history / bulk UPDATE", 2}},
-                            scale, benchmark::kMillisecond,
-                            {{"UpdateSubLevels with history / without it",
-                              [](const auto &time) -> std::optional<double> {
-                                  const auto handDown = time("UpdateSubLevels");
-                                  const auto withHistory = time("BulkUpdateWithHistory");
-                                  const auto bare = time("BulkUpdateAgain");
-                                  if (!handDown || !withHistory || !bare || *handDown <= *withHistory - *bare)
-                                      return std::nullopt;
-                                  return *handDown / (*handDown - (*withHistory - *bare));
-                              },
-                              1.5}});
+                             {"ItemPassWithHistory", BM_ItemPassWithHistory, "ItemPass", BM_ItemPass,
+                              "hand-down's item pass with history / without", 1.5}},
+                            scale);
 }

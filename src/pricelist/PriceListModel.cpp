@@ -536,8 +536,9 @@ Status PriceListModel::undo()
         return busy();
     undostore::Restored restored;
     const Status undone = runWrite([&](QSqlDatabase &db, const WriteControl &control) {
-        Result<undostore::Restored> done = m_lastDeletion ? undostore::undo(db, *m_lastDeletion, control)
-                                                          : undostore::undo(db, control);
+        // Items back alone in their level are priced by its rule as a pasted item is.
+        Result<undostore::Restored> done = m_lastDeletion ? undostore::undo(db, *m_lastDeletion, control, m_pastedItem)
+                                                          : undostore::undo(db, control, m_pastedItem);
         if (done)
             restored = done.value();
         return done.status();

@@ -301,7 +301,8 @@ std::optional<Deletion> storedDeletion(const QList<UndoRow> &lists, const QList<
     return std::nullopt;
 }
 
-Result<Restored> restoreLastDeletion(QSqlDatabase db, const Deletion *expected, const WriteControl &control)
+Result<Restored> restoreLastDeletion(QSqlDatabase db, const Deletion *expected, const WriteControl &control,
+                                     const pastestore::PastedItemHook &restoredItem)
 {
     Transaction transaction(db);
     if (!transaction.isActive())
@@ -480,6 +481,12 @@ Result<Restored> restoreLastDeletion(QSqlDatabase db, const Deletion *expected, 
             return s;
         if (Status s = restoreHistory(db); !s)
             return s;
+        if (restoredLevels.isEmpty() && restoredItem) {
+            for (const Renumbered &item : std::as_const(restoredItems)) {
+                if (Status s = restoredItem(db, item.newId, 0); !s)
+                    return s;
+            }
+        }
         if (Status s = sql::execute(db, QStringLiteral("DELETE FROM %1").arg(q(renumbering))); !s)
             return s;
     }
@@ -504,14 +511,15 @@ Result<Restored> restoreLastDeletion(QSqlDatabase db, const Deletion *expected, 
 
 } // namespace
 
-Result<Restored> undo(QSqlDatabase db, const WriteControl &control)
+Result<Restored> undo(QSqlDatabase db, const WriteControl &control, const pastestore::PastedItemHook &restoredItem)
 {
-    return restoreLastDeletion(std::move(db), nullptr, control);
+    return restoreLastDeletion(std::move(db), nullptr, control, restoredItem);
 }
 
-Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control)
+Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control,
+                      const pastestore::PastedItemHook &restoredItem)
 {
-    return restoreLastDeletion(std::move(db), &deletion, control);
+    return restoreLastDeletion(std::move(db), &deletion, control, restoredItem);
 }
 
 QString replacedText()

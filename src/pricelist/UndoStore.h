@@ -3,6 +3,7 @@
 #include "core/BackgroundWrite.h"
 #include "core/Result.h"
 #include "pricelist/NodeKey.h"
+#include "pricelist/PasteStore.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -53,12 +54,17 @@ struct Restored {
 // top of the list when another user deleted that level meanwhile), when the list still exists;
 // or items alone in their level, when that level still exists. The list is marked open, since
 // the tree shows it again. The undo store is emptied. One transaction: all or nothing.
-Result<Restored> undo(QSqlDatabase db, const WriteControl &control = {});
+//
+// Items that go back alone into a level that is still there are handed, inside the same
+// transaction, to `restoredItem` with a level of 0: their level may round prices by another
+// rule now, which the pricing above this layer knows how to apply.
+Result<Restored> undo(QSqlDatabase db, const WriteControl &control = {}, const pastestore::PastedItemHook &restoredItem = {});
 
 // The same, only while the store still holds `deletion`. Everybody's deletions go into the one
 // undo store: after another user's, it holds theirs, which is not this person's to take back.
 // Then nothing is restored, the store keeps their records, and the failure is replacedText().
-Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control = {});
+Result<Restored> undo(QSqlDatabase db, const Deletion &deletion, const WriteControl &control = {},
+                      const pastestore::PastedItemHook &restoredItem = {});
 QString replacedText();
 
 // Whether the undo store holds anything.

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace brenzola::history {
 
 namespace {
@@ -117,6 +119,58 @@ Status PricesBefore::record(const QString &origin)
     if (!drop.exec(QStringLiteral("DROP TABLE %1").arg(q(kept))))
         return Status::failure(database::errorText(drop));
     return {};
+}
+
+Result<Recorder> Recorder::start(QSqlDatabase db, const ItemSelection &items)
+{
+    Recorder recorder(db);
+    recorder.m_handle = sql::nativeSqlite(db);
+    if (!recorder.m_handle) {
+        Result<PricesBefore> kept = PricesBefore::take(db, items);
+        if (!kept)
+            return kept.status();
+        recorder.m_kept.emplace(std::move(kept.value()));
+    }
+    return recorder;
+}
+
+Status Recorder::record(const QString &origin)
+{
+    if (m_kept)
+        return m_kept->record(origin);
+    if (m_changes.empty())
+        return {};
+    sqlite3 *const handle = m_handle;
+    // One prepared statement stepped per change: the rows a hand-down of a whole list writes
+    // cost no more than the plainest INSERT of them.
+    const QByteArray sql = (insertHead() + QStringLiteral("VALUES (?, ?, ?, ?, ?, ?, ?, ?)")).toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return Status::failure(database::sqliteErrorText(handle));
+    }
+    const QByteArray when = timestamp().toUtf8();
+    const QByteArray who = user().toUtf8();
+    const QByteArray what = origin.toUtf8();
+    sqlite3_bind_text(statement, 2, when.constData(), int(when.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 3, who.constData(), int(who.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 8, what.constData(), int(what.size()), SQLITE_STATIC);
+    Status status;
+    for (const PriceChange &change : m_changes) {
+        sqlite3_bind_int64(statement, 1, change.id);
+        sqlite3_bind_int64(statement, 4, change.costBefore);
+        sqlite3_bind_int64(statement, 5, change.cost);
+        sqlite3_bind_int64(statement, 6, change.priceBefore);
+        sqlite3_bind_int64(statement, 7, change.price);
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            status = Status::failure(database::sqliteErrorText(handle));
+            break;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    m_changes.clear();
+    return status;
 }
 
 ItemSelection itemsOfList(qint64 listId)

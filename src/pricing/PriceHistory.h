@@ -10,10 +10,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 // The price history of the items: one row of tblStoricoPrezzi for each change of an item's
 // cost or base price, written in the same transaction as the change, so that a write rolled
 // back leaves no history behind.
+struct sqlite3;
+
 namespace brenzola {
 class Transaction;
 }
@@ -55,6 +59,29 @@ private:
     {
     }
     QSqlDatabase m_db;
+};
+
+// The history of one repricing of many items. On SQLite the repricing gathers the changes it
+// makes as it writes them (changes() is where) and record() writes their rows in one pass;
+// elsewhere the prices are kept before (PricesBefore) and compared after.
+class Recorder {
+public:
+    static Result<Recorder> start(QSqlDatabase db, const ItemSelection &items);
+
+    // Where the repricing adds the changes it makes; nothing when the prices were kept.
+    std::vector<PriceChange> *changes() { return m_kept ? nullptr : &m_changes; }
+
+    Status record(const QString &origin);
+
+private:
+    explicit Recorder(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+    }
+    QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;          // SQLite's own, when the changes are gathered
+    std::optional<PricesBefore> m_kept;
+    std::vector<PriceChange> m_changes;
 };
 
 // The items of one list, as a selection for PricesBefore.

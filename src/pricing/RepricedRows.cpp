@@ -279,6 +279,7 @@ private:
 struct RowRepricing {
     const Repricer *reprice = nullptr;
     std::vector<RepricedColumn> columns; // those of the statement, in its order
+    RepricedColumns written;             // the same as flags
     std::vector<std::optional<qint64>> stored;
     std::vector<std::optional<qint64>> scratch;
     RepricedValues values;
@@ -286,7 +287,30 @@ struct RowRepricing {
     qsizetype handled = 0;
     const std::function<bool(qsizetype)> *step = nullptr;
     bool stopped = false;
+    // When the changes are gathered, the first column's call ends with the item's identifier,
+    // cost and base price as stored.
+    std::vector<PriceChange> *changes = nullptr;
 };
+
+constexpr int trackedArguments = 3;
+
+qint64 unitsOr0(sqlite3_value *value)
+{
+    return sqlite3_value_type(value) == SQLITE_NULL ? 0 : sqlite3_value_int64(value);
+}
+
+// The change an item's new values make to its cost and base price, if any.
+void noteChange(std::vector<PriceChange> &changes, qint64 id, qint64 costBefore, qint64 priceBefore,
+                const RepricedValues &values)
+{
+    const qint64 cost = values.columns.testFlag(RepricedColumn::Costo) ? amountOf(values.item, RepricedColumn::Costo)
+                                                                      : costBefore;
+    const qint64 price = values.columns.testFlag(RepricedColumn::PrezzoValutaBase)
+        ? amountOf(values.item, RepricedColumn::PrezzoValutaBase)
+        : priceBefore;
+    if (cost != costBefore || price != priceBefore)
+        changes.push_back({id, costBefore, cost, priceBefore, price});
+}
 
 thread_local RowRepricing *running = nullptr;
 
@@ -311,8 +335,13 @@ void repricedValue(sqlite3_context *context, int count, sqlite3_value **argument
             return;
         }
     }
-    r->scratch.resize(std::size_t(count - 2));
-    for (int n = 2; n < count; ++n) {
+    const int readEnd = index == 0 && r->changes ? count - trackedArguments : count;
+    if (readEnd < 2) {
+        sqlite3_result_error(context, "repricing function called outside a repricing", -1);
+        return;
+    }
+    r->scratch.resize(std::size_t(readEnd - 2));
+    for (int n = 2; n < readEnd; ++n) {
         r->scratch[std::size_t(n - 2)] = sqlite3_value_type(arguments[n]) == SQLITE_NULL
             ? std::nullopt
             : std::optional<qint64>(sqlite3_value_int64(arguments[n]));
@@ -328,6 +357,10 @@ void repricedValue(sqlite3_context *context, int count, sqlite3_value **argument
         std::swap(r->stored, r->scratch);
         r->known = true;
     }
+    if (index == 0 && r->changes) {
+        noteChange(*r->changes, sqlite3_value_int64(arguments[readEnd]), unitsOr0(arguments[readEnd + 1]),
+                   unitsOr0(arguments[readEnd + 2]), {r->values.columns & r->written, r->values.item});
+    }
     const RepricedColumn column = r->columns[std::size_t(index)];
     if (r->values.columns.testFlag(column))
         sqlite3_result_int64(context, amountOf(r->values.item, column));
@@ -339,7 +372,8 @@ void repricedValue(sqlite3_context *context, int count, sqlite3_value **argument
 // function cannot be made or the statement not prepared, so that the caller can go the long
 // way round.
 std::optional<Status> repriceInOneUpdate(sqlite3 *handle, RepricedColumns written, const ItemSelection &items, std::span<const std::string_view> reads,
-                                         const Repricer &reprice, const std::function<bool(qsizetype)> &step)
+                                         const Repricer &reprice, const std::function<bool(qsizetype)> &step,
+                                         std::vector<PriceChange> *changes)
 {
     // Made once per connection and left there: SQLite will not replace a function while the
     // connection has a statement open, and this one does nothing outside a repricing.
@@ -355,13 +389,20 @@ std::optional<Status> repriceInOneUpdate(sqlite3 *handle, RepricedColumns writte
     for (std::string_view read : reads)
         readColumns.append(QStringLiteral("v.") + q(read));
     const QString readList = readColumns.isEmpty() ? QString() : QStringLiteral(", ") + readColumns.join(QStringLiteral(", "));
+    // A SET expression sees the row as stored, so these are the values before the UPDATE.
+    const QString tracked = changes ? QStringLiteral(", v.%1, v.%2, v.%3").arg(q("IDVoceListino"), q("curCosto"),
+                                                                              q("curPrezzoValutaBase"))
+                                    : QString();
     QStringList sets;
     RowRepricing repricing;
     for (std::size_t n = 0; n < columns.size(); ++n) {
-        sets.append(QStringLiteral("%1 = %2(%3, v.%1%4)")
-                        .arg(q(columns[n].name), QLatin1String(repricedValueFunction), QString::number(n), readList));
+        sets.append(QStringLiteral("%1 = %2(%3, v.%1%4%5)")
+                        .arg(q(columns[n].name), QLatin1String(repricedValueFunction), QString::number(n), readList,
+                             n == 0 ? tracked : QString()));
         repricing.columns.push_back(columns[n].flag);
     }
+    repricing.written = written;
+    repricing.changes = changes;
     const QByteArray sql = (items.with + QStringLiteral(" UPDATE %1 AS v SET %2 WHERE %3")
                                              .arg(q("tblVociListini"), sets.join(QStringLiteral(", ")), items.condition))
                                .toUtf8();
@@ -391,11 +432,14 @@ std::optional<Status> repriceInOneUpdate(sqlite3 *handle, RepricedColumns writte
 // take the same columns together.
 Status repriceByReading(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
                         std::span<const std::string_view> reads, const Repricer &reprice,
-                        const std::function<bool(qsizetype)> &step)
+                        const std::function<bool(qsizetype)> &step, std::vector<PriceChange> *changes)
 {
     QStringList readColumns{QStringLiteral("v.") + q("IDVoceListino")};
     for (std::string_view read : reads)
         readColumns.append(QStringLiteral("v.") + q(read));
+    if (changes)
+        readColumns.append({QStringLiteral("v.") + q("curCosto"), QStringLiteral("v.") + q("curPrezzoValutaBase")});
+    const std::size_t readCount = reads.size();
     std::map<int, std::vector<RepricedRow>> byColumns;
     qsizetype unchanged = 0;
     // Between this read and the write another user may save one of the items from its dialog:
@@ -408,8 +452,11 @@ Status repriceByReading(QSqlDatabase db, RepricedColumns columns, const ItemSele
         items.with + QStringLiteral(" SELECT %1 FROM %2 v WHERE %3%4")
                          .arg(readColumns.join(QStringLiteral(", ")), q("tblVociListini"), items.condition, locked),
         items.values, int(readColumns.size()), [&](std::span<const std::optional<qint64>> row) {
-            const RepricedValues values = reprice(row.subspan(1));
+            const RepricedValues values = reprice(row.subspan(1, readCount));
             const RepricedColumns written = values.columns & columns;
+            if (changes)
+                noteChange(*changes, row[0].value_or(0), row[readCount + 1].value_or(0), row[readCount + 2].value_or(0),
+                           {written, values.item});
             if (!written)
                 ++unchanged;
             else
@@ -433,23 +480,26 @@ Status repriceByReading(QSqlDatabase db, RepricedColumns columns, const ItemSele
 
 Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
                             std::span<const std::string_view> reads, const Repricer &reprice,
-                            const std::function<bool(qsizetype handled)> &step)
+                            const std::function<bool(qsizetype handled)> &step, std::vector<PriceChange> *changes)
 {
     if (columns.testAnyFlags(RepricedColumn::Descrizione | RepricedColumn::UnitaDiMisura))
         return Status::failure(QStringLiteral("Le descrizioni non si ricalcolano."));
     if (!columns)
         return {};
     if (sqlite3 *handle = sql::nativeSqlite(db)) {
-        if (std::optional<Status> done = repriceInOneUpdate(handle, columns, items, reads, reprice, step))
+        const qsizetype noted = changes ? qsizetype(changes->size()) : 0;
+        if (std::optional<Status> done = repriceInOneUpdate(handle, columns, items, reads, reprice, step, changes))
             return *done;
+        if (changes)
+            changes->resize(std::size_t(noted));
     }
-    return repriceByReading(std::move(db), columns, items, reads, reprice, step);
+    return repriceByReading(std::move(db), columns, items, reads, reprice, step, changes);
 }
 
 Status repriceSelectedItemsByRule(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
                                   std::span<const std::string_view> reads,
                                   const std::function<Repricer(const RoundingRule &rule)> &repricerFor,
-                                  const std::function<bool(qsizetype handled)> &step)
+                                  const std::function<bool(qsizetype handled)> &step, std::vector<PriceChange> *changes)
 {
     // The rules as stored: most lists have one, so this is nearly always a single pass.
     auto found = sql::query(db, items.with + QStringLiteral(" SELECT DISTINCT COALESCE(l.%1, '') FROM %2 v JOIN %3 l ON l.%4 = v.%4 "
@@ -475,7 +525,8 @@ Status repriceSelectedItemsByRule(QSqlDatabase db, RepricedColumns columns, cons
                                                  [&](qsizetype handled) {
                                                      handledHere = handled;
                                                      return !step || step(before + handled);
-                                                 });
+                                                 },
+                                                 changes);
         if (!done)
             return done;
         before += handledHere;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace brenzola {
 
@@ -75,6 +76,15 @@ struct RepricedValues {
 // the same result.
 using Repricer = std::function<RepricedValues(std::span<const std::optional<qint64>> stored)>;
 
+// An item whose cost or base price a repricing changed, in units, a missing value as 0.
+struct PriceChange {
+    qint64 id = 0;
+    qint64 costBefore = 0;
+    qint64 cost = 0;
+    qint64 priceBefore = 0;
+    qint64 price = 0;
+};
+
 // Writes the new values of every selected item, computed from its stored columns `reads`,
 // inside the caller's transaction. `columns` holds every amount a repricer may write; texts
 // cannot be written so. On SQLite the whole selection is one UPDATE whose new values the
@@ -82,9 +92,13 @@ using Repricer = std::function<RepricedValues(std::span<const std::optional<qint
 // batches as writeRepricedRows writes them. step(items handled so far) is called every few
 // thousand items and at the end; when it gives false the write stops and fails with
 // stoppedText().
+// When `changes` is given, every item whose cost or base price the repricing changes is
+// added to it as it is written: what the price history needs, without reading the items
+// again.
 Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
                             std::span<const std::string_view> reads, const Repricer &reprice,
-                            const std::function<bool(qsizetype handled)> &step = {});
+                            const std::function<bool(qsizetype handled)> &step = {},
+                            std::vector<PriceChange> *changes = nullptr);
 
 // The same where the items' levels may round their prices by different rules: `repricerFor`
 // gives the repricer of each rule met among the items' levels, and every item is repriced
@@ -92,7 +106,8 @@ Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const Item
 Status repriceSelectedItemsByRule(QSqlDatabase db, RepricedColumns columns, const ItemSelection &items,
                                   std::span<const std::string_view> reads,
                                   const std::function<Repricer(const RoundingRule &rule)> &repricerFor,
-                                  const std::function<bool(qsizetype handled)> &step = {});
+                                  const std::function<bool(qsizetype handled)> &step = {},
+                                  std::vector<PriceChange> *changes = nullptr);
 
 // How many items the selection names.
 Result<qsizetype> countSelectedItems(QSqlDatabase db, const ItemSelection &items);

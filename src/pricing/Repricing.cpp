@@ -259,19 +259,21 @@ Status UpdateSubLevels(Transaction &transaction, RepricingStart start, const QSt
         return {percentages, percentagesOnly};
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
-    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, items);
-    if (!pricesBefore)
-        return pricesBefore.status();
+    Result<history::Recorder> priceLog = history::Recorder::start(db, items);
+    if (!priceLog)
+        return priceLog.status();
     const qsizetype before = done;
-    const Status written =
-        repriceSelectedItems(db, percentages | repricedAmounts, items, reads, reprice, [&](qsizetype handled) {
+    const Status written = repriceSelectedItems(
+        db, percentages | repricedAmounts, items, reads, reprice,
+        [&](qsizetype handled) {
             report(before + handled, total);
             return !control.stopped();
-        });
+        },
+        priceLog.value().changes());
     if (!written)
         return control.stopped() ? BackgroundWrite::cancelledStatus() : written;
-    return pricesBefore.value().record(start.kind == RepricingStart::Kind::List ? history::origin::list
-                                                                                : history::origin::level);
+    return priceLog.value().record(start.kind == RepricingStart::Kind::List ? history::origin::list
+                                                                           : history::origin::level);
 }
 
 Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteControl &control)
@@ -310,18 +312,21 @@ Result<int> RepriceBelow(QSqlDatabase db, RepricingStart start, const WriteContr
     };
     static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA", "curRicaricoPercentuale",
                                                  "curScontoPercentuale"};
-    Result<history::PricesBefore> pricesBefore = history::PricesBefore::take(db, items);
-    if (!pricesBefore)
-        return pricesBefore.status();
+    Result<history::Recorder> priceLog = history::Recorder::start(db, items);
+    if (!priceLog)
+        return priceLog.status();
     qsizetype handled = 0;
-    const Status written = repriceSelectedItemsByRule(db, repricedAmounts, items, reads, repricerFor, [&](qsizetype done) {
-        handled = done;
-        control.report(int(done), int(*total));
-        return !control.stopped();
-    });
+    const Status written = repriceSelectedItemsByRule(
+        db, repricedAmounts, items, reads, repricerFor,
+        [&](qsizetype done) {
+            handled = done;
+            control.report(int(done), int(*total));
+            return !control.stopped();
+        },
+        priceLog.value().changes());
     if (!written)
         return control.stopped() ? BackgroundWrite::cancelledStatus() : written;
-    if (Status s = pricesBefore.value().record(history::origin::reprice); !s)
+    if (Status s = priceLog.value().record(history::origin::reprice); !s)
         return s;
     if (Status committed = transaction.commit(); !committed)
         return committed;
@@ -353,8 +358,9 @@ Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId)
     const qint64 levelId = item.value(0).toLongLong();
     const RoundingRule rounding = roundingRuleAt(db, 0, levelId);
     // Under the same rule the copy's price is already what it would be: it stays the
-    // original's to the last digit.
-    if (rounding == roundingRuleAt(db, 0, fromLevelId))
+    // original's to the last digit. An item an undo brought back (no level to compare with)
+    // is priced by its level's rule of now.
+    if (fromLevelId != 0 && rounding == roundingRuleAt(db, 0, fromLevelId))
         return {};
     const auto stored = [&](int column) {
         return item.value(column).isNull() ? std::optional<Money>() : Money::fromUnits(item.value(column).toLongLong());

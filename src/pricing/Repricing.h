@@ -60,7 +60,9 @@ Status holdRoundingRule(Transaction &transaction, qint64 levelId, const Rounding
 
 // What a paste does to the duplicate of a copied item: when the level it now hangs from rounds
 // by another rule than the level of the item it copies, its price is worked out again with
-// its own stored percentages and the new rule. Runs inside the paste's transaction.
+// its own stored percentages and the new rule. Runs inside the paste's transaction. With a
+// fromLevelId of 0 (an item an undo put back in its level, whose rule may have changed while
+// the item was deleted) the price is always worked out by the level's rule of now.
 Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId);
 
 // What the list and level dialogs save: their own row (saveOwnRow, run on the connection it

@@ -1,4 +1,5 @@
 #include "pricelist/PasteStore.h"
+#include "pricelist/UndoStore.h"
 #include "pricing/Repricing.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
@@ -456,6 +457,27 @@ private Q_SLOTS:
         QVERIFY(copies.exec(QStringLiteral("SELECT COUNT(*) FROM \"tblVociListini\" WHERE \"curPrezzoValutaBase\" = 30000")));
         QVERIFY(copies.next());
         QCOMPARE(copies.value(0).toInt(), 12 + 1 + 2);
+    }
+
+    // An undo puts a lone item back in its level, whose rule changed while the item was
+    // deleted: it comes back priced by the rule of now, the rest of its row as it was.
+    void anItemAnUndoPutsBackEndsAsItsLevelSaysNow()
+    {
+        const Money rate = rates::listSecondCurrencyRate(db(), 1, rates::repricingDefault);
+        const Status handedDown = UpdateSubLevels(db(), {RepricingStart::Kind::Level, 13}, QStringLiteral("30"),
+                                                  QStringLiteral("10"), RoundingRule(), rate);
+        QVERIFY2(handedDown.ok(), qPrintable(handedDown.error()));
+        QCOMPARE(itemRow(db(), 103).mid(6), (QStringList{"5,85", "0,003"}));
+        QVERIFY(undostore::deleteNode(db(), NodeKind::Item, 103));
+        QVERIFY(exec(db(), QStringLiteral("UPDATE \"tblLivelli\" SET \"strArrotondamento\" = ',99' WHERE \"IDLivello\" = 13")));
+        const Result<undostore::Restored> restored = undostore::undo(db(), {}, &RoundPastedItem);
+        QVERIFY2(restored, qPrintable(restored.error()));
+        QSqlQuery back(db());
+        QVERIFY(back.exec(QStringLiteral("SELECT \"IDVoceListino\" FROM \"tblVociListini\" WHERE \"IDLivello\" = 13 "
+                                         "AND \"curCosto\" = 50000 AND \"curRicaricoPercentuale\" = 300000")));
+        QVERIFY(back.next());
+        QCOMPARE(itemRow(db(), back.value(0).toInt()), (QStringList{"5", "0", "1,5", "30", "0,65", "10", "5,99", "0,0031"}));
+        QVERIFY(!back.next());
     }
 
     void rates_data()

@@ -478,7 +478,7 @@ std::optional<Status> Worker::undo()
 {
     if (!m_lastDeletion)
         return std::nullopt;
-    const Result<undostore::Restored> restored = undostore::undo(m_db, *m_lastDeletion);
+    const Result<undostore::Restored> restored = undostore::undo(m_db, *m_lastDeletion, {}, &RoundPastedItem);
     if (restored || restored.error() == undostore::replacedText())
         m_lastDeletion.reset();
     return restored.status();
