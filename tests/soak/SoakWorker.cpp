@@ -121,12 +121,12 @@ bool isRefusal(Operation operation, const QString &message)
     return operation == Operation::ChangeCosts && gone.match(message).hasMatch();
 }
 
-Worker::Worker(QSqlDatabase db, Setup setup, quint64 seed, int number)
+Worker::Worker(QSqlDatabase db, Setup setup, quint64 mix, int number)
     : m_db(std::move(db))
     , m_setup(std::move(setup))
-    , m_seed(seed)
+    , m_mix(mix)
     , m_number(number)
-    , m_random(seed)
+    , m_random(mix)
 {
     for (const QString &path : std::as_const(m_setup.supplierFiles)) {
         const Result<supplier::Table> table = supplier::readFile(path);
@@ -569,7 +569,7 @@ QJsonObject Worker::report() const
         errors.append(QJsonObject{{QStringLiteral("operation"), operationName(operation)},
                                   {QStringLiteral("message"), message}});
     return {{QStringLiteral("worker"), m_number},
-            {QStringLiteral("seed"), QString::number(m_seed)},
+            {QStringLiteral("mix"), QString::number(m_mix)},
             {QStringLiteral("counts"), counts},
             {QStringLiteral("errors"), errors}};
 }
@@ -583,7 +583,7 @@ int runWorkerProcess(const QStringList &arguments)
         return at >= 0 ? arguments.value(at + 1) : QString();
     };
     const int number = value("--worker").toInt();
-    const quint64 seed = value("--seed").toULongLong();
+    const quint64 mix = value("--mix").toULongLong();
     const int seconds = value("--seconds").toInt();
     const auto description = ConnectionDescription::fromSetting(qEnvironmentVariable("BRENZOLA_SOAK_DATABASE"),
                                                                 qEnvironmentVariable("BRENZOLA_SOAK_PASSWORD"));
@@ -599,7 +599,7 @@ int runWorkerProcess(const QStringList &arguments)
             err << db.error() << '\n';
             return 2;
         }
-        Worker worker(db.value(), Setup::fromArguments(arguments), seed, number);
+        Worker worker(db.value(), Setup::fromArguments(arguments), mix, number);
         worker.runUntil(QDeadlineTimer(std::chrono::seconds(seconds)));
         out << QJsonDocument(worker.report()).toJson(QJsonDocument::Compact) << '\n';
     }

@@ -59,7 +59,7 @@ bool isRefusal(Operation operation, const QString &message);
 
 class Worker {
 public:
-    Worker(QSqlDatabase db, Setup setup, quint64 seed, int number);
+    Worker(QSqlDatabase db, Setup setup, quint64 mix, int number);
     ~Worker();
 
     // Runs random operations until the deadline.
@@ -119,7 +119,7 @@ private:
 
     QSqlDatabase m_db;
     Setup m_setup;
-    quint64 m_seed;
+    quint64 m_mix;
     int m_number;
     QRandomGenerator64 m_random;
     QList<supplier::Table> m_files;

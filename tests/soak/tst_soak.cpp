@@ -3,7 +3,7 @@
 // PostgreSQL database for a while, and then the lists must still hold together.
 //
 // BRENZOLA_SOAK_SECONDS sets how long the workers run (60 by default), BRENZOLA_SOAK_WORKERS
-// how many there are (4) and BRENZOLA_SOAK_SEED the seed of their random mix (printed at the
+// how many there are (4) and BRENZOLA_SOAK_MIX the number of their random mix (printed at the
 // start, so that a run can be repeated with the same choices).
 
 #include "soak/SoakChecks.h"
@@ -93,7 +93,7 @@ class TestSoak : public QObject {
 
     // Two supplier lists with two levels each, and three lists of the shop's own with levels
     // two deep and a few items in each level, all made as the windows make them.
-    soak::Setup makeStartingLists(quint64 seed)
+    soak::Setup makeStartingLists(quint64 mix)
     {
         soak::Setup setup;
         [&] {
@@ -105,7 +105,7 @@ class TestSoak : public QObject {
             setup.supplierFiles = writeSupplierFiles(m_files.path());
             QCOMPARE(setup.supplierFiles.size(), 3);
 
-            soak::Worker maker(db(), setup, seed, 0);
+            soak::Worker maker(db(), setup, mix, 0);
             for (const QString &title : {QStringLiteral("Fornitore Alfa"), QStringLiteral("Fornitore Beta")}) {
                 const Result<qint64> list = maker.newList(title);
                 QVERIFY2(list, qPrintable(list.error()));
@@ -166,13 +166,13 @@ private Q_SLOTS:
     {
         const int seconds = setting("BRENZOLA_SOAK_SECONDS", 60);
         const int workers = setting("BRENZOLA_SOAK_WORKERS", 4);
-        bool seedGiven = false;
-        const quint64 seedValue = qEnvironmentVariable("BRENZOLA_SOAK_SEED").toULongLong(&seedGiven);
-        const quint64 seed = seedGiven ? seedValue : QRandomGenerator::system()->generate64();
-        qInfo("%s: %d workers for %d s, seed %llu (BRENZOLA_SOAK_SEED=%llu repeats the choices)",
-              m_database->isPostgres() ? "PostgreSQL" : "SQLite", workers, seconds, seed, seed);
+        bool mixGiven = false;
+        const quint64 mixValue = qEnvironmentVariable("BRENZOLA_SOAK_MIX").toULongLong(&mixGiven);
+        const quint64 mix = mixGiven ? mixValue : QRandomGenerator::system()->generate64();
+        qInfo("%s: %d workers for %d s, mix %llu (BRENZOLA_SOAK_MIX=%llu repeats the choices)",
+              m_database->isPostgres() ? "PostgreSQL" : "SQLite", workers, seconds, mix, mix);
 
-        const soak::Setup setup = makeStartingLists(seed);
+        const soak::Setup setup = makeStartingLists(mix);
         if (QTest::currentTestFailed())
             return;
 
@@ -184,8 +184,8 @@ private Q_SLOTS:
             auto process = std::make_unique<QProcess>();
             process->setProcessEnvironment(environment);
             process->setProgram(QCoreApplication::applicationFilePath());
-            process->setArguments(QStringList{QStringLiteral("--worker"), QString::number(n), QStringLiteral("--seed"),
-                                              QString::number(seed + quint64(n)), QStringLiteral("--seconds"),
+            process->setArguments(QStringList{QStringLiteral("--worker"), QString::number(n), QStringLiteral("--mix"),
+                                              QString::number(mix + quint64(n)), QStringLiteral("--seconds"),
                                               QString::number(seconds)}
                                   + setup.toArguments());
             process->start();
@@ -281,10 +281,10 @@ private Q_SLOTS:
         // Each on a line of its own: a test's failure message is cut short.
         for (const QString &fault : std::as_const(faults))
             qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 errors and %2 broken rules with seed %3 (each printed above)")
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 errors and %2 broken rules with mix %3 (each printed above)")
                                                   .arg(errors.size())
                                                   .arg(broken.size())
-                                                  .arg(seed)));
+                                                  .arg(mix)));
     }
 };
 
