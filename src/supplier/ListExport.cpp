@@ -427,6 +427,14 @@ Result<QByteArray> xlsxBytes(const Sheet &sheet)
     return made.readAll();
 }
 
+// The sheet as the file of its format holds it.
+Result<QByteArray> bytesIn(Format format, const Sheet &sheet)
+{
+    if (format == Format::Csv)
+        return csvBytes(sheet);
+    return xlsxBytes(sheet);
+}
+
 } // namespace
 
 std::optional<Format> formatOf(const QString &path)
@@ -451,16 +459,10 @@ Status exportSheet(const PlainSheet &plain, const QString &path)
     sheet.kinds = plain.kinds;
     for (const QVariantList &cells : plain.rows)
         sheet.rows.push_back({false, cells});
-    QByteArray bytes;
-    if (*format == Format::Csv) {
-        bytes = csvBytes(sheet);
-    } else {
-        Result<QByteArray> made = xlsxBytes(sheet);
-        if (!made)
-            return Status::failure(QStringLiteral("Impossibile esportare in %1: %2").arg(shown(path), made.error()));
-        bytes = std::move(made).value();
-    }
-    return writeFile(path, bytes);
+    const Result<QByteArray> bytes = bytesIn(*format, sheet);
+    if (!bytes)
+        return Status::failure(QStringLiteral("Impossibile esportare in %1: %2").arg(shown(path), bytes.error()));
+    return writeFile(path, bytes.value());
 }
 
 Result<int> exportList(QSqlDatabase db, const Options &options)
@@ -508,16 +510,10 @@ Result<int> exportList(QSqlDatabase db, const Options &options)
         sheet.kinds.append(column->kind);
     fillRows(sheet, list, *start, values, options.levelStyle);
 
-    QByteArray bytes;
-    if (*format == Format::Csv) {
-        bytes = csvBytes(sheet);
-    } else {
-        Result<QByteArray> made = xlsxBytes(sheet);
-        if (!made)
-            return refused(made.error());
-        bytes = std::move(made).value();
-    }
-    if (Status s = writeFile(options.path, bytes); !s)
+    const Result<QByteArray> bytes = bytesIn(*format, sheet);
+    if (!bytes)
+        return refused(bytes.error());
+    if (Status s = writeFile(options.path, bytes.value()); !s)
         return s;
     return sheet.items;
 }
