@@ -7,13 +7,15 @@
 //
 // Every hand-down also writes the price history of the items it changes. What that costs is
 // measured on the hand-down's own pass over the items, run as it runs it, with its history and
-// without: the levels' part of the hand-down is the same in both, so the whole hand-down with
-// history takes at most this ratio times its time without. The history a run writes is
-// emptied, untimed, before the next, so that every run starts as a shop's first hand-down of
-// the day would.
+// without, in pairs: the levels' part of the hand-down is the same in both, so the whole
+// hand-down with history takes at most this ratio times its time without (and its own ratio
+// is its time over its time less the history's milliseconds, shown beside the ratio). The
+// history a run writes is emptied, untimed, before the next, so that every run starts with
+// none. The connection is set up as the windows' hand-down sets up its own.
 
 #include "BenchSupport.h"
 
+#include "core/BackgroundWrite.h"
 #include "core/Transaction.h"
 #include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
@@ -24,8 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 using namespace brenzola;
 
@@ -63,8 +68,12 @@ bool fill(QSqlDatabase db)
 QSqlDatabase prepare(const QString &engine)
 {
     // A million items take a while to write: the filled SQLite file is kept between runs.
-    return bench::prepare(engine, QStringLiteral("brz_bench_repricing_%1").arg(levelCount()), fill,
-                          bench::Analyze::ServerOnly, QString::number(itemCount()));
+    QSqlDatabase db = bench::prepare(engine, QStringLiteral("brz_bench_repricing_%1").arg(levelCount()), fill,
+                                     bench::Analyze::ServerOnly, QString::number(itemCount()));
+    // As the windows' hand-down writes, on a connection of its own.
+    if (db.isOpen() && !BackgroundWrite::prepareConnection(db))
+        return QSqlDatabase();
+    return db;
 }
 
 // Every item of the list reached and written: checked once per engine after the first run,
@@ -127,61 +136,106 @@ bool bulkUpdate(QSqlDatabase db, int markup)
 }
 
 // The hand-down's pass over the items: the same selection, columns and arithmetic, and the
-// same history, as UpdateSubLevels gives them.
-void itemPass(benchmark::State &state, const QString &engine, bool withHistory)
+// same history, as UpdateSubLevels gives them. The time of one pass, or nothing when it failed.
+class ItemPass {
+public:
+    explicit ItemPass(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+    }
+
+    std::optional<double> run(bool withHistory)
+    {
+        // Untimed: the rows the last pass added to the history go again.
+        if (!bench::run(m_db, QStringLiteral("DELETE FROM \"tblStoricoPrezzi\"")))
+            return std::nullopt;
+        const ItemSelection items = history::itemsOfList(listId);
+        static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
+        const RepricedColumns written =
+            RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts;
+        const auto money = [](const std::optional<qint64> &units) {
+            return units ? std::optional(Money::fromUnits(*units)) : std::nullopt;
+        };
+        const int markup = m_markup;
+        const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
+            const std::optional<RepricedItem> item =
+                repriceWithNumbers(money(stored[0]), money(stored[1]), markup, 10, Money::fromInteger(1), RoundingRule());
+            return item ? RepricedValues{written, *item} : RepricedValues{};
+        };
+        // A different markup each time, so every pass really changes every row.
+        m_markup = m_markup == 30 ? 31 : 30;
+
+        const auto started = std::chrono::steady_clock::now();
+        Transaction transaction(m_db);
+        std::optional<history::Recorder> recorder;
+        if (withHistory) {
+            Result<history::Recorder> begun = history::Recorder::start(m_db, items);
+            if (!begun)
+                return std::nullopt;
+            recorder.emplace(std::move(begun.value()));
+        }
+        Status done = repriceSelectedItems(m_db, written, items, reads, reprice, {}, recorder ? recorder->changes() : nullptr);
+        if (done && recorder)
+            done = recorder->record(history::origin::list);
+        if (!done || !transaction.commit())
+            return std::nullopt;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+private:
+    QSqlDatabase m_db;
+    int m_markup = 30;
+};
+
+// The pass with its history against the same pass without, in pairs, each pair in the other
+// order than the one before: a machine whose speed drifts during the run then weighs on both
+// halves of a pair alike, where two runs one after the other would each catch a different
+// moment. The ratio is the median of the pairs' ratios; the time shown is the pass with
+// history.
+void BM_HistoryCost(benchmark::State &state, const QString &engine)
 {
     QSqlDatabase db = prepare(engine);
     if (!db.isOpen()) {
         state.SkipWithError("database not available");
         return;
     }
-    const ItemSelection items = history::itemsOfList(listId);
-    static constexpr std::string_view reads[] = {"curCosto", "curAliquotaIVA"};
-    const RepricedColumns written = RepricedColumn::RicaricoPercentuale | RepricedColumn::ScontoPercentuale | repricedAmounts;
-    const auto money = [](const std::optional<qint64> &units) {
-        return units ? std::optional(Money::fromUnits(*units)) : std::nullopt;
-    };
-    int markup = 30;
+    ItemPass pass(db);
+    // Untimed: the file's pages, or the server's cache, warmed by one pass of each kind.
+    if (!pass.run(true) || !pass.run(false)) {
+        state.SkipWithError("repricing failed");
+        return;
+    }
+    std::vector<double> ratios;
+    std::vector<double> added;
     for (auto _ : state) {
-        if (!emptyHistory(state, db)) {
-            state.SkipWithError("the history could not be emptied");
-            return;
-        }
-        const Repricer reprice = [&](std::span<const std::optional<qint64>> stored) -> RepricedValues {
-            const std::optional<RepricedItem> item =
-                repriceWithNumbers(money(stored[0]), money(stored[1]), markup, 10, Money::fromInteger(1), RoundingRule());
-            return item ? RepricedValues{written, *item} : RepricedValues{};
-        };
-        Transaction transaction(db);
-        std::optional<history::Recorder> recorder;
-        if (withHistory) {
-            Result<history::Recorder> started = history::Recorder::start(db, items);
-            if (!started) {
-                state.SkipWithError(qPrintable(started.error()));
-                return;
-            }
-            recorder.emplace(std::move(started.value()));
-        }
-        Status done = repriceSelectedItems(db, written, items, reads, reprice, {}, recorder ? recorder->changes() : nullptr);
-        if (done && recorder)
-            done = recorder->record(history::origin::list);
-        if (!done || !transaction.commit()) {
+        const bool historyFirst = ratios.size() % 2 == 0;
+        const std::optional<double> first = pass.run(historyFirst);
+        const std::optional<double> second = pass.run(!historyFirst);
+        if (!first || !second) {
             state.SkipWithError("repricing failed");
             return;
         }
-        markup = markup == 30 ? 31 : 30;
+        const double with = historyFirst ? *first : *second;
+        const double without = historyFirst ? *second : *first;
+        state.SetIterationTime(with);
+        ratios.push_back(with / without);
+        added.push_back(with - without);
     }
+    const auto medianOf = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t half = values.size() / 2;
+        return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    };
+    const double median = medianOf(ratios);
+    std::sort(ratios.begin(), ratios.end());
     state.counters["items"] = itemCount();
-}
-
-void BM_ItemPassWithHistory(benchmark::State &state, const QString &engine)
-{
-    itemPass(state, engine, true);
-}
-
-void BM_ItemPass(benchmark::State &state, const QString &engine)
-{
-    itemPass(state, engine, false);
+    state.counters["with/without"] = median;
+    // What the history adds, in milliseconds: the whole hand-down's own ratio is its time
+    // over its time less this.
+    state.counters["history_ms"] = medianOf(added) * 1000;
+    std::printf("%s, %d items: hand-down's item pass with history / without = %.2f "
+                "(median of %zu pairs, from %.2f to %.2f; goal: at most 1.5)\n",
+                engine.toUtf8().constData(), itemCount(), median, ratios.size(), ratios.front(), ratios.back());
 }
 
 // The same rows and columns in one statement, with arithmetic the engine does by itself.
@@ -212,11 +266,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // A wholesaler's million items are held to a tighter ratio than a shop's hundred thousand.
     const double goal = itemCount() >= 1000000 ? 2 : 3;
+    for (const QString &engine : bench::engineNames()) {
+        benchmark::RegisterBenchmark(("HistoryCost/" + engine).toUtf8().constData(), BM_HistoryCost, engine)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(bench::smoke() ? 2 : 15);
+    }
     const std::string scale = std::to_string(itemCount()) + " items in " + std::to_string(levelCount()) + " levels";
     return bench::runRatios(argc, argv,
                             {{"UpdateSubLevels", BM_UpdateSubLevels, "BulkUpdate", BM_BulkUpdate,
-                              "UpdateSubLevels / bulk UPDATE", goal},
-                             {"ItemPassWithHistory", BM_ItemPassWithHistory, "ItemPass", BM_ItemPass,
-                              "hand-down's item pass with history / without", 1.5}},
+                              "UpdateSubLevels / bulk UPDATE", goal}},
                             scale);
 }

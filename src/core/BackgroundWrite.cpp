@@ -58,9 +58,11 @@ bool holdsTheDatabase(const QSqlDatabase &source)
     return false;
 }
 
+} // namespace
+
 // The clone has the caller's settings (file or server, user, password, options such as the
 // SQLite busy timeout) but none of what the caller set on its session.
-Status prepare(QSqlDatabase &own)
+Status BackgroundWrite::prepareConnection(QSqlDatabase &own)
 {
     if (own.driverName() != QLatin1String("QSQLITE"))
         return {};
@@ -75,8 +77,6 @@ Status prepare(QSqlDatabase &own)
         return Status::failure(database::errorText(query));
     return {};
 }
-
-} // namespace
 
 BackgroundWrite::BackgroundWrite(QObject *parent)
     : QObject(parent)
@@ -145,7 +145,7 @@ bool BackgroundWrite::start(const QSqlDatabase &source, Job job)
             if (!own.open()) {
                 status = Status::failure(
                     uiText({"SCRITTURE IN CORSO", "Seconda Connessione"}).arg(database::errorText(own, own.lastError()).trimmed()));
-            } else if (Status prepared = prepare(own); !prepared) {
+            } else if (Status prepared = prepareConnection(own); !prepared) {
                 status = prepared;
             } else {
                 const Progress progress = [this](int done, int total) { postProgress(done, total); };

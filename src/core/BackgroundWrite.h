@@ -75,6 +75,10 @@ public:
 
     // What a job returns when it stops because it saw the cancel flag, and how the caller
     // tells that outcome from a failure.
+    // What the work's own connection is given before the work starts; for a measurement of
+    // a write as the program makes it.
+    static Status prepareConnection(QSqlDatabase &own);
+
     static Status cancelledStatus();
     static bool wasCancelled(const Status &status);
 

@@ -168,9 +168,11 @@ const IndexDef allIndexes[] = {
     {"idxMailToMail", "tblMailTo", "IDMail"},
 };
 
-// An item's history is read by item, newest first; the price changes of a list by date.
+// An item's history is read by item, and so are the price changes of a list. By the item
+// alone: the few rows of one item sort at once, and a hand-down of a whole list adds an
+// entry for each item, which the date made nearly three times as wide.
 const IndexDef version3Indexes[] = {
-    {"idxStoricoPrezziVoce", "tblStoricoPrezzi", "IDVoceListino", "datData"},
+    {"idxStoricoPrezziVoce", "tblStoricoPrezzi", "IDVoceListino"},
     {"idxUndoStoricoPrezziVoce", "tblUndoStoricoPrezzi", "IDVoceListino"},
 };
 
@@ -375,6 +377,15 @@ Status upgradeToVersion3(QSqlDatabase &db)
     return {};
 }
 
+// Version 4: the history's index by item alone; version 3 had the date in it too.
+Status upgradeToVersion4(QSqlDatabase &db)
+{
+    const IndexDef &index = version3Indexes[0];
+    if (Status s = exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(index.name))); !s)
+        return s;
+    return createIndex(db, index);
+}
+
 } // namespace
 
 std::span<const TableDef> tables()
@@ -464,6 +475,10 @@ Status ensure(QSqlDatabase &db)
     }
     if (version <= 2) {
         if (Status s = upgradeToVersion3(db); !s)
+            return s;
+    }
+    if (version == 3) {
+        if (Status s = upgradeToVersion4(db); !s)
             return s;
     }
     QSqlQuery update(db);

@@ -39,7 +39,7 @@ struct TableDef {
 namespace schema {
 
 // Bumped whenever the tables change; upgrades run from the stored version up to this one.
-inline constexpr int currentVersion = 3;
+inline constexpr int currentVersion = 4;
 
 // Every table of the program, in creation order. Undo tables have the columns of their
 // live tables in the same order: deletion, undo and paste copy rows column by column.

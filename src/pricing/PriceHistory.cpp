@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace brenzola::history {
@@ -141,34 +143,69 @@ Status Recorder::record(const QString &origin)
     if (m_changes.empty())
         return {};
     sqlite3 *const handle = m_handle;
-    // One prepared statement stepped per change: the rows a hand-down of a whole list writes
-    // cost no more than the plainest INSERT of them.
-    const QByteArray sql = (insertHead() + QStringLiteral("VALUES (?, ?, ?, ?, ?, ?, ?, ?)")).toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return Status::failure(database::sqliteErrorText(handle));
-    }
     const QByteArray when = timestamp().toUtf8();
     const QByteArray who = user().toUtf8();
     const QByteArray what = origin.toUtf8();
-    sqlite3_bind_text(statement, 2, when.constData(), int(when.size()), SQLITE_STATIC);
-    sqlite3_bind_text(statement, 3, who.constData(), int(who.size()), SQLITE_STATIC);
-    sqlite3_bind_text(statement, 8, what.constData(), int(what.size()), SQLITE_STATIC);
-    Status status;
-    for (const PriceChange &change : m_changes) {
-        sqlite3_bind_int64(statement, 1, change.id);
-        sqlite3_bind_int64(statement, 4, change.costBefore);
-        sqlite3_bind_int64(statement, 5, change.cost);
-        sqlite3_bind_int64(statement, 6, change.priceBefore);
-        sqlite3_bind_int64(statement, 7, change.price);
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            status = Status::failure(database::sqliteErrorText(handle));
-            break;
+
+    // Many rows to a statement: SQLite opens the table, its index and the counter of
+    // AUTOINCREMENT once per statement, which one row at a time cost three times the rows.
+    // The date, user and origin are the same for every row and bound once.
+    constexpr std::size_t batch = 100;
+    constexpr int shared = 3;
+    constexpr int perRow = 5;
+    const auto prepare = [&](std::size_t rowCount, sqlite3_stmt **statement) -> Status {
+        QString sql = insertHead() + QStringLiteral("VALUES ");
+        for (std::size_t row = 0; row < rowCount; ++row) {
+            const int p = shared + 1 + int(row) * perRow;
+            sql += QStringLiteral("%1(?%2, ?1, ?2, ?%3, ?%4, ?%5, ?%6, ?3)")
+                       .arg(row == 0 ? QString() : QStringLiteral(", "))
+                       .arg(p)
+                       .arg(p + 1)
+                       .arg(p + 2)
+                       .arg(p + 3)
+                       .arg(p + 4);
         }
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*statement);
+            *statement = nullptr;
+            return Status::failure(database::sqliteErrorText(handle));
+        }
+        sqlite3_bind_text(*statement, 1, when.constData(), int(when.size()), SQLITE_STATIC);
+        sqlite3_bind_text(*statement, 2, who.constData(), int(who.size()), SQLITE_STATIC);
+        sqlite3_bind_text(*statement, 3, what.constData(), int(what.size()), SQLITE_STATIC);
+        return {};
+    };
+
+    Status status;
+    sqlite3_stmt *full = nullptr;
+    std::size_t at = 0;
+    while (status && at < m_changes.size()) {
+        const std::size_t rowCount = std::min(batch, m_changes.size() - at);
+        sqlite3_stmt *tail = nullptr;
+        if (rowCount == batch && !full)
+            status = prepare(batch, &full);
+        else if (rowCount < batch)
+            status = prepare(rowCount, &tail);
+        if (!status)
+            break;
+        sqlite3_stmt *const statement = rowCount == batch ? full : tail;
+        for (std::size_t row = 0; row < rowCount; ++row) {
+            const PriceChange &change = m_changes[at + row];
+            const int p = shared + 1 + int(row) * perRow;
+            sqlite3_bind_int64(statement, p, change.id);
+            sqlite3_bind_int64(statement, p + 1, change.costBefore);
+            sqlite3_bind_int64(statement, p + 2, change.cost);
+            sqlite3_bind_int64(statement, p + 3, change.priceBefore);
+            sqlite3_bind_int64(statement, p + 4, change.price);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            status = Status::failure(database::sqliteErrorText(handle));
         sqlite3_reset(statement);
+        sqlite3_finalize(tail);
+        at += rowCount;
     }
-    sqlite3_finalize(statement);
+    sqlite3_finalize(full);
     m_changes.clear();
     return status;
 }

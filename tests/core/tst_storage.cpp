@@ -247,6 +247,38 @@ private Q_SLOTS:
         database::close(QStringLiteral("again"));
     }
 
+    // A database of version 3 had the date in the index of its price history: it opens with
+    // the index by item alone, and keeps its history.
+    void aDatabaseOfTheThirdVersionGetsTheHistoryIndexByItem()
+    {
+        TestDatabase t;
+        QVERIFY2(t.error().isEmpty(), qPrintable(t.error()));
+        QVERIFY(exec(t.db(), QStringLiteral("INSERT INTO \"tblStoricoPrezzi\" (\"IDVoceListino\", \"datData\", "
+                                            "\"curCosto\", \"curPrezzo\") VALUES (7, '2026-12-01T09:00:00', 100, 150)")));
+        QVERIFY(run(t.db(), QStringLiteral("DROP INDEX \"idxStoricoPrezziVoce\"")));
+        QVERIFY(run(t.db(), QStringLiteral("CREATE INDEX \"idxStoricoPrezziVoce\" ON \"tblStoricoPrezzi\" "
+                                           "(\"IDVoceListino\", \"datData\")")));
+        QVERIFY(exec(t.db(), QStringLiteral("UPDATE \"tblVersioneSchema\" SET \"intVersione\" = 3")));
+        {
+            const auto again = database::open(t.description(), QStringLiteral("again"));
+            QVERIFY2(again, qPrintable(again.error()));
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("again"));
+            QCOMPARE(schema::storedVersion(db), schema::currentVersion);
+            QSqlQuery query(db);
+            QVERIFY(query.exec(db.driverName() == QLatin1String("QPSQL")
+                                   ? QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'idxStoricoPrezziVoce'")
+                                   : QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'idxStoricoPrezziVoce'")));
+            QVERIFY(query.next());
+            const QString definition = query.value(0).toString();
+            QVERIFY2(definition.contains(QStringLiteral("IDVoceListino")) && !definition.contains(QStringLiteral("datData")),
+                     qPrintable(definition));
+            QVERIFY(query.exec(QStringLiteral("SELECT \"curPrezzo\" FROM \"tblStoricoPrezzi\" WHERE \"IDVoceListino\" = 7")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toLongLong(), 150);
+        }
+        database::close(QStringLiteral("again"));
+    }
+
     void aNewerSchemaIsRefusedWithAClearMessage()
     {
         TestDatabase t;

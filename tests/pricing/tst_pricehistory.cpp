@@ -361,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(run(db(), QStringLiteral("UPDATE \"tblVersioneSchema\" SET \"intVersione\" = 2")));
         QSqlDatabase upgraded = db();
         QVERIFY(schema::ensure(upgraded));
-        QCOMPARE(schema::storedVersion(upgraded), 3);
+        QCOMPARE(schema::storedVersion(upgraded), schema::currentVersion);
         QVERIFY(upgraded.tables().contains(QStringLiteral("tblStoricoPrezzi")));
         QVERIFY(unsettle(101));
         QVERIFY(RepriceBelow(db(), {RepricingStart::Kind::Level, 11}));
