@@ -190,6 +190,33 @@ private Q_SLOTS:
         QCOMPARE(historyRows(db()), int(reached.size()));
     }
 
+    // More items than one statement of history rows takes, and not a whole number of such
+    // statements: every item gets its own row, with its own prices before and after.
+    void aHandDownOfManyItemsRecordsEachOne()
+    {
+        constexpr int count = 250;
+        for (int n = 0; n < count; ++n) {
+            QVERIFY(exec(db(), QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", "
+                                              "\"strCodice\", \"curCosto\", \"curAliquotaIVA\", \"curPrezzoValutaBase\") "
+                                              "VALUES (?, 11, ?, ?, ?, ?)"),
+                         {1000 + n, QStringLiteral("M%1").arg(n), money("10").units() + n, money("22").units(),
+                          money("1").units() + n}));
+        }
+        QVERIFY(UpdateSubLevels(db(), {RepricingStart::Kind::List, 1}, QStringLiteral("40"), QStringLiteral("10"),
+                                RoundingRule(), rates::repricingDefault));
+        QCOMPARE(historyRows(db()), count + 2);
+        QSqlQuery check(db());
+        check.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM \"tblStoricoPrezzi\" h JOIN \"tblVociListini\" v ON v.\"IDVoceListino\" = h.\"IDVoceListino\" "
+            "WHERE v.\"IDVoceListino\" >= 1000 AND h.\"curCostoPrima\" = v.\"curCosto\" AND h.\"curCosto\" = v.\"curCosto\" "
+            "AND h.\"curPrezzoPrima\" = v.\"curCosto\" - ? AND h.\"curPrezzo\" = v.\"curPrezzoValutaBase\" "
+            "AND h.\"curPrezzo\" > h.\"curPrezzoPrima\" AND h.\"strUtente\" = 'mario' AND h.\"strOrigine\" = ?"));
+        check.addBindValue(money("10").units() - money("1").units());
+        check.addBindValue(history::origin::list);
+        QVERIFY(check.exec() && check.next());
+        QCOMPARE(check.value(0).toInt(), count);
+    }
+
     void costChangeAndItsRollback()
     {
         std::atomic_bool cancelled = true;
