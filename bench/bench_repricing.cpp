@@ -8,10 +8,11 @@
 // Every hand-down also writes the price history of the items it changes. What that costs is
 // measured on the hand-down's own pass over the items, run as it runs it, with its history and
 // without, in pairs: the levels' part of the hand-down is the same in both, so the whole
-// hand-down with history takes at most this ratio times its time without (and its own ratio
-// is its time over its time less the history's milliseconds, shown beside the ratio). The
-// history a run writes is emptied, untimed, before the next, so that every run starts with
-// none. The connection is set up as the windows' hand-down sets up its own.
+// hand-down with history takes at most this ratio times its time without. Beside each pair a
+// whole hand-down runs, and its own ratio is its time over its time less what the history
+// added to the pair's pass. The history a run writes is emptied, untimed, before the next,
+// so that every run starts with none. The connection is set up as the windows' hand-down
+// sets up its own.
 
 #include "BenchSupport.h"
 
@@ -187,6 +188,19 @@ private:
     int m_markup = 30;
 };
 
+// One hand-down of the whole list from a history emptied untimed; its time, or nothing.
+std::optional<double> handDown(QSqlDatabase db, int markup)
+{
+    if (!run(db, QStringLiteral("DELETE FROM \"tblStoricoPrezzi\"")))
+        return std::nullopt;
+    const auto started = std::chrono::steady_clock::now();
+    const Status status = UpdateSubLevels(db, {RepricingStart::Kind::List, listId}, QString::number(markup),
+                                          QStringLiteral("10"), RoundingRule(), Money::fromInteger(1));
+    if (!status)
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 // The pass with its history against the same pass without, in pairs, each pair in the other
 // order than the one before: a machine whose speed drifts during the run then weighs on both
 // halves of a pair alike, where two runs one after the other would each catch a different
@@ -206,12 +220,17 @@ void BM_HistoryCost(benchmark::State &state, const QString &engine)
         return;
     }
     std::vector<double> ratios;
-    std::vector<double> added;
+    std::vector<double> wholeRatios;
+    int handedDown = 32;
     for (auto _ : state) {
         const bool historyFirst = ratios.size() % 2 == 0;
         const std::optional<double> first = pass.run(historyFirst);
         const std::optional<double> second = pass.run(!historyFirst);
-        if (!first || !second) {
+        // The whole hand-down, with its history, beside them: without its history it would
+        // take its time less what the history added to the pass.
+        const std::optional<double> whole = handDown(db, handedDown);
+        handedDown = handedDown == 32 ? 33 : 32;
+        if (!first || !second || !whole) {
             state.SkipWithError("repricing failed");
             return;
         }
@@ -219,7 +238,7 @@ void BM_HistoryCost(benchmark::State &state, const QString &engine)
         const double without = historyFirst ? *second : *first;
         state.SetIterationTime(with);
         ratios.push_back(with / without);
-        added.push_back(with - without);
+        wholeRatios.push_back(*whole / (*whole - (with - without)));
     }
     const auto medianOf = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -227,15 +246,15 @@ void BM_HistoryCost(benchmark::State &state, const QString &engine)
         return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
     };
     const double median = medianOf(ratios);
+    const double wholeMedian = medianOf(wholeRatios);
     std::sort(ratios.begin(), ratios.end());
     state.counters["items"] = itemCount();
-    state.counters["with/without"] = median;
-    // What the history adds, in milliseconds: the whole hand-down's own ratio is its time
-    // over its time less this.
-    state.counters["history_ms"] = medianOf(added) * 1000;
+    state.counters["pass"] = median;
+    state.counters["hand-down"] = wholeMedian;
     std::printf("%s, %d items: hand-down's item pass with history / without = %.2f "
-                "(median of %zu pairs, from %.2f to %.2f; goal: at most 1.5)\n",
-                engine.toUtf8().constData(), itemCount(), median, ratios.size(), ratios.front(), ratios.back());
+                "(median of %zu pairs, from %.2f to %.2f); the whole hand-down's = %.2f (goal: at most 1.5)\n",
+                engine.toUtf8().constData(), itemCount(), median, ratios.size(), ratios.front(), ratios.back(),
+                wholeMedian);
 }
 
 // The same rows and columns in one statement, with arithmetic the engine does by itself.
