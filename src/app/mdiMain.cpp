@@ -578,7 +578,9 @@ void mdiMain::restoreDatabase()
         services::messages().error(caption, done.error());
         return;
     }
-    // The tree shows the lists the restored database has open.
+    // The tree shows the lists the restored database has open. The deletion it could take
+    // back was made in the content the restore replaced.
+    m_treePane->setUndoAvailable(false);
     m_treePane->Init();
     services::messages().information(
         caption, uiText({"BACKUP E RIPRISTINO", "Ripristinato"}).arg(QDir::toNativeSeparators(*path)) + u'\n'

@@ -159,7 +159,7 @@ private slots:
 
     // Backup and restore from the File menu: the file is asked for; the restore names the
     // backup and its rows, writes nothing on No, and on Yes puts the rows back after keeping
-    // the current state beside the database.
+    // the current state beside the database, with nothing left to undo.
     void backupAndRestoreFromTheFileMenu()
     {
         test::TestDatabase database(QStringLiteral("menu"));
@@ -189,10 +189,13 @@ private slots:
                  qPrintable(question.text));
         QCOMPARE(listCount(), 0);
 
+        // A deletion made before the restore cannot be taken back in the restored content.
+        m_window->treePane()->setUndoAvailable(true);
         m_services.dialogs->files.enqueue(path);
         m_services.messages->answers.enqueue(MessageAnswer::Yes);
         QVERIFY(m_window->commands().dispatch(QStringLiteral("mnuFileRipristina")));
         QCOMPARE(listCount(), 1);
+        QVERIFY(!m_window->treePane()->undoAvailable());
         QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
         QVERIFY2(m_services.messages->shown.last().text.contains(QStringLiteral("prima-del-ripristino")),
                  qPrintable(m_services.messages->shown.last().text));
