@@ -210,6 +210,15 @@ Status Recorder::record(const QString &origin)
     return status;
 }
 
+Status recordChange(QSqlDatabase db, const PriceChange &change, const QString &origin)
+{
+    if (change.cost == change.costBefore && change.price == change.priceBefore)
+        return {};
+    return sql::execute(db, insertHead() + QStringLiteral("VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {change.id, timestamp(), user(), change.costBefore, change.cost, change.priceBefore,
+                         change.price, origin});
+}
+
 ItemSelection itemsOfList(qint64 listId)
 {
     return {QString(),

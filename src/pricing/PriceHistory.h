@@ -84,6 +84,9 @@ private:
     std::vector<PriceChange> m_changes;
 };
 
+// One item's change, as the write that made it knows it: a write that priced one item itself.
+Status recordChange(QSqlDatabase db, const PriceChange &change, const QString &origin);
+
 // The items of one list, as a selection for PricesBefore.
 ItemSelection itemsOfList(qint64 listId);
 

@@ -346,10 +346,11 @@ Status holdRoundingRule(Transaction &transaction, qint64 levelId, const Rounding
 Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId)
 {
     QSqlQuery item(db);
-    item.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = ?")
+    item.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM %7 WHERE %8 = ?")
                      .arg(schema::quoted("IDLivello"), schema::quoted("curCosto"), schema::quoted("curAliquotaIVA"),
                           schema::quoted("curRicaricoPercentuale"), schema::quoted("curScontoPercentuale"),
-                          schema::quoted("tblVociListini"), schema::quoted("IDVoceListino")));
+                          schema::quoted("curPrezzoValutaBase"), schema::quoted("tblVociListini"),
+                          schema::quoted("IDVoceListino")));
     item.addBindValue(itemId);
     if (!item.exec())
         return Status::failure(database::errorText(item));
@@ -382,7 +383,13 @@ Status RoundPastedItem(QSqlDatabase db, qint64 itemId, qint64 fromLevelId)
     write.addBindValue(itemId);
     if (!write.exec())
         return Status::failure(database::errorText(write));
-    return {};
+    if (fromLevelId != 0)
+        return {}; // a paste's copy starts without history
+    // An item an undo brought back has its history back too; a price its level's rule of now
+    // gives it belongs there as well.
+    const qint64 cost = item.value(1).toLongLong();
+    return history::recordChange(db, {itemId, cost, cost, item.value(5).toLongLong(), repriced->curPrezzoValutaBase.units()},
+                                 history::origin::reprice);
 }
 
 } // namespace brenzola

@@ -1,5 +1,6 @@
 #include "pricelist/PasteStore.h"
 #include "pricelist/UndoStore.h"
+#include "pricing/PriceHistory.h"
 #include "pricing/Repricing.h"
 #include "support/SqlFixture.h"
 #include "support/TestDatabase.h"
@@ -476,8 +477,18 @@ private Q_SLOTS:
         QVERIFY(back.exec(QStringLiteral("SELECT \"IDVoceListino\" FROM \"tblVociListini\" WHERE \"IDLivello\" = 13 "
                                          "AND \"curCosto\" = 50000 AND \"curRicaricoPercentuale\" = 300000")));
         QVERIFY(back.next());
-        QCOMPARE(itemRow(db(), back.value(0).toInt()), (QStringList{"5", "0", "1,5", "30", "0,65", "10", "5,99", "0,0031"}));
+        const qint64 restoredId = back.value(0).toLongLong();
+        QCOMPARE(itemRow(db(), restoredId), (QStringList{"5", "0", "1,5", "30", "0,65", "10", "5,99", "0,0031"}));
         QVERIFY(!back.next());
+        // The item's history came back with it, and says what the rule of now did to its price.
+        const Result<QList<history::Entry>> entries = history::ofItem(db(), restoredId);
+        QVERIFY2(entries, qPrintable(entries.error()));
+        QVERIFY(!entries->isEmpty());
+        const history::Entry &newest = entries->constFirst();
+        QCOMPARE(newest.origin, history::origin::reprice);
+        QCOMPARE(newest.priceBefore, readMoney(QStringLiteral("5,85")));
+        QCOMPARE(newest.price, readMoney(QStringLiteral("5,99")));
+        QCOMPARE(newest.costBefore, newest.cost);
     }
 
     void rates_data()
