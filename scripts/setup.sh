@@ -30,6 +30,8 @@ packages=(
     qt6-translations-l10n
     # tests: GNU uudecode reads back the attachments the mail sends uuencoded
     sharutils
+    # tests: the modern catalogue's pages are checked by HTML Tidy
+    tidy
     # fuzzing the parsers (scripts/fuzz.sh): clang 14 with its sanitizers and libFuzzer, and
     # the symbolizer that names the lines of a crash
     clang libclang-rt-14-dev libfuzzer-14-dev llvm-14

@@ -12,6 +12,7 @@ int writeCatalogue(const Request &request)
     QTextStream out(stdout);
     QTextStream err(stderr);
     catalogue::Options options;
+    options.theme = catalogue::themeNamed(request.theme).value_or(catalogue::Theme::Classic);
     options.listId = request.listId;
     options.destination = request.catalogueFolder;
     options.header = request.header;

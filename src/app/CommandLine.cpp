@@ -6,6 +6,7 @@
 #include "core/Accounts.h"
 #include "core/Database.h"
 #include "core/Settings.h"
+#include "web/CatalogueWriter.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -85,6 +86,9 @@ Request parse(const QStringList &arguments)
                 return fail(QStringLiteral("%1 richiede un colore come #RRGGBB.").arg(argument));
         } else if (argument == QLatin1String("--with-logo")) {
             request.withLogo = true;
+        } else if (argument == QLatin1String("--theme")) {
+            if (!nextValue(request.theme) || !catalogue::themeNamed(request.theme))
+                return fail(uiText({"CATALOGO MODERNO", "Tema Sconosciuto"}).arg(request.theme));
         } else if (argument == QLatin1String("--with-list-header")) {
             request.withListHeader = true;
         } else if (argument == QLatin1String("--publish")) {
@@ -196,7 +200,8 @@ QString usage()
                           "               [--report NOME --where FORMULA --pdf FILE [--progress]]\n"
                           "               [--catalogue LISTINO --to CARTELLA --header TESTO [--upper TESTO]\n"
                           "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
-                          "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]]\n"
+                          "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]\n"
+                          "                [--theme classico|moderno]]\n"
                           "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
                           "               [--send-mail MESSAGGIO]\n"
                           "               [--import FILE --level LIVELLO [--map code=1,description=2,unit=3,cost=4,vat=5]\n"
@@ -214,7 +219,8 @@ QString usage()
                           "                     con --progress scrive una riga ogni 100 pagine sullo\n"
                           "                     standard error\n"
                           "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
-                          "                     come l'autocomposizione, e ne stampa il percorso\n"
+                          "                     come l'autocomposizione, e ne stampa il percorso; con\n"
+                          "                     --theme moderno una pagina HTML5 con la ricerca\n"
                           "  --publish C        invia i file della cartella C alla cartella del server FTP\n"
                           "                     di --ftp; la password si legge dallo standard input\n"
                           "  --send-mail N      invia il messaggio N ai suoi destinatari con il server di\n"

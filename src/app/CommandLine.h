@@ -33,6 +33,7 @@ struct Request {
     QString textColor = QStringLiteral("#000000");
     bool withLogo = false;
     bool withListHeader = false;
+    QString theme = QStringLiteral("classico");  // --theme: "classico" or "moderno"
     // --publish: the local folder and the account and remote folder as ftp://USER@HOST[:PORT]/PATH.
     QString publishFolder;
     QString ftpUrl;

@@ -345,6 +345,14 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"STORICO PREZZI", "Menu", "Variazioni prezzi…"},
     {"STORICO PREZZI", "Solo Dal", "Solo le variazioni dal giorno"},
     {"ELIMINAZIONI CONDIVISE", "Annullamento Sostituito", "Un altro utente ha eliminato dei record dopo l'ultima eliminazione fatta qui: questa non si può più annullare."},
+    {"CATALOGO MODERNO", "Lingua", "it"},
+    {"CATALOGO MODERNO", "Livelli", "Livelli"},
+    {"CATALOGO MODERNO", "Cerca", "Cerca nel listino"},
+    {"CATALOGO MODERNO", "Suggerimento", "Codice, descrizione o note"},
+    {"CATALOGO MODERNO", "Nessuna Voce", "Nessuna voce corrisponde alla ricerca."},
+    {"CATALOGO MODERNO", "Unita", "Unità:"},
+    {"CATALOGO MODERNO", "Immagine", "Immagine"},
+    {"CATALOGO MODERNO", "Tema Sconosciuto", "--theme vuole classico o moderno, non \"%1\"."},
 });
 
 } // namespace brenzola

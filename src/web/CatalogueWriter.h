@@ -6,13 +6,22 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 // Turns one price list into a folder of static HTML pages: an index page, a page per item
 // and copies of the pictures, named and laid out line for line as the catalogue always was.
 // The pages are Windows-1252 text with CR LF line ends; what the database and the wizard hold
 // is written as it stands, HTML included.
 namespace brenzola::catalogue {
 
+// How the pages look: the classic pages as they always were, or one modern page (ModernCatalogue.h).
+enum class Theme { Classic, Modern };
+
+// A theme by its name on the command line, "classico" or "moderno"; nothing for another.
+std::optional<Theme> themeNamed(const QString &name);
+
 struct Options {
+    Theme theme = Theme::Classic;
     qint64 listId = 0;
     QString destination;        // the folder under which the catalogue's folder is made
     QString header;             // the title of every page
@@ -37,7 +46,7 @@ struct Written {
 // folder the user keeps beside the pages stays, and a link is never followed out of the folder.
 inline constexpr QLatin1StringView ownFilesName{".brenzola-catalogo"};
 
-// Writes the catalogue. A list that does not exist writes nothing; a list without levels
+// Writes the catalogue in the options' theme. A list that does not exist writes nothing; a list without levels
 // leaves its folder made and emptied of the catalogue's own files. A folder that cannot be
 // made, an old file that cannot be deleted, a picture that cannot be copied or a page that
 // cannot be written stops the writing with an error that names the path; what was written

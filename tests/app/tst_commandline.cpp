@@ -227,6 +227,8 @@ private Q_SLOTS:
         QTest::newRow("catalogue colour") << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H",
                                                          "--text-color", "rosso"}
                                           << QByteArray() << 2;
+        QTest::newRow("catalogue of an unknown theme")
+            << QStringList{"--catalogue", "1", "--to", "/tmp", "--header", "H", "--theme", "blu"} << QByteArray() << 2;
     }
 
     void badInputIsRefusedWithAReason()
@@ -241,7 +243,7 @@ private Q_SLOTS:
     }
 
     // The catalogue from the command line: the same pages the wizard writes, the folder's path
-    // on standard output; an unknown list is an error.
+    // on standard output, the modern page with --theme moderno; an unknown list is an error.
     void theCatalogueIsWrittenFromTheCommandLine()
     {
         Sandbox sandbox;
@@ -275,6 +277,19 @@ private Q_SLOTS:
         QFile index(destination + QStringLiteral("/Ferramenta/index.html"));
         QVERIFY(index.open(QIODevice::ReadOnly));
         QVERIFY(index.readAll().contains("<b>FERRAMENTA [] </b>"));
+
+        // The modern page in the same folder takes the classic pages' place.
+        const Run modern = sandbox.run({QStringLiteral("--catalogue"), QStringLiteral("3"), QStringLiteral("--to"), destination,
+                                        QStringLiteral("--header"), QStringLiteral("Il catalogo"), QStringLiteral("--theme"),
+                                        QStringLiteral("moderno")});
+        QVERIFY2(modern.exitCode == 0, qPrintable(modern.err));
+        QCOMPARE(modern.out.trimmed(), destination + QStringLiteral("/Ferramenta"));
+        QVERIFY(!QFile::exists(destination + QStringLiteral("/Ferramenta/EL00000009.html")));
+        QFile modernIndex(destination + QStringLiteral("/Ferramenta/index.html"));
+        QVERIFY(modernIndex.open(QIODevice::ReadOnly));
+        const QByteArray modernPage = modernIndex.readAll();
+        QVERIFY(modernPage.startsWith("<!DOCTYPE html>\n"));
+        QVERIFY(modernPage.contains("<p class=\"prezzo\">3,00\xc2\xa0\xe2\x82\xac</p>"));
 
         const Run unknown = sandbox.run({QStringLiteral("--catalogue"), QStringLiteral("4"), QStringLiteral("--to"), destination,
                                          QStringLiteral("--header"), QStringLiteral("H")});
