@@ -1,7 +1,7 @@
 // Writing the web catalogue of a list of 10,000 items in 200 levels, against writing the same
 // bytes to the same files with plain writes: the cost of reading the list and making the
-// pages. Run it by hand to measure (build/bench/bench_catalogue); the ratio is printed at the
-// end (goal: at most 2).
+// pages, in each theme. Run it by hand to measure (build/bench/bench_catalogue); the ratios
+// are printed at the end (goal: at most 2).
 
 #include "BenchSupport.h"
 
@@ -47,9 +47,10 @@ bool fill(QSqlDatabase db)
         && transaction.commit().ok();
 }
 
-catalogue::Options optionsFor(const QString &destination)
+catalogue::Options optionsFor(const QString &destination, catalogue::Theme theme)
 {
     catalogue::Options options;
+    options.theme = theme;
     options.listId = 1;
     options.destination = destination;
     options.header = QStringLiteral("Il catalogo");
@@ -59,7 +60,12 @@ catalogue::Options optionsFor(const QString &destination)
     return options;
 }
 
-void BM_Catalogue(benchmark::State &state, const QString &engine)
+int pagesOf(catalogue::Theme theme)
+{
+    return theme == catalogue::Theme::Modern ? 1 : levels() * itemsPerLevel + 1;
+}
+
+void writeCatalogue(benchmark::State &state, const QString &engine, catalogue::Theme theme)
 {
     QSqlDatabase db = bench::prepare(engine, QStringLiteral("brz_bench_catalogue"), fill);
     QTemporaryDir destination;
@@ -68,22 +74,22 @@ void BM_Catalogue(benchmark::State &state, const QString &engine)
         return;
     }
     for (auto _ : state) {
-        const auto written = catalogue::write(db, optionsFor(destination.path()));
-        if (!written || written->pages != levels() * itemsPerLevel + 1) {
+        const auto written = catalogue::write(db, optionsFor(destination.path(), theme));
+        if (!written || written->pages != pagesOf(theme)) {
             state.SkipWithError(written ? "pages missing" : qPrintable(written.error()));
             return;
         }
     }
-    state.counters["pages"] = double(levels() * itemsPerLevel + 1);
+    state.counters["pages"] = double(pagesOf(theme));
 }
 
 // The same files with the same bytes, written one by one into the emptied folder, as the
 // writer does.
-void BM_PlainWrites(benchmark::State &state, const QString &engine)
+void writePlainly(benchmark::State &state, const QString &engine, catalogue::Theme theme)
 {
     QSqlDatabase db = bench::prepare(engine, QStringLiteral("brz_bench_catalogue"), fill);
     QTemporaryDir destination;
-    if (!db.isOpen() || !destination.isValid() || !catalogue::write(db, optionsFor(destination.path()))) {
+    if (!db.isOpen() || !destination.isValid() || !catalogue::write(db, optionsFor(destination.path(), theme))) {
         state.SkipWithError("catalogue not written");
         return;
     }
@@ -110,13 +116,36 @@ void BM_PlainWrites(benchmark::State &state, const QString &engine)
     }
 }
 
+void BM_Catalogue(benchmark::State &state, const QString &engine)
+{
+    writeCatalogue(state, engine, catalogue::Theme::Classic);
+}
+
+void BM_PlainWrites(benchmark::State &state, const QString &engine)
+{
+    writePlainly(state, engine, catalogue::Theme::Classic);
+}
+
+// The modern page of the same list: one page, its texts escaped, against the same bytes.
+void BM_ModernCatalogue(benchmark::State &state, const QString &engine)
+{
+    writeCatalogue(state, engine, catalogue::Theme::Modern);
+}
+
+void BM_ModernPlainWrites(benchmark::State &state, const QString &engine)
+{
+    writePlainly(state, engine, catalogue::Theme::Modern);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::string scale = std::to_string(levels() * itemsPerLevel) + " items in " + std::to_string(levels()) + " levels";
-    return bench::runRatios(argc, argv, {{"Catalogue", BM_Catalogue, "PlainWrites", BM_PlainWrites,
-                                          "catalogue / plain writes", 2}},
+    return bench::runRatios(argc, argv,
+                            {{"Catalogue", BM_Catalogue, "PlainWrites", BM_PlainWrites, "catalogue / plain writes", 2},
+                             {"ModernCatalogue", BM_ModernCatalogue, "ModernPlainWrites", BM_ModernPlainWrites,
+                              "modern catalogue / plain writes", 2}},
                             scale);
 }

@@ -352,6 +352,9 @@ inline constexpr auto uiStringTable = std::to_array<UiStringDef>({
     {"CATALOGO MODERNO", "Nessuna Voce", "Nessuna voce corrisponde alla ricerca."},
     {"CATALOGO MODERNO", "Unita", "Unità:"},
     {"CATALOGO MODERNO", "Immagine", "Immagine"},
+    {"CATALOGO MODERNO", "Stile", "Stile"},
+    {"CATALOGO MODERNO", "Classico", "Classico"},
+    {"CATALOGO MODERNO", "Moderno", "Moderno (HTML5, con ricerca)"},
     {"CATALOGO MODERNO", "Tema Sconosciuto", "--theme vuole classico o moderno, non \"%1\"."},
 });
 

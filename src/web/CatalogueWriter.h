@@ -21,7 +21,6 @@ enum class Theme { Classic, Modern };
 std::optional<Theme> themeNamed(const QString &name);
 
 struct Options {
-    Theme theme = Theme::Classic;
     qint64 listId = 0;
     QString destination;        // the folder under which the catalogue's folder is made
     QString header;             // the title of every page
@@ -32,6 +31,7 @@ struct Options {
     QColor text = Qt::black;
     bool withLogo = false;
     bool withListHeader = false;
+    Theme theme = Theme::Classic;
 };
 
 struct Written {

@@ -14,6 +14,7 @@
 #include "web/frmPubblicazioneWeb.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,6 +63,7 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
     , m_txtColoreTesto(new QLineEdit(m_fraPagina0))
     , m_chkInserisciLogo(new QCheckBox(m_fraPagina0))
     , m_chkInserisciIntestazione(new QCheckBox(m_fraPagina0))
+    , m_cboStile(new QComboBox(m_fraPagina0))
     , m_txtPiede(new QPlainTextEdit(m_fraPagina1))
     , m_txtDestinazione(new QLineEdit(m_fraPagina1))
     , m_chkPubblicaSulWeb(new QCheckBox(m_fraPagina1))
@@ -86,6 +88,7 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
                  {m_txtColoreTesto, "txtColoreTesto"},
                  {m_chkInserisciLogo, "chkInserisciLogo"},
                  {m_chkInserisciIntestazione, "chkInserisciIntestazione"},
+                 {m_cboStile, "cboStile"},
                  {m_txtPiede, "txtPiede"},
                  {m_txtDestinazione, "txtDestinazione"},
                  {m_chkPubblicaSulWeb, "chkPubblicaSulWeb"},
@@ -128,6 +131,8 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
     first->addWidget(cmdColoreTesto, 4, 2);
     first->addWidget(m_chkInserisciLogo, 5, 0, 1, 3);
     first->addWidget(m_chkInserisciIntestazione, 6, 0, 1, 3);
+    first->addWidget(label(m_fraPagina0, "lblStile"), 7, 0);
+    first->addWidget(m_cboStile, 7, 1, 1, 2);
     auto *second = new QGridLayout(m_fraPagina1);
     second->addWidget(label(m_fraPagina1, "lblPiede"), 0, 0, Qt::AlignTop);
     second->addWidget(m_txtPiede, 0, 1, 1, 2);
@@ -185,6 +190,18 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
             m_txtDestinazione->setText(folder);
     });
     connect(m_txtDestinazione, &QLineEdit::textChanged, this, &frmGeneratoreHTML::refreshButtons);
+
+    m_cboStile->addItem(QString(), int(catalogue::Theme::Classic));
+    m_cboStile->addItem(QString(), int(catalogue::Theme::Modern));
+    // The modern page has a style of its own: the classic pages' background and colours do
+    // not apply to it.
+    connect(m_cboStile, &QComboBox::currentIndexChanged, this, [this, cmdImmagine, cmdColoreSfondo, cmdColoreTesto] {
+        const bool classic = theme() == catalogue::Theme::Classic;
+        for (QWidget *control : {static_cast<QWidget *>(m_txtImmagine), static_cast<QWidget *>(m_txtColoreSfondo),
+                                 static_cast<QWidget *>(m_txtColoreTesto), static_cast<QWidget *>(cmdImmagine),
+                                 static_cast<QWidget *>(cmdColoreSfondo), static_cast<QWidget *>(cmdColoreTesto)})
+            control->setEnabled(classic);
+    });
 }
 
 void frmGeneratoreHTML::Init(const QString &listId)
@@ -203,6 +220,7 @@ void frmGeneratoreHTML::Init(const QString &listId)
         {"lblColoreTesto", {"FINESTRA GENERATORE WEB", "Colore Testo"}},
         {"lblPiede", {"FINESTRA GENERATORE WEB", "Piede"}},
         {"lblDestinazione", {"FINESTRA GENERATORE WEB", "Destinazione"}},
+        {"lblStile", {"CATALOGO MODERNO", "Stile"}},
     };
     for (const auto &[name, caption] : captions) {
         if (auto *label = findChild<QLabel *>(QString::fromLatin1(name)))
@@ -211,12 +229,19 @@ void frmGeneratoreHTML::Init(const QString &listId)
     m_chkInserisciLogo->setText(uiText({"FINESTRA GENERATORE WEB", "Usa Logo"}));
     m_chkInserisciIntestazione->setText(uiText({"FINESTRA GENERATORE WEB", "Usa Intestazione"}));
     m_chkPubblicaSulWeb->setText(uiText({"FINESTRA GENERATORE WEB", "Pubblica"}));
+    m_cboStile->setItemText(0, uiText({"CATALOGO MODERNO", "Classico"}));
+    m_cboStile->setItemText(1, uiText({"CATALOGO MODERNO", "Moderno"}));
     m_cmdChiudi->setText(uiText({"PULSANTI", "Chiudi"}));
     m_cmdFine->setText(uiText({"PULSANTI", "Fine"}));
     showColour(m_txtColoreSfondo, m_background);
     showColour(m_txtColoreTesto, m_text);
     SetHandPointers(this, true);
     showPage(0);
+}
+
+catalogue::Theme frmGeneratoreHTML::theme() const
+{
+    return catalogue::Theme(m_cboStile->currentData().toInt());
 }
 
 void frmGeneratoreHTML::showPage(int page)
@@ -251,6 +276,7 @@ void frmGeneratoreHTML::finish()
                                       uiText({"MESSAGGI", "Conferma"})))
         return;
     catalogue::Options options;
+    options.theme = theme();
     options.listId = m_listId;
     options.destination = m_txtDestinazione->text();
     options.header = m_txtIntestazione->text();

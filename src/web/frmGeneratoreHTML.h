@@ -1,9 +1,12 @@
 #pragma once
 
+#include "web/CatalogueWriter.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    catalogue::Theme theme() const;
     void showPage(int page);
     void refreshButtons();
     // The first page's required field; shows the message and gives false when it is empty.
@@ -46,6 +50,7 @@ private:
     QLineEdit *m_txtColoreTesto;
     QCheckBox *m_chkInserisciLogo;
     QCheckBox *m_chkInserisciIntestazione;
+    QComboBox *m_cboStile;
     QPlainTextEdit *m_txtPiede;
     QLineEdit *m_txtDestinazione;
     QCheckBox *m_chkPubblicaSulWeb;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -188,6 +189,37 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(destination + QStringLiteral("/Giardino/EL00000002.html")));
         QCOMPARE(read(destination + QStringLiteral("/Giardino/note.txt")), QByteArray("da tenere"));
         QCOMPARE(catalogue::lastFolder(), destination + QStringLiteral("/Giardino"));
+    }
+
+    // The style: classic unless chosen; the modern page has no use for the classic pages'
+    // background and colours, whose controls rest while it is chosen.
+    void theModernStyleWritesTheModernPage()
+    {
+        auto *style = child<QComboBox>("cboStile");
+        QCOMPARE(child<QLabel>("lblStile")->text(), QStringLiteral("Stile"));
+        QCOMPARE(style->count(), 2);
+        QCOMPARE(style->currentText(), QStringLiteral("Classico"));
+        const char *classicOnly[] = {"txtImmagine", "cmdImmagine", "cmdColoreSfondo", "cmdColoreTesto"};
+        for (const char *name : classicOnly)
+            QVERIFY2(child<QWidget>(name)->isEnabled(), name);
+        style->setCurrentIndex(1);
+        QCOMPARE(style->currentText(), QStringLiteral("Moderno (HTML5, con ricerca)"));
+        for (const char *name : classicOnly)
+            QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
+
+        const QString destination = m_folder->filePath(QStringLiteral("sito"));
+        QVERIFY(QDir().mkpath(destination));
+        finishInto(destination);
+        QCOMPARE(m_services.messages->shown.last().icon, MessageIcon::Information);
+        const QByteArray index = read(destination + QStringLiteral("/Giardino/index.html"));
+        QVERIFY2(index.startsWith("<!DOCTYPE html>\n"), index.left(200).constData());
+        QVERIFY(index.contains("<title>Il catalogo</title>"));
+        QVERIFY(index.contains("id=\"EL00000002\""));
+        QVERIFY(!QFile::exists(destination + QStringLiteral("/Giardino/EL00000002.html")));
+
+        style->setCurrentIndex(0);
+        for (const char *name : classicOnly)
+            QVERIFY2(child<QWidget>(name)->isEnabled(), name);
     }
 
     // With the box ticked, the publishing window opens on the written folder once the

@@ -5,11 +5,14 @@
 #include "support/SqlFixture.h"
 #include "web/frmSelezioneSitoWeb.h"
 #include "web/WebEngineSandbox.h"
+#include "web/CatalogueWriter.h"
 #include "web/frmWebBrowser.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -578,6 +581,57 @@ private Q_SLOTS:
             QVERIFY2(view->title().startsWith(QLatin1String("letto ")), qPrintable(view->title()));
             QCOMPARE(server.connections, target == QLatin1String("server") ? 1 : 0);
         }
+    }
+
+    // The modern catalogue's search, run from the file as a visitor's browser would: each word
+    // typed keeps the items that hold it, whatever the case and accents; a section with
+    // nothing left goes; no match says so.
+    void theModernCatalogueSearchFiltersAsTheUserTypes()
+    {
+        QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"IDValuta2\") "
+                                                "VALUES (1, 'Ricerca', 0)")));
+        QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
+                                                "\"IDListino\", \"strDescrizione\") VALUES (1, 0, 1, 'Viti'), (2, 0, 1, 'Utensili')")));
+        QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblVociListini\" (\"IDVoceListino\", \"IDLivello\", "
+                                                "\"strCodice\", \"strDescrizione\", \"strAnnotazioni\") VALUES "
+                                                "(1, 1, 'V1', 'Vite a testa piana', 'Zincata'), "
+                                                "(2, 1, 'V2', 'Vite autofilettante', ''), "
+                                                "(3, 2, 'C3', 'Cacciavite', 'Più robusto')")));
+        catalogue::Options options;
+        options.theme = catalogue::Theme::Modern;
+        options.listId = 1;
+        options.destination = m_pages.filePath(QStringLiteral("moderno"));
+        const Result<catalogue::Written> written = catalogue::write(db(), options);
+        QVERIFY2(written, qPrintable(written.error()));
+
+        open();
+        QVERIFY(goTo(QUrl::fromLocalFile(written->folder + QStringLiteral("/index.html")).toString()));
+        // What the page shows: the items and sections not hidden, and whether "no match" is.
+        const auto shown = [this](const QString &typed) {
+            const QString script = QStringLiteral(
+                "(function () { var box = document.getElementById('cerca'); box.value = %1;"
+                " box.dispatchEvent(new Event('input'));"
+                " var ids = []; document.querySelectorAll('article.voce, main section').forEach(function (e) {"
+                " if (!e.hidden) ids.push(e.id); });"
+                " if (!document.getElementById('nessuna').hidden) ids.push('nessuna');"
+                " return ids.join(' '); })()")
+                                       .arg(QString::fromUtf8(QJsonDocument(QJsonArray{typed}).toJson(QJsonDocument::Compact))
+                                                .mid(1)
+                                                .chopped(1));
+            QString result = QStringLiteral("<no answer>");
+            bool answered = false;
+            page()->page()->runJavaScript(script, [&](const QVariant &value) {
+                result = value.toString();
+                answered = true;
+            });
+            QTest::qWaitFor([&] { return answered; }, loadTimeout);
+            return result;
+        };
+        QCOMPARE(shown(QString()), QStringLiteral("L2 EL00000003 L1 EL00000001 EL00000002"));
+        QCOMPARE(shown(QStringLiteral("VITE")), QStringLiteral("L2 EL00000003 L1 EL00000001 EL00000002"));
+        QCOMPARE(shown(QStringLiteral("vite zinc")), QStringLiteral("L1 EL00000001"));
+        QCOMPARE(shown(QStringLiteral("piu")), QStringLiteral("L2 EL00000003"));
+        QCOMPARE(shown(QStringLiteral("chiodo")), QStringLiteral("nessuna"));
     }
 
     // Opened from the main window's command by the user the program runs as (root on the
