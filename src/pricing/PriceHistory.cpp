@@ -127,7 +127,10 @@ Result<Recorder> Recorder::start(QSqlDatabase db, const ItemSelection &items)
 {
     Recorder recorder(db);
     recorder.m_handle = sql::nativeSqlite(db);
-    if (!recorder.m_handle) {
+    // A server's repricing reads each item, locked, before it writes it: the changes are
+    // gathered there as well, and travel back in a few arrays. Only an engine reached through
+    // neither keeps the prices before in a table of its own.
+    if (!recorder.m_handle && !isPostgres(db)) {
         Result<PricesBefore> kept = PricesBefore::take(db, items);
         if (!kept)
             return kept.status();
@@ -142,6 +145,8 @@ Status Recorder::record(const QString &origin)
         return m_kept->record(origin);
     if (m_changes.empty())
         return {};
+    if (!m_handle)
+        return recordOnServer(origin);
     sqlite3 *const handle = m_handle;
     const QByteArray when = timestamp().toUtf8();
     const QByteArray who = user().toUtf8();
@@ -206,6 +211,43 @@ Status Recorder::record(const QString &origin)
         at += rowCount;
     }
     sqlite3_finalize(full);
+    m_changes.clear();
+    return status;
+}
+
+Status Recorder::recordOnServer(const QString &origin)
+{
+    // A round trip per row would cost more than the repricing itself: the rows go as one array
+    // per column, many thousands to a statement, and the server unpacks them.
+    constexpr std::size_t batch = 10000;
+    const QString insert = insertHead()
+        + QStringLiteral("SELECT c.i, ?, ?, c.cb, c.c, c.pb, c.p, ? FROM unnest(CAST(? AS bigint[]), "
+                         "CAST(? AS bigint[]), CAST(? AS bigint[]), CAST(? AS bigint[]), CAST(? AS bigint[])) "
+                         "AS c(i, cb, c, pb, p)");
+    const QString when = timestamp();
+    const QString who = user();
+    Status status;
+    for (std::size_t from = 0; status && from < m_changes.size(); from += batch) {
+        const std::size_t to = std::min(from + batch, m_changes.size());
+        QString arrays[5];
+        for (QString &array : arrays) {
+            array.reserve(qsizetype(to - from) * 9 + 2);
+            array += u'{';
+        }
+        for (std::size_t n = from; n < to; ++n) {
+            const PriceChange &change = m_changes[n];
+            const qint64 values[5] = {change.id, change.costBefore, change.cost, change.priceBefore, change.price};
+            for (int column = 0; column < 5; ++column) {
+                if (n > from)
+                    arrays[column] += u',';
+                arrays[column] += QString::number(values[column]);
+            }
+        }
+        QVariantList bound{when, who, origin};
+        for (QString &array : arrays)
+            bound.append(array + u'}');
+        status = sql::execute(m_db, insert, bound);
+    }
     m_changes.clear();
     return status;
 }

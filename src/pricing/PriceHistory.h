@@ -61,9 +61,9 @@ private:
     QSqlDatabase m_db;
 };
 
-// The history of one repricing of many items. On SQLite the repricing gathers the changes it
-// makes as it writes them (changes() is where) and record() writes their rows in one pass;
-// elsewhere the prices are kept before (PricesBefore) and compared after.
+// The history of one repricing of many items. On SQLite and PostgreSQL the repricing gathers
+// the changes it makes as it writes them (changes() is where) and record() writes their rows
+// in one pass; on another engine the prices are kept before (PricesBefore) and compared after.
 class Recorder {
 public:
     static Result<Recorder> start(QSqlDatabase db, const ItemSelection &items);
@@ -74,6 +74,8 @@ public:
     Status record(const QString &origin);
 
 private:
+    Status recordOnServer(const QString &origin);
+
     explicit Recorder(QSqlDatabase db)
         : m_db(std::move(db))
     {
