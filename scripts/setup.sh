@@ -11,7 +11,7 @@ packages=(
     # a long write asks the PostgreSQL connection's own handle whether the window holds a transaction
     libpq-dev
     # publishing by FTP; the web browser window
-    libcurl4-openssl-dev qt6-webengine-dev
+    libcurl4-openssl-dev libssl-dev qt6-webengine-dev
     # supplier price lists sent as Excel workbooks (their tests write workbooks with libxlsxwriter)
     libzip-dev
     # price lists exported as spreadsheets
@@ -24,6 +24,10 @@ packages=(
     postgresql-15 xvfb xauth imagemagick poppler-utils
     # tests: the FTP and SMTP servers, run with Debian's own Python
     python3-pyftpdlib python3-aiosmtpd openssl
+    # tests: the FTPS server (pyftpdlib's TLS handler needs pyOpenSSL)
+    python3-openssl
+    # tests: the SFTP server, a private sshd on a loopback port
+    openssh-server
     # tests: SANE's "test" scanner backend
     sane-utils libsane1
     # the Italian texts of Qt's own buttons (Sì/No)
@@ -56,4 +60,14 @@ fi
 echo "Installazione dei pacchetti: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
+# Installing a server package starts its system service (openssh-server an sshd on port 22,
+# postgresql a cluster); the tests start servers of their own, so none is wanted. A
+# policy-rc.d that answers 101 tells the packages' scripts not to start anything; one that is
+# already there (a container's) is left as it is.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy"
+    chmod 755 "$policy"
+    trap 'rm -f "$policy"' EXIT
+fi
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -37,18 +37,22 @@ fi
 pgdir=$(mktemp -d /tmp/brenzola-pg.XXXXXX)
 ftpdir=$(mktemp -d /tmp/brenzola-ftp.XXXXXX)
 smtpdir=$(mktemp -d /tmp/brenzola-smtp.XXXXXX)
+sftpdir=$(mktemp -d /tmp/brenzola-sftp.XXXXXX)
 cleanup() {
     "$root/scripts/pg-test-server.sh" stop "$pgdir"
     "$root/scripts/ftp-test-server.sh" stop "$ftpdir"
     "$root/scripts/smtp-test-server.sh" stop "$smtpdir"
+    "$root/scripts/sftp-test-server.sh" stop "$sftpdir"
 }
 trap cleanup EXIT
 eval "$("$root/scripts/pg-test-server.sh" start "$pgdir")"
 echo "PostgreSQL di prova: $BRENZOLA_TEST_PG_URL"
 eval "$("$root/scripts/ftp-test-server.sh" start "$ftpdir")"
-echo "FTP di prova: $BRENZOLA_TEST_FTP_URL"
+echo "FTP di prova: $BRENZOLA_TEST_FTP_URL (FTPS $BRENZOLA_TEST_FTPS_URL)"
 eval "$("$root/scripts/smtp-test-server.sh" start "$smtpdir")"
 echo "SMTP di prova: $BRENZOLA_TEST_SMTP_PLAIN (STARTTLS $BRENZOLA_TEST_SMTP_STARTTLS, TLS $BRENZOLA_TEST_SMTP_TLS)"
+eval "$("$root/scripts/sftp-test-server.sh" start "$sftpdir")"
+echo "SFTP di prova: $BRENZOLA_TEST_SFTP_URL"
 
 cd "$build"
 status=0

@@ -98,6 +98,15 @@ Request parse(const QStringList &arguments)
         } else if (argument == QLatin1String("--ftp")) {
             if (!nextValue(request.ftpUrl))
                 return fail(QStringLiteral("--ftp richiede l'indirizzo ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
+        } else if (argument == QLatin1String("--cacert") || argument == QLatin1String("--key")
+                   || argument == QLatin1String("--known-hosts")) {
+            QString &file = argument == QLatin1String("--cacert") ? request.caFile
+                : argument == QLatin1String("--key")              ? request.keyFile
+                                                                  : request.knownHostsFile;
+            if (!nextValue(file) || file.isEmpty())
+                return fail(uiText({"PUBBLICAZIONE SICURA", "Richiede File"}).arg(argument));
+        } else if (argument == QLatin1String("--changed-only")) {
+            request.changedOnly = true;
         } else if (argument == QLatin1String("--send-mail")) {
             request.kind = Request::Kind::SendMail;
             QString id;
@@ -171,8 +180,12 @@ Request parse(const QStringList &arguments)
         return fail(QStringLiteral("--catalogue richiede anche --header TESTO (l'intestazione delle pagine)."));
     if (request.kind == Request::Kind::Publish) {
         const QUrl url(request.ftpUrl, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty() || url.userName().isEmpty())
+        if (request.ftpUrl.isEmpty())
             return fail(QStringLiteral("--publish richiede anche --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
+        const QString scheme = url.scheme();
+        if (!url.isValid() || url.host().isEmpty() || url.userName().isEmpty()
+            || (scheme != QLatin1String("ftp") && scheme != QLatin1String("ftps") && scheme != QLatin1String("sftp")))
+            return fail(uiText({"PUBBLICAZIONE SICURA", "Indirizzo"}));
         // A password on the command line would show in the list of processes.
         if (!url.password().isEmpty())
             return fail(QStringLiteral("--ftp non accetta la password nell'indirizzo: si legge dallo standard input."));
@@ -202,7 +215,8 @@ QString usage()
                           "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
                           "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]\n"
                           "                [--theme classico|moderno]]\n"
-                          "               [--publish CARTELLA --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA]\n"
+                          "               [--publish CARTELLA --ftp ftp[s]|sftp://UTENTE@SERVER[:PORTA]/CARTELLA\n"
+                          "                [--cacert FILE] [--key FILE] [--known-hosts FILE] [--changed-only]]\n"
                           "               [--send-mail MESSAGGIO]\n"
                           "               [--import FILE --level LIVELLO [--map code=1,description=2,unit=3,cost=4,vat=5]\n"
                           "                [--header-row] [--decimal , | .] [--dry-run]]\n"
@@ -243,7 +257,11 @@ QString usage()
         + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n'
         + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Backup"}) + u'\n'
         + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Ripristino"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"STORICO PREZZI", "Uso"}) + u'\n';
+        + QStringLiteral("  ") + uiText({"STORICO PREZZI", "Uso"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Cacert"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Key"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Known Hosts"}) + u'\n'
+        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Changed Only"}) + u'\n';
 }
 
 QString versionText()

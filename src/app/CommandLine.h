@@ -36,7 +36,11 @@ struct Request {
     QString theme = QStringLiteral("classico");  // --theme: "classico" or "moderno"
     // --publish: the local folder and the account and remote folder as ftp://USER@HOST[:PORT]/PATH.
     QString publishFolder;
-    QString ftpUrl;
+    QString ftpUrl;           // also ftps:// and sftp://
+    QString caFile;           // --cacert: FTPS's authorities; otherwise the setting's, else the system's
+    QString keyFile;          // --key: SFTP's private key
+    QString knownHostsFile;   // --known-hosts: SFTP's known host keys
+    bool changedOnly = false; // --changed-only
     // --send-mail: the stored message.
     qint64 mailId = 0;
     // --import, --export, --change-costs: the file, the level or list, and their options.

@@ -4,7 +4,7 @@
 
 namespace brenzola::cli {
 
-// "brenzola --publish FOLDER --ftp ftp://USER@HOST[:PORT]/PATH": sends every file of the
+// "brenzola --publish FOLDER --ftp ftp[s]|sftp://USER@HOST[:PORT]/PATH": sends the files of the
 // folder into the remote folder as the publishing window would, reading the password from
 // standard input and printing the window's log lines on standard output. Returns the process
 // exit code: 0 only when every file was sent.

@@ -35,6 +35,7 @@ constexpr SettingDef settingTable[] = {
     {Setting::LastCatalogue, "Web", "Ultimo Catalogo", ""},
     // A week of days, one backup a day.
     {Setting::DailyBackups, "Backup", "Copie Automatiche", "7"},
+    {Setting::PublishingCaFile, "Web", "Certificati CA", ""},
 };
 
 const SettingDef &defOf(Setting setting)

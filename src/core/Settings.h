@@ -26,6 +26,7 @@ enum class Setting {
     IconSet,           // "Aspetto"/"Set Icone"
     LastCatalogue,     // "Web"/"Ultimo Catalogo": the catalogue folder written last
     DailyBackups,      // "Backup"/"Copie Automatiche": how many backups taken at exit are kept; 0 none
+    PublishingCaFile,  // "Web"/"Certificati CA": the authorities FTPS checks a server against; empty: the system's
 };
 
 namespace settings {

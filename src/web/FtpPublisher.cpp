@@ -1,6 +1,7 @@
 #include "web/FtpPublisher.h"
 
 #include "core/LanguageStrings.h"
+#include "web/PublishManifest.h"
 
 #include <QDir>
 
@@ -27,6 +28,7 @@ QString upToLastSlash(const QString &path)
 
 Publisher::Publisher(Log log)
     : m_log(std::move(log))
+    , m_manifestFolder(Manifest::defaultFolder())
 {
     if (!m_client.usable())
         logFailure("InternetOpen");
@@ -41,18 +43,40 @@ void Publisher::logFailure(const char *call)
         m_log(failure.serverReply.left(2048));
 }
 
-bool Publisher::connectTo(const QString &server, const QString &user, const QString &password)
+void Publisher::logRefusal()
+{
+    const Failure &failure = m_client.failure();
+    switch (failure.refusal) {
+    case Refusal::None:
+        return;
+    case Refusal::Certificate:
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Certificato Rifiutato"}).arg(m_server, failure.detail, failure.fingerprint));
+        return;
+    case Refusal::UnknownHostKey:
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Sconosciuta"}).arg(m_server, failure.fingerprint));
+        return;
+    case Refusal::ChangedHostKey:
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Cambiata"}).arg(m_server, failure.fingerprint));
+        return;
+    }
+}
+
+bool Publisher::connectTo(const QString &server, const QString &user, const QString &password,
+                          const Security &security)
 {
     m_relativeFolder.clear();
     m_folders.clear();
     m_files.clear();
     m_connected = false;
     m_server = server;
-    if (!m_client.open(server, user, password)) {
+    if (!m_client.open(server, user, password, security)) {
         m_log(QStringLiteral("Non connesso!"));
         logFailure("InternetConnect");
+        logRefusal();
         return false;
     }
+    if (!security.acceptedHostKey.isEmpty())
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Memorizzata"}).arg(m_server, security.acceptedHostKey));
     m_connected = true;
     m_log(QStringLiteral("Connesso!"));
     readCurrentFolder(&m_root);
@@ -154,26 +178,61 @@ QStringList Publisher::localFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-bool Publisher::send(const QString &folder, const Progress &progress, const std::atomic_bool *interrupted)
+bool Publisher::send(const QString &folder, const Progress &progress, const std::atomic_bool *interrupted,
+                     bool changedOnly)
 {
     if (!QFileInfo(folder).isDir()) {
         m_log(QStringLiteral("Cartella locale non trovata: ") + QDir::toNativeSeparators(folder));
         return false;
     }
     const QStringList names = localFiles(folder);
-    const int total = static_cast<int>(names.size());
+    Manifest manifest = Manifest::load(m_manifestFolder, m_client.location());
+
+    // What each file is now, read before anything goes: the manifest notes what was sent.
+    QMap<QString, SentFile> local;
+    QStringList toSend;
+    for (const QString &name : names) {
+        const std::optional<SentFile> described = describeFile(QDir(folder).filePath(name));
+        if (described)
+            local.insert(name, *described);
+        if (!changedOnly || !described || manifest.files.value(name) != *described)
+            toSend.append(name);
+    }
+    QStringList gone;
+    if (changedOnly) {
+        for (auto sent = manifest.files.cbegin(); sent != manifest.files.cend(); ++sent) {
+            if (!names.contains(sent.key()))
+                gone.append(sent.key());
+        }
+    }
+
+    const auto keepManifest = [&] {
+        if (!manifest.save())
+            m_log(uiText({"PUBBLICAZIONE SICURA", "Elenco Non Scritto"}));
+    };
+    const int total = static_cast<int>(toSend.size());
     int sent = 0;
     if (progress)
         progress(sent, total);
+    if (changedOnly && toSend.isEmpty() && gone.isEmpty())
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Nessuna Modifica"}));
     for (const QString &name : names) {
+        if (!toSend.contains(name)) {
+            m_log(uiText({"PUBBLICAZIONE SICURA", "Invariato"}).arg(name));
+            continue;
+        }
         if (interrupted && *interrupted) {
             m_log(QStringLiteral("Invio interrotto: %1 file su %2 non trasferiti.").arg(total - sent).arg(total));
+            keepManifest();
             return false;
         }
         const bool ascii = name.endsWith(QLatin1String("html"), Qt::CaseSensitive);
         if (!m_client.putFile(QDir(folder).filePath(name), name, ascii)) {
             m_log(u'[' + name + QStringLiteral("] File non trasferito!"));
             logFailure("FtpPutFile");
+            // The file on the server may be cut short: the next send sends it again.
+            manifest.files.remove(name);
+            keepManifest();
             if (m_client.failure().connectionLost) {
                 m_log(uiText({"CONNESSIONE INTERROTTA", "FTP"}).arg(m_server, name));
                 // The library would log in again at the next call, unasked: whoever goes on
@@ -182,13 +241,55 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
             }
             return false;
         }
+        if (local.contains(name))
+            manifest.files.insert(name, local.value(name));
+        else
+            manifest.files.remove(name);
         ++sent;
         if (progress)
             progress(sent, total);
         m_log(u'[' + name + QStringLiteral("] File trasferito con successo!"));
     }
+    // The old files go only once the new ones are there: a visitor never finds a page missing.
+    const bool deleted = deleteGone(gone, manifest);
+    keepManifest();
+    if (!deleted)
+        return false;
     m_log(QStringLiteral("Listino transferito con successo!"));
     return true;
+}
+
+bool Publisher::deleteGone(const QStringList &gone, Manifest &manifest)
+{
+    QStringList refused;
+    for (const QString &name : gone) {
+        if (m_client.removeFile(name)) {
+            manifest.files.remove(name);
+            m_log(uiText({"PUBBLICAZIONE SICURA", "Eliminato"}).arg(name));
+            continue;
+        }
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Non Eliminato"}).arg(name));
+        logFailure("FtpDeleteFile");
+        if (m_client.failure().connectionLost) {
+            forgetConnection();
+            return false;
+        }
+        refused.append(name);
+    }
+    if (refused.isEmpty())
+        return true;
+    // A file someone already took away is as good as deleted; one still there is not.
+    QStringList present;
+    if (!m_client.listNames(&present))
+        return false;
+    bool allGone = true;
+    for (const QString &name : std::as_const(refused)) {
+        if (present.contains(name))
+            allGone = false;
+        else
+            manifest.files.remove(name);
+    }
+    return allGone;
 }
 
 } // namespace brenzola::ftp

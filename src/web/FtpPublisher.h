@@ -13,6 +13,8 @@
 // files. Every step writes the log lines the user reads; nothing here waits for a window.
 namespace brenzola::ftp {
 
+class Manifest;
+
 class Publisher {
 public:
     using Log = std::function<void(const QString &line)>;
@@ -25,8 +27,14 @@ public:
     // Thread-safe: ends the call under way, and every later one fails.
     void abort() { m_client.abort(); }
 
-    // Logs in, keeps the server's folder as the root and lists it.
-    bool connectTo(const QString &server, const QString &user, const QString &password);
+    // Logs in, keeps the server's folder as the root and lists it. A server that cannot prove
+    // who it is gets no password: the log says why, and shows what it showed.
+    bool connectTo(const QString &server, const QString &user, const QString &password,
+                   const Security &security = {});
+    // Why the last step failed.
+    const Failure &failure() const { return m_client.failure(); }
+    // Where the lists of what was sent are kept (Manifest::defaultFolder() unless set).
+    void setManifestFolder(const QString &folder) { m_manifestFolder = folder; }
     void disconnect();
     bool connected() const { return m_connected; }
 
@@ -50,7 +58,11 @@ public:
     // first file that fails, or after the current file once interrupted is set. A connection
     // that breaks under a file ends the session as well: not connected() afterwards. True when
     // every file was sent.
-    bool send(const QString &folder, const Progress &progress = {}, const std::atomic_bool *interrupted = nullptr);
+    // changedOnly sends only the files that differ from what an earlier send put in this
+    // folder of this server, and deletes there the files such a send put there that the
+    // folder no longer has. Either way, what went there is noted for the next send.
+    bool send(const QString &folder, const Progress &progress = {}, const std::atomic_bool *interrupted = nullptr,
+              bool changedOnly = false);
 
     // The local files a send takes, in its order.
     static QStringList localFiles(const QString &folder);
@@ -60,11 +72,14 @@ private:
     // After the connection broke: the session is over, as after a disconnect.
     void forgetConnection();
     void logFailure(const char *call);
+    void logRefusal();
+    bool deleteGone(const QStringList &gone, Manifest &manifest);
 
     Log m_log;
     Client m_client;
     bool m_connected = false;
     QString m_server;   // as given to connectTo(), for the log
+    QString m_manifestFolder;
     QString m_root;
     QString m_relativeFolder;
     QStringList m_folders;
