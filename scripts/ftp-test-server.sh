@@ -48,6 +48,7 @@ start)
     echo "export BRENZOLA_TEST_FTPS_ROOT=$dir/tls-root"
     echo "export BRENZOLA_TEST_FTPS_CA=$dir/ca/ca.pem"
     echo "export BRENZOLA_TEST_FTPS_OTHER_CA=$dir/ca/other-ca.pem"
+    echo "export BRENZOLA_TEST_FTPS_CERTIFICATE=$dir/tls/server.pem"
     ;;
 stop)
     stop_server "$dir/tls"

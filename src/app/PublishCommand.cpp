@@ -17,7 +17,9 @@ int publishFolder(const Request &request)
     QString server = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
     if (url.port() >= 0)
         server += u':' + QString::number(url.port());
-    server = url.scheme() + QStringLiteral("://") + server;
+    // Plain FTP is named as it always was, in the address and in the log.
+    if (url.scheme() != QLatin1String("ftp"))
+        server = url.scheme() + QStringLiteral("://") + server;
     // The path names the remote folder from where the login leaves the user; a second "/"
     // after the host's makes it absolute.
     const QString remoteFolder = url.path(QUrl::FullyDecoded).mid(1);

@@ -204,6 +204,8 @@ private Q_SLOTS:
                                          << QByteArray() << 2;
         QTest::newRow("publish without user") << QStringList{"--publish", "/tmp", "--ftp", "ftp://example.it/"}
                                               << QByteArray() << 2;
+        QTest::newRow("certificate authorities without file") << QStringList{"--publish", "/tmp", "--ftp", "ftps://mario@example.it/", "--cacert"}
+                                                  << QByteArray() << 2;
         QTest::newRow("password in the address")
             << QStringList{"--publish", "/tmp", "--ftp", "ftp://mario:segreta@example.it/"} << QByteArray() << 2;
         QTest::newRow("mail of no number") << QStringList{"--send-mail", "primo"} << QByteArray() << 2;
@@ -340,6 +342,49 @@ private Q_SLOTS:
         QCOMPARE(nowhere.exitCode, 1);
         QVERIFY2(nowhere.out.contains(QStringLiteral("Impossibile assegnare la nuova cartella!")), qPrintable(nowhere.out));
         QVERIFY(!nowhere.out.contains(QStringLiteral("File trasferito")));
+    }
+
+    // What a shop checks by hand: a publishing over FTPS with the shop's own authority, refused
+    // without it, and a second send of the changes only that sends nothing.
+    void aFolderIsPublishedOverFtpsFromTheCommandLine()
+    {
+        for (const char *name : {"BRENZOLA_TEST_FTPS_URL", "BRENZOLA_TEST_FTPS_CA", "BRENZOLA_TEST_FTPS_ROOT"}) {
+            if (qEnvironmentVariableIsEmpty(name))
+                QFAIL(qPrintable(QStringLiteral("%1 is not set: run the tests through scripts/test.sh").arg(QLatin1String(name))));
+        }
+        Sandbox sandbox;
+        const QString local = sandbox.path() + QStringLiteral("/Ferramenta");
+        QVERIFY(QDir().mkpath(local));
+        for (const char *name : {"index.html", "back.jpg"}) {
+            QFile file(local + u'/' + QString::fromLatin1(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("riga\r\n");
+        }
+        QTemporaryDir remote(qEnvironmentVariable("BRENZOLA_TEST_FTPS_ROOT") + QStringLiteral("/test-XXXXXX"));
+        const QString address = qEnvironmentVariable("BRENZOLA_TEST_FTPS_URL") + u'/' + QDir(remote.path()).dirName();
+        const QByteArray password = qgetenv("BRENZOLA_TEST_FTP_PASSWORD") + '\n';
+        const QStringList arguments{QStringLiteral("--publish"), local, QStringLiteral("--ftp"), address,
+                                    QStringLiteral("--changed-only"), QStringLiteral("--cacert")};
+
+        const Run refused = sandbox.run(arguments + QStringList{qEnvironmentVariable("BRENZOLA_TEST_FTPS_OTHER_CA")}, password);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.contains(QStringLiteral("Impronta SHA-256 del certificato: ")), qPrintable(refused.out));
+        QVERIFY(!QFile::exists(remote.filePath(QStringLiteral("index.html"))));
+
+        const QStringList trusted = arguments + QStringList{qEnvironmentVariable("BRENZOLA_TEST_FTPS_CA")};
+        const Run first = sandbox.run(trusted, password);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.out + first.err));
+        QVERIFY2(first.out.contains(QStringLiteral("[index.html] File trasferito con successo!")), qPrintable(first.out));
+        QFile page(remote.filePath(QStringLiteral("index.html")));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QByteArray("riga\n"));
+
+        const Run second = sandbox.run(trusted, password);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("Nessuna modifica da pubblicare.")), qPrintable(second.out));
+        QVERIFY2(!second.out.contains(QStringLiteral("File trasferito")), qPrintable(second.out));
+        for (const Run *run : {&refused, &first, &second})
+            QVERIFY(!run->out.contains(QString::fromUtf8(password.trimmed())));
     }
 
     // The server hangs up in the middle of a file (the test server does for a name that begins

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <thread>
@@ -49,6 +50,8 @@ class tst_Ftp : public QObject {
 private slots:
     void initTestCase()
     {
+        // Every send notes what it sent, in the user's data folder: a folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
         if (const QString missing = FtpTestServer::missing(); !missing.isEmpty())
             QFAIL(qPrintable(missing));
         m_server = FtpTestServer::fromEnvironment();

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace brenzola;
@@ -86,6 +87,8 @@ class TestPublishing : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // Every send notes what it sent, in the user's data folder: a folder of the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
         if (const QString missing = FtpTestServer::missing(); !missing.isEmpty())
             QFAIL(qPrintable(missing));
         m_server = FtpTestServer::fromEnvironment();
