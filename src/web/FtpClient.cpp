@@ -89,8 +89,10 @@ struct Trust {
         case CURLKHMATCH_OK:
             return CURLKHSTAT_FINE;
         case CURLKHMATCH_MISSING:
-            if (!client->m_acceptedHostKey.isEmpty() && client->m_acceptedHostKey == client->m_fingerprint)
+            if (!client->m_acceptedHostKey.isEmpty() && client->m_acceptedHostKey == client->m_fingerprint) {
+                client->m_hostKeyStored = true;
                 return CURLKHSTAT_FINE_ADD_TO_FILE;
+            }
             client->m_refusal = Refusal::UnknownHostKey;
             return CURLKHSTAT_REJECT;
         default:
@@ -229,6 +231,7 @@ bool Client::open(const QString &server, const QString &user, const QString &pas
     m_baseUrl = base.toEncoded();
     m_user = user;
     m_acceptedHostKey = security.acceptedHostKey;
+    m_hostKeyStored = false;
 
     CURL *h = curl(m_handle);
     curl_easy_reset(h);

@@ -92,6 +92,8 @@ public:
     void abort() { m_aborted = true; }
 
     const Failure &failure() const { return m_failure; }
+    // Whether the last open() met the host key the user accepted, and stored it.
+    bool hostKeyStored() const { return m_hostKeyStored; }
 
 private:
     enum class Transfer { None, List, Put };
@@ -121,6 +123,7 @@ private:
     QByteArray m_folder;
     char m_errorText[256] = {};    // libcurl's account of the last failure (CURL_ERROR_SIZE)
     Refusal m_refusal = Refusal::None;
+    bool m_hostKeyStored = false;
     QString m_fingerprint;
     QByteArray m_listing;
     QList<QByteArray> m_replies;   // the replies of the current call, each as its last line

@@ -69,14 +69,16 @@ bool Publisher::connectTo(const QString &server, const QString &user, const QStr
     m_files.clear();
     m_connected = false;
     m_server = server;
-    if (!m_client.open(server, user, password, security)) {
+    const bool opened = m_client.open(server, user, password, security);
+    // Stored once met, whether the login that follows succeeds or not.
+    if (m_client.hostKeyStored())
+        m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Memorizzata"}).arg(m_server, security.acceptedHostKey));
+    if (!opened) {
         m_log(QStringLiteral("Non connesso!"));
         logFailure("InternetConnect");
         logRefusal();
         return false;
     }
-    if (!security.acceptedHostKey.isEmpty())
-        m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Memorizzata"}).arg(m_server, security.acceptedHostKey));
     m_connected = true;
     m_log(QStringLiteral("Connesso!"));
     readCurrentFolder(&m_root);

@@ -3,6 +3,7 @@
 #include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "ui/Helpers.h"
 #include "ui/Pictures.h"
 #include "ui/Services.h"
@@ -11,6 +12,7 @@
 #include "web/FtpPublisher.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +42,8 @@ struct frmPubblicazioneWeb::Snapshot {
     QString relativeFolder;
     QStringList folders;
     QStringList files;
+    ftp::Refusal refusal = ftp::Refusal::None; // why the server was not trusted, if it was not
+    QString fingerprint;
 };
 
 frmPubblicazioneWeb::frmPubblicazioneWeb(QWidget *parent)
@@ -60,6 +64,7 @@ frmPubblicazioneWeb::frmPubblicazioneWeb(QWidget *parent)
     , m_lblServer(new QLabel(this))
     , m_lblUtente(new QLabel(this))
     , m_lblPassword(new QLabel(this))
+    , m_chkSoloModifiche(new QCheckBox(this))
 {
     setObjectName(QStringLiteral("frmPubblicazioneWeb"));
     setModal(true);
@@ -72,7 +77,8 @@ frmPubblicazioneWeb::frmPubblicazioneWeb(QWidget *parent)
                  {m_cmdConnetti, "cmdConnetti"},   {m_cmdDisconnetti, "cmdDisconnetti"},
                  {m_cmdInterrompi, "cmdInterrompi"}, {m_cmdInvia, "cmdInvia"},     {m_cmdChiudi, "cmdChiudi"},
                  {m_lstLOG, "lstLOG"},             {m_pbrUpload, "pbrUpload"},     {m_lblServer, "lblServer"},
-                 {m_lblUtente, "lblUtente"},       {m_lblPassword, "lblPassword"}};
+                 {m_lblUtente, "lblUtente"},       {m_lblPassword, "lblPassword"},
+                 {m_chkSoloModifiche, "chkSoloModifiche"}};
     for (const auto &n : names)
         n.widget->setObjectName(QString::fromLatin1(n.name));
 
@@ -111,6 +117,7 @@ frmPubblicazioneWeb::frmPubblicazioneWeb(QWidget *parent)
     right->addWidget(remote);
     right->addWidget(m_lvwHost, 2);
     right->addLayout(place);
+    right->addWidget(m_chkSoloModifiche);
     right->addWidget(m_lstLOG, 1);
     right->addWidget(m_pbrUpload);
 
@@ -191,6 +198,7 @@ void frmPubblicazioneWeb::Init(const QString &folder, const QString &listTitle)
     m_cmdInterrompi->setText(uiText({"PULSANTI", "Interrompi"}));
     m_cmdInvia->setText(uiText({"PULSANTI", "Invia"}));
     m_cmdChiudi->setText(uiText({"PULSANTI", "Chiudi"}));
+    m_chkSoloModifiche->setText(uiText({"PUBBLICAZIONE SICURA", "Solo Modifiche"}));
     SetHandPointers(this, true);
     refreshStates();
 }
@@ -204,6 +212,7 @@ void frmPubblicazioneWeb::refreshStates()
     m_cmdConnetti->setEnabled(!m_connected && idle);
     m_cmdDisconnetti->setEnabled(m_connected && idle);
     m_cmdInvia->setEnabled(m_connected && idle);
+    m_chkSoloModifiche->setEnabled(idle);
     m_lvwHost->setEnabled(idle);
     // Only a send can be interrupted, and only once.
     m_cmdInterrompi->setEnabled(m_sending && !m_interrupted);
@@ -233,6 +242,10 @@ void frmPubblicazioneWeb::runStep(std::function<bool(ftp::Publisher &)> step, bo
             state.relativeFolder = publisher->relativeFolder();
             state.folders = publisher->folders();
             state.files = publisher->files();
+            if (!state.ok && !state.connected) {
+                state.refusal = publisher->failure().refusal;
+                state.fingerprint = publisher->failure().fingerprint;
+            }
             QMetaObject::invokeMethod(this, [this, state] { showSnapshot(state); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -260,6 +273,13 @@ void frmPubblicazioneWeb::showSnapshot(const Snapshot &state)
     if (wasSending && state.ok)
         services::messages().show({messageTitle(StripAmpersand(uiText({"PULSANTI", "Invia"}))),
                                    uiText({"MESSAGGI", "Eseguito"}), MessageIcon::Information, MessageButtons::Ok});
+    // A host key never met may be the server's own: the user who knows its fingerprint may
+    // accept it, once. A changed key is never offered: it is the sign of another server.
+    if (state.refusal == ftp::Refusal::UnknownHostKey && !state.fingerprint.isEmpty()
+        && services::messages().confirm(messageTitle(m_lblServer->text()),
+                                        uiText({"PUBBLICAZIONE SICURA", "Accetta Chiave"})
+                                            .arg(m_txtServer->text(), state.fingerprint)))
+        connectWith(state.fingerprint);
 }
 
 void frmPubblicazioneWeb::connectToServer()
@@ -274,9 +294,17 @@ void frmPubblicazioneWeb::connectToServer()
         }
     }
     m_lstLOG->clear();
+    connectWith(QString());
+}
+
+void frmPubblicazioneWeb::connectWith(const QString &acceptedHostKey)
+{
     m_txtCD->clear();
-    runStep([server = m_txtServer->text(), user = m_txtUtente->text(), password = m_txtPassword->text()](
-                ftp::Publisher &publisher) { return publisher.connectTo(server, user, password); });
+    ftp::Security security;
+    security.caFile = settings::read(*settings::openStore(), Setting::PublishingCaFile);
+    security.acceptedHostKey = acceptedHostKey;
+    runStep([server = m_txtServer->text(), user = m_txtUtente->text(), password = m_txtPassword->text(),
+             security](ftp::Publisher &publisher) { return publisher.connectTo(server, user, password, security); });
 }
 
 void frmPubblicazioneWeb::disconnectFromServer()
@@ -315,13 +343,19 @@ void frmPubblicazioneWeb::send()
     m_pbrUpload->setValue(0);
     m_pbrUpload->setVisible(true);
     runStep(
-        [this, folder = m_folder](ftp::Publisher &publisher) {
+        [this, folder = m_folder, changedOnly = m_chkSoloModifiche->isChecked()](ftp::Publisher &publisher) {
             return publisher.send(
                 folder,
-                [this](int sent, int) {
-                    QMetaObject::invokeMethod(this, [this, sent] { m_pbrUpload->setValue(sent); }, Qt::QueuedConnection);
+                [this](int sent, int total) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, sent, total] {
+                            m_pbrUpload->setRange(0, std::max(1, total));
+                            m_pbrUpload->setValue(sent);
+                        },
+                        Qt::QueuedConnection);
                 },
-                &m_interrupted);
+                &m_interrupted, changedOnly);
         },
         true);
 }

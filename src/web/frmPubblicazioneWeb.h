@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +48,9 @@ protected:
 private:
     struct Snapshot;
     void connectToServer();
+    // Connects with what the boxes hold; acceptedHostKey is an unknown host key the user
+    // has just accepted.
+    void connectWith(const QString &acceptedHostKey);
     void disconnectFromServer();
     void goUp();
     void goDown(QListWidgetItem *entry);
@@ -76,6 +80,7 @@ private:
     QLabel *m_lblServer;
     QLabel *m_lblUtente;
     QLabel *m_lblPassword;
+    QCheckBox *m_chkSoloModifiche;
 
     QThread m_thread;
     QObject *m_worker = nullptr;                 // lives on m_thread; steps run in its context

@@ -2,6 +2,7 @@
 #include "support/ScriptedServices.h"
 #include "web/frmPubblicazioneWeb.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
 using namespace brenzola;
 using brenzola::test::FtpTestServer;
@@ -302,6 +304,81 @@ private Q_SLOTS:
     }
 
     // Closing during a step does not wait for a server that says nothing.
+    // With "Pubblica solo le modifiche" a second send of the same catalogue sends nothing.
+    void sendingOnlyTheChanges()
+    {
+        for (const char *file : {"index.html", "back.jpg"}) {
+            QFile page(QDir(m_local->path()).filePath(QString::fromLatin1(file)));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("riga\r\n");
+        }
+        const auto remote = m_server.newFolder();
+        QVERIFY(connectAs(m_server.password));
+        QVERIFY(enter(FtpTestServer::remoteName(*remote)));
+        QCheckBox *changedOnly = child<QCheckBox>("chkSoloModifiche");
+        QCOMPARE(changedOnly->text(), QStringLiteral("Pubblica solo le modifiche"));
+        QVERIFY(!changedOnly->isChecked());
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(clickAndWait("cmdInvia"));
+        QCOMPARE(log().filter(QStringLiteral("File trasferito con successo!")).size(), 2);
+
+        changedOnly->setChecked(true);
+        const qsizetype before = log().size();
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QVERIFY(clickAndWait("cmdInvia"));
+        QCOMPARE(log().mid(before), (QStringList{QStringLiteral("Nessuna modifica da pubblicare."),
+                                                 QStringLiteral("[back.jpg] Invariato, non inviato."),
+                                                 QStringLiteral("[index.html] Invariato, non inviato."),
+                                                 QStringLiteral("Listino transferito con successo!")}));
+    }
+
+    // An SFTP server whose host key is unknown: the window asks, naming the fingerprint. No
+    // stores nothing; Yes stores the key in ~/.ssh/known_hosts and connects again, and from
+    // then on the key is known and nobody is asked.
+    void anUnknownHostKeyIsAcceptedOnlyWhenTheUserSaysSo()
+    {
+        if (qEnvironmentVariableIsEmpty("BRENZOLA_TEST_SFTP_URL"))
+            QFAIL("BRENZOLA_TEST_SFTP_URL is not set: run the tests through scripts/test.sh");
+        const QUrl url(qEnvironmentVariable("BRENZOLA_TEST_SFTP_URL"));
+        const QString fingerprint = qEnvironmentVariable("BRENZOLA_TEST_SFTP_FINGERPRINT");
+        QTemporaryDir home;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+        const QString known = home.filePath(QStringLiteral(".ssh/known_hosts"));
+
+        // The test server takes keys only: the password is refused once the host is trusted.
+        box("txtServer")->setText(QStringLiteral("sftp://%1:%2").arg(url.host()).arg(url.port()));
+        box("txtUtente")->setText(url.userName());
+        box("txtPassword")->setText(QStringLiteral("segreta"));
+        QVERIFY(clickAndWait("cmdConnetti"));
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QVERIFY2(m_services.messages->shown[0].text.contains(fingerprint), qPrintable(m_services.messages->shown[0].text));
+        QVERIFY(log().constLast().contains(fingerprint));
+        QVERIFY(!QFile::exists(known));
+        QVERIFY(!m_window->busy());
+
+        m_services.messages->shown.clear();
+        m_services.messages->answers.enqueue(MessageAnswer::Yes);
+        QSignalSpy finished(m_window.get(), &frmPubblicazioneWeb::stepFinished);
+        QTest::mouseClick(button("cmdConnetti"), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.size() == 2 || finished.wait(20000));
+        QCOMPARE(m_services.messages->shown.size(), 1);
+        QVERIFY2(log().contains(QStringLiteral("Chiave dell'host sftp://%1:%2 accettata e memorizzata: %3")
+                                    .arg(url.host()).arg(url.port()).arg(fingerprint)),
+                 qPrintable(log().join(u'\n')));
+        QFile stored(known);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("ssh-ed25519"));
+
+        m_services.messages->shown.clear();
+        QVERIFY(clickAndWait("cmdConnetti"));
+        QVERIFY(m_services.messages->shown.isEmpty());
+        QVERIFY2(!log().join(u'\n').contains(QStringLiteral("rifiutata")), qPrintable(log().join(u'\n')));
+        QVERIFY(!log().join(u'\n').contains(QStringLiteral("segreta")));
+    }
+
     void closingEndsAWaitingStep()
     {
         QTcpServer silent;
