@@ -60,6 +60,8 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     , m_cmbSet(new QComboBox(this))
     , m_lblBackup(new QLabel(this))
     , m_spnBackup(new QSpinBox(this))
+    , m_lblCertificati(new QLabel(this))
+    , m_txtCertificati(new QLineEdit(this))
     , m_cmdSalva(new QPushButton(this))
     , m_cmdAnnulla(new QPushButton(this))
 {
@@ -79,6 +81,8 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     m_lblBackup->setObjectName(QStringLiteral("lblBackup"));
     m_spnBackup->setObjectName(QStringLiteral("spnBackup"));
     m_spnBackup->setRange(0, 365);
+    m_lblCertificati->setObjectName(QStringLiteral("lblCertificati"));
+    m_txtCertificati->setObjectName(QStringLiteral("txtCertificati"));
     m_lblSicurezza->setObjectName(QStringLiteral("lblSicurezza"));
     m_lblUtente->setObjectName(QStringLiteral("lblUtente"));
     m_lblPassword->setObjectName(QStringLiteral("lblPassword"));
@@ -112,6 +116,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     auto *look = new QFormLayout;
     look->addRow(m_lblSet, m_cmbSet);
     look->addRow(m_lblBackup, m_spnBackup);
+    look->addRow(m_lblCertificati, m_txtCertificati);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdSalva);
@@ -150,6 +155,7 @@ void frmImpostazioniGenerali::Init()
     m_lblSezione2->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Sezione 2"}));
     m_lblSet->setText(uiText({"FINESTRA IMPOSTAZIONI GENERALI", "Set"}));
     m_lblBackup->setText(uiText({"BACKUP E RIPRISTINO", "Backup Automatici"}));
+    m_lblCertificati->setText(uiText({"PUBBLICAZIONE SICURA", "Certificati"}));
     m_cmdSalva->setText(uiText({"PULSANTI", "Salva"}));
     m_cmdAnnulla->setText(uiText({"PULSANTI", "Annulla"}));
     SetHandPointers(this, true);
@@ -167,6 +173,7 @@ void frmImpostazioniGenerali::Init()
     const int set = settings::read(*m_store, Setting::IconSet).trimmed().toInt();
     m_cmbSet->setCurrentIndex(set >= 0 && set < m_cmbSet->count() ? set : 0);
     m_spnBackup->setValue(settings::dailyBackups(*m_store));
+    m_txtCertificati->setText(settings::read(*m_store, Setting::PublishingCaFile));
 }
 
 void frmImpostazioniGenerali::save()
@@ -190,6 +197,7 @@ void frmImpostazioniGenerali::save()
     settings::write(*m_store, Setting::MailAttachments, m_cmbAllegati->currentData().toString());
     settings::write(*m_store, Setting::IconSet, QString::number(m_cmbSet->currentIndex()));
     settings::write(*m_store, Setting::DailyBackups, QString::number(m_spnBackup->value()));
+    settings::write(*m_store, Setting::PublishingCaFile, m_txtCertificati->text().trimmed());
     m_store->sync();
     accept();
 }

@@ -51,6 +51,8 @@ private:
     QComboBox *m_cmbSet;
     QLabel *m_lblBackup;
     QSpinBox *m_spnBackup;
+    QLabel *m_lblCertificati;
+    QLineEdit *m_txtCertificati;
     QPushButton *m_cmdSalva;
     QPushButton *m_cmdAnnulla;
 };

@@ -209,6 +209,7 @@ private Q_SLOTS:
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtUtente")), QStringLiteral("negozio"));
         QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtPassword")), QStringLiteral("cannella"));
         window.findChild<QComboBox *>(QStringLiteral("cmbAllegati"))->setCurrentIndex(1);
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtCertificati")), QStringLiteral("/etc/bottega/ca.pem"));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdSalva")), Qt::LeftButton);
 
         QCOMPARE(scripted.messages->shown.size(), 1);
@@ -224,6 +225,7 @@ private Q_SLOTS:
         QCOMPARE(settings::read(*store, Setting::EmailFrom), yes ? QStringLiteral("Negozio Rossi") : QString());
         QCOMPARE(settings::read(*store, Setting::IconSet), yes ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(settings::read(*store, Setting::MailAttachments), yes ? QStringLiteral("MIME") : QStringLiteral("uuencode"));
+        QCOMPARE(settings::read(*store, Setting::PublishingCaFile), yes ? QStringLiteral("/etc/bottega/ca.pem") : QString());
     }
 
     // Every message goes out from the address typed here: one that is not of the form
