@@ -198,6 +198,10 @@ bool Client::fail(int code, const QString &message)
 bool Client::open(const QString &server, const QString &user, const QString &password, const Security &security)
 {
     m_failure = Failure();
+    // What an earlier server showed says nothing of this one, even when this one is never reached.
+    m_errorText[0] = '\0';
+    m_refusal = Refusal::None;
+    m_fingerprint.clear();
     if (!m_handle)
         return fail(CURLE_FAILED_INIT);
     close();

@@ -199,6 +199,14 @@ private slots:
         QVERIFY2(refusal.contains(fingerprint) && refusal.contains(QStringLiteral("unable to get local issuer certificate"))
                      && refusal.contains(server.server),
                  qPrintable(session.log.join(u'\n')));
+
+        // What that server showed says nothing of the next, even one never reached.
+        session.log.clear();
+        QVERIFY(!session.publisher.connectTo(QStringLiteral("ftps://127.0.0.1/altro"), server.user, server.password,
+                                             server.security));
+        QCOMPARE(session.publisher.failure().refusal, ftp::Refusal::None);
+        QCOMPARE(session.publisher.failure().fingerprint, QString());
+        QCOMPARE(session.log.size(), 2);
     }
 
     // A server without TLS gets no password from an ftps:// address.
