@@ -4,6 +4,7 @@
 #include "web/PublishManifest.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 
@@ -192,18 +193,20 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
 
     // What each file is now, read before anything goes: the manifest notes what was sent.
     QMap<QString, SentFile> local;
-    QStringList toSend;
+    // A classic catalogue has a file per item: looked up by name, not walked, for each file.
+    const QSet<QString> present(names.cbegin(), names.cend());
+    QSet<QString> toSend;
     for (const QString &name : names) {
         const std::optional<SentFile> described = describeFile(QDir(folder).filePath(name));
         if (described)
             local.insert(name, *described);
         if (!changedOnly || !described || manifest.files.value(name) != *described)
-            toSend.append(name);
+            toSend.insert(name);
     }
     QStringList gone;
     if (changedOnly) {
         for (auto sent = manifest.files.cbegin(); sent != manifest.files.cend(); ++sent) {
-            if (!names.contains(sent.key()))
+            if (!present.contains(sent.key()))
                 gone.append(sent.key());
         }
     }

@@ -107,6 +107,19 @@ private:
 
 } // namespace
 
+// A catalogue folder of two files, a page and a picture, each "riga" and a Windows line end.
+static bool writeTwoPages(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const char *name : {"index.html", "back.jpg"}) {
+        QFile file(folder + u'/' + QString::fromLatin1(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("riga\r\n") != 6)
+            return false;
+    }
+    return true;
+}
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
@@ -308,12 +321,7 @@ private Q_SLOTS:
         const test::FtpTestServer server = test::FtpTestServer::fromEnvironment();
         Sandbox sandbox;
         const QString local = sandbox.path() + QStringLiteral("/Ferramenta");
-        QVERIFY(QDir().mkpath(local));
-        for (const char *name : {"index.html", "back.jpg"}) {
-            QFile file(local + u'/' + QString::fromLatin1(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("riga\r\n");
-        }
+        QVERIFY(writeTwoPages(local));
         const auto remote = server.newFolder();
         QVERIFY(QDir(remote->path()).mkdir(QStringLiteral("www")));
         const QString address = QStringLiteral("ftp://%1@%2/%3/www").arg(server.user, server.server,
@@ -354,12 +362,7 @@ private Q_SLOTS:
         }
         Sandbox sandbox;
         const QString local = sandbox.path() + QStringLiteral("/Ferramenta");
-        QVERIFY(QDir().mkpath(local));
-        for (const char *name : {"index.html", "back.jpg"}) {
-            QFile file(local + u'/' + QString::fromLatin1(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("riga\r\n");
-        }
+        QVERIFY(writeTwoPages(local));
         QTemporaryDir remote(qEnvironmentVariable("BRENZOLA_TEST_FTPS_ROOT") + QStringLiteral("/test-XXXXXX"));
         const QString address = qEnvironmentVariable("BRENZOLA_TEST_FTPS_URL") + u'/' + QDir(remote.path()).dirName();
         const QByteArray password = qgetenv("BRENZOLA_TEST_FTP_PASSWORD") + '\n';

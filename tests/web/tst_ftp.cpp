@@ -1,4 +1,5 @@
 #include "support/FtpTestServer.h"
+#include "support/PublishingSession.h"
 #include "web/FtpClient.h"
 #include "web/FtpPublisher.h"
 
@@ -13,36 +14,11 @@
 #include <thread>
 
 using namespace brenzola;
+using brenzola::test::PublishingSession;
+using brenzola::test::everyLine;
+using brenzola::test::readFile;
+using brenzola::test::writeFile;
 using brenzola::test::FtpTestServer;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every line any session logged, to make sure no password ever reaches the log.
-QStringList everyLine;
-
-// A publisher whose log lines are kept for the test to read.
-struct Session {
-    QStringList log;
-    ftp::Publisher publisher{[this](const QString &line) {
-        log.append(line);
-        everyLine.append(line);
-    }};
-};
-
-} // namespace
 
 class tst_Ftp : public QObject {
     Q_OBJECT
@@ -65,7 +41,7 @@ private slots:
 
     void wrongPasswordIsRefusedWithTheServersReply()
     {
-        Session session;
+        PublishingSession session;
         QVERIFY(!session.publisher.connectTo(m_server.server, m_server.user, QStringLiteral("sbagliata")));
         QCOMPARE(session.log, (QStringList{QStringLiteral("Non connesso!"),
                                            QStringLiteral("InternetConnect error code: 67 Message: Login denied"),
@@ -85,7 +61,7 @@ private slots:
     void serverBoxTakesAHostAndAPortOnly()
     {
         QFETCH(QString, server);
-        Session session;
+        PublishingSession session;
         QVERIFY(!session.publisher.connectTo(server, m_server.user, m_server.password));
         QCOMPARE(session.log.value(0), QStringLiteral("Non connesso!"));
         QVERIFY2(session.log.value(1).startsWith(QStringLiteral("InternetConnect error code: 3 Message: ")),
@@ -116,7 +92,7 @@ private slots:
 
     void connectingKeepsTheRootAndListsIt()
     {
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QCOMPARE(session.log.value(0), QStringLiteral("Connesso!"));
         QVERIFY(session.publisher.connected());
@@ -136,7 +112,7 @@ private slots:
         for (const char *name : {"README", "a b.html", "Zeta.txt", "alpha.html"})
             writeFile(here.filePath(QString::fromLatin1(name)), "x");
 
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*folder)));
         session.publisher.list();
@@ -152,7 +128,7 @@ private slots:
         QDir(folder->path()).mkdir(QStringLiteral("cgi.bin"));
         writeFile(QDir(folder->path()).filePath(QStringLiteral("README")), "x");
 
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         session.publisher.goDown(name);
         QCOMPARE(session.publisher.relativeFolder(), name);
@@ -202,7 +178,7 @@ private slots:
         writeFile(local.filePath(QStringLiteral(".nascosto")), "x");
 
         const auto remote = m_server.newFolder();
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
         session.log.clear();
@@ -235,7 +211,7 @@ private slots:
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
             writeFile(local.filePath(QString::fromLatin1(name)), name);
         const auto remote = m_server.newFolder();
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
         session.log.clear();
@@ -252,7 +228,7 @@ private slots:
         for (const char *name : {"a.jpg", "b.jpg"})
             writeFile(local.filePath(QString::fromLatin1(name)), name);
         auto remote = m_server.newFolder();
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(session.publisher.changeFolder(FtpTestServer::remoteName(*remote)));
         session.log.clear();
@@ -287,7 +263,7 @@ private slots:
         writeFile(local.filePath(QStringLiteral("z.jpg")), "z");
         const auto remote = m_server.newFolder();
         const QString folder = FtpTestServer::remoteName(*remote);
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(session.publisher.changeFolder(folder));
         session.log.clear();
@@ -317,7 +293,7 @@ private slots:
 
     void missingLocalFolderIsNoSuccess()
     {
-        Session session;
+        PublishingSession session;
         QVERIFY(session.publisher.connectTo(m_server.server, m_server.user, m_server.password));
         QVERIFY(!session.publisher.send(QStringLiteral("/nessuna/cartella")));
         QCOMPARE(session.log.constLast(), QStringLiteral("Cartella locale non trovata: /nessuna/cartella"));
@@ -328,7 +304,7 @@ private slots:
     {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        Session session;
+        PublishingSession session;
         session.publisher.setTimeLimit(2);
         QElapsedTimer clock;
         clock.start();
@@ -343,7 +319,7 @@ private slots:
     {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        Session session;
+        PublishingSession session;
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             session.publisher.abort();

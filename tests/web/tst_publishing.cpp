@@ -61,6 +61,16 @@ class TestPublishing : public QObject {
         }
         return names;
     }
+    // Pages of the catalogue folder to send, each "riga" and a Windows line end.
+    bool writeLocal(std::initializer_list<const char *> names) const
+    {
+        for (const char *name : names) {
+            QFile page(QDir(m_local->path()).filePath(QString::fromLatin1(name)));
+            if (!page.open(QIODevice::WriteOnly) || page.write("riga\r\n") != 6)
+                return false;
+        }
+        return true;
+    }
     // Clicks and waits until the step the click started has ended.
     bool clickAndWait(const char *name)
     {
@@ -197,11 +207,7 @@ private Q_SLOTS:
 
     void sendingTheCatalogue()
     {
-        for (const char *file : {"index.html", "EL00000001.html", "back.jpg"}) {
-            QFile page(QDir(m_local->path()).filePath(QString::fromLatin1(file)));
-            QVERIFY(page.open(QIODevice::WriteOnly));
-            page.write("riga\r\n");
-        }
+        QVERIFY(writeLocal({"index.html", "EL00000001.html", "back.jpg"}));
         const auto remote = m_server.newFolder();
         QVERIFY(connectAs(m_server.password));
         QVERIFY(enter(FtpTestServer::remoteName(*remote)));
@@ -307,11 +313,7 @@ private Q_SLOTS:
     // With "Pubblica solo le modifiche" a second send of the same catalogue sends nothing.
     void sendingOnlyTheChanges()
     {
-        for (const char *file : {"index.html", "back.jpg"}) {
-            QFile page(QDir(m_local->path()).filePath(QString::fromLatin1(file)));
-            QVERIFY(page.open(QIODevice::WriteOnly));
-            page.write("riga\r\n");
-        }
+        QVERIFY(writeLocal({"index.html", "back.jpg"}));
         const auto remote = m_server.newFolder();
         QVERIFY(connectAs(m_server.password));
         QVERIFY(enter(FtpTestServer::remoteName(*remote)));

@@ -1,4 +1,5 @@
 #include "support/FtpTestServer.h"
+#include "support/PublishingSession.h"
 #include "web/FtpClient.h"
 #include "web/FtpPublisher.h"
 #include "web/PublishManifest.h"
@@ -12,32 +13,12 @@
 #include <QUrl>
 
 using namespace brenzola;
+using brenzola::test::PublishingSession;
+using brenzola::test::everyLine;
+using brenzola::test::readFile;
+using brenzola::test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every line any session logged, to make sure no password ever reaches the log.
-QStringList everyLine;
-
-struct Session {
-    QStringList log;
-    ftp::Publisher publisher{[this](const QString &line) {
-        log.append(line);
-        everyLine.append(line);
-    }};
-};
 
 // One of the loopback servers scripts/test.sh starts: where to connect, as the server box
 // takes it, and the folder on this machine where what it receives lands.
@@ -152,7 +133,7 @@ private slots:
         writeFile(local.filePath(QStringLiteral("index.html")), "<html>\r\nàèì\r\n</html>\r\n");
         writeFile(local.filePath(QStringLiteral("foto.jpg")), picture);
 
-        Session session;
+        PublishingSession session;
         session.publisher.setManifestFolder(manifests.path());
         QVERIFY2(session.publisher.connectTo(server.server, server.user, server.password, server.security),
                  qPrintable(session.log.join(u'\n')));
@@ -182,7 +163,7 @@ private slots:
     {
         Server server = ftpsServer();
         server.security.caFile = qEnvironmentVariable("BRENZOLA_TEST_FTPS_OTHER_CA");
-        Session session;
+        PublishingSession session;
         QVERIFY(!session.publisher.connectTo(server.server, server.user, server.password, server.security));
         QVERIFY(!session.publisher.connected());
         QCOMPARE(session.publisher.failure().refusal, ftp::Refusal::Certificate);
@@ -214,7 +195,7 @@ private slots:
     {
         Server server = plainServer();
         server.server.replace(QStringLiteral("ftp://"), QStringLiteral("ftps://"));
-        Session session;
+        PublishingSession session;
         QVERIFY(!session.publisher.connectTo(server.server, server.user, server.password, ftpsServer().security));
         QCOMPARE(session.publisher.failure().code, 64); // CURLE_USE_SSL_FAILED
     }
@@ -233,7 +214,7 @@ private slots:
             ftp::Security security = server.security;
             security.knownHostsFile = knownHosts;
             security.acceptedHostKey = accepted;
-            auto session = std::make_unique<Session>();
+            auto session = std::make_unique<PublishingSession>();
             session->publisher.connectTo(server.server, server.user, server.password, security);
             return session;
         };
@@ -285,7 +266,7 @@ private slots:
         writeFile(remote.filePath(QStringLiteral("altrui.txt")), "someone else's");
         const QString folder = server.remoteRoot.isEmpty() ? QDir(remote.path()).dirName() : remote.path();
         const auto sendOnce = [&](bool changedOnly) {
-            Session session;
+            PublishingSession session;
             session.publisher.setManifestFolder(manifests.path());
             const bool sent = session.publisher.connectTo(server.server, server.user, server.password, server.security)
                 && session.publisher.changeFolder(folder) && session.publisher.send(local.path(), {}, nullptr, changedOnly);
