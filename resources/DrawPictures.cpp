@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -510,6 +511,78 @@ void drawProgramIcon()
          QStringLiteral("ico/101"));
 }
 
+// The same icon for the desktop's menus: the sizes of the icon theme, painted rather than
+// scaled, and the scalable one as SVG with the letter turned into a path, so that no font on
+// the user's machine changes it.
+void drawDesktopIcons()
+{
+    for (const int side : {48, 128, 256}) {
+        save(paint(side, side,
+                   [side](QPainter &p) {
+                       p.scale(side / 64.0, side / 64.0);
+                       p.translate(32, 32);
+                       p.rotate(-35);
+                       drawPriceTag(p, 52, 27, QStringLiteral("B"));
+                   }),
+             QStringLiteral("icons/%1").arg(side));
+    }
+
+    const double width = 52, height = 27, notch = height / 2;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(int(height * 0.5));
+    const QRectF letterBox(-width / 2 + notch * 1.3, -height / 2, width - notch * 1.3, height);
+    QPainterPath letter;
+    letter.addText(0, 0, font, QStringLiteral("B"));
+    const QRectF drawn = letter.boundingRect();
+    letter.translate(letterBox.center() - drawn.center());
+
+    QString pathData;
+    for (int i = 0; i < letter.elementCount(); ++i) {
+        const QPainterPath::Element e = letter.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            pathData += QStringLiteral("M%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
+            break;
+        case QPainterPath::LineToElement:
+            pathData += QStringLiteral("L%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
+            break;
+        case QPainterPath::CurveToElement:
+            pathData += QStringLiteral("C%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
+            break;
+        case QPainterPath::CurveToDataElement:
+            pathData += QStringLiteral(" %1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
+            break;
+        }
+    }
+
+    const QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+        "<defs><linearGradient id=\"body\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
+        "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient></defs>\n"
+        "<g transform=\"translate(32 32) rotate(-35)\">\n"
+        "<path d=\"M%5 0L%6 %1L%7 %1L%7 %2L%6 %2Z\" fill=\"url(#body)\" stroke=\"%8\" stroke-width=\"%9\"/>\n"
+        "<circle cx=\"%10\" cy=\"0\" r=\"%11\" fill=\"#ffffff\" stroke=\"%8\" stroke-width=\"%9\"/>\n"
+        "<path d=\"%12\" fill=\"#ffffff\" fill-rule=\"nonzero\"/>\n"
+        "</g>\n</svg>\n")
+        .arg(-height / 2).arg(height / 2)
+        .arg(tagGold.lighter(115).name(), tagGold.name())
+        .arg(-width / 2).arg(-width / 2 + notch).arg(width / 2)
+        .arg(tagGoldDark.name())
+        .arg(std::max(1.0, height / 24))
+        .arg(-width / 2 + notch * 0.85)
+        .arg(height / 9)
+        .arg(pathData);
+    const QString path = g_folder + QStringLiteral("/icons/scalable.svg");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(svg.toUtf8()) < 0 || !file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
 // The pointer of clickable controls: a hand with the index finger up; the finger's tip is
 // the pointer's hot spot (12, 1), which the program knows.
 void drawHandPointer()
@@ -562,6 +635,7 @@ int main(int argc, char **argv)
     drawWizardStrips();
     drawTextures();
     drawProgramIcon();
+    drawDesktopIcons();
     drawHandPointer();
     return g_failures == 0 ? 0 : 1;
 }

@@ -124,7 +124,13 @@ foreach(alias IN LISTS brenzola_drawn_pictures)
     set_source_files_properties(${file} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ${alias})
     list(APPEND drawn_files ${file})
 endforeach()
-add_custom_command(OUTPUT ${drawn_files}
+# The program's icon for the desktop's menus, installed into the hicolor icon theme.
+set(brenzola_desktop_icons
+    ${brenzola_pictures_dir}/icons/48.png
+    ${brenzola_pictures_dir}/icons/128.png
+    ${brenzola_pictures_dir}/icons/256.png
+    ${brenzola_pictures_dir}/icons/scalable.svg)
+add_custom_command(OUTPUT ${drawn_files} ${brenzola_desktop_icons}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:brenzola_drawpictures> ${brenzola_pictures_dir}
     DEPENDS brenzola_drawpictures
     COMMENT "Painting the program's own pictures"

@@ -36,6 +36,8 @@ packages=(
     sharutils
     # tests: the modern catalogue's pages are checked by HTML Tidy
     tidy
+    # the Debian package (scripts/package.sh) and the checks of its desktop entry and metainfo
+    dpkg-dev desktop-file-utils appstream
     # fuzzing the parsers (scripts/fuzz.sh): clang 14 with its sanitizers and libFuzzer, and
     # the symbolizer that names the lines of a crash
     clang libclang-rt-14-dev libfuzzer-14-dev llvm-14
@@ -52,22 +54,27 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
+# Root is needed for this and nothing else: an ordinary user goes through sudo.
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Mancano dei pacchetti (${missing[*]}): eseguire come root." >&2
-    exit 1
+    if ! command -v sudo >/dev/null; then
+        echo "Mancano dei pacchetti (${missing[*]}): installarli come root, o installare sudo." >&2
+        exit 1
+    fi
+    as_root=(sudo)
 fi
 
 echo "Installazione dei pacchetti: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
+"${as_root[@]}" apt-get update -qq
 # Installing a server package starts its system service (openssh-server an sshd on port 22,
 # postgresql a cluster); the tests start servers of their own, so none is wanted. A
 # policy-rc.d that answers 101 tells the packages' scripts not to start anything; one that is
 # already there (a container's) is left as it is.
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
-    printf '#!/bin/sh\nexit 101\n' >"$policy"
-    chmod 755 "$policy"
-    trap 'rm -f "$policy"' EXIT
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
+    trap '"${as_root[@]}" rm -f "$policy"' EXIT
 fi
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -56,6 +56,8 @@ int runWindows(int argc, char **argv)
     const bool withoutSandbox = webengine::disableSandboxForRoot();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenzola"));
+    // The desktop matches the windows with the menu entry, and so with its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.brenzola.Brenzola"));
 
     // A second copy ends at once, before it shows anything.
     const InstanceLock instance = takeInstanceLock(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));

@@ -33,5 +33,10 @@ inline constexpr int webBrowser = 23;
 inline constexpr int sitePicker = 24;
 inline constexpr int recipientPicker = 25;
 inline constexpr int firstStart = 26;
+inline constexpr int supplierImport = 27;
+inline constexpr int listExport = 28;
+inline constexpr int costChange = 29;
+inline constexpr int priceChanges = 30;
+inline constexpr int printPreview = 31;
 
 } // namespace brenzola::help

@@ -1,10 +1,12 @@
 #include "supplier/frmEsportaListino.h"
 
-#include "supplier/ListExport.h"
+#include "core/HelpNumbers.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
-#include "ui/Services.h"
+#include "supplier/ListExport.h"
 #include "ui/KeyFilter.h"
+#include "ui/Services.h"
+#include "ui/WindowHelpers.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ frmEsportaListino::frmEsportaListino(QSqlDatabase db, QWidget *parent)
       m_cmdEsporta(new QPushButton(QStringLiteral("Esporta…"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
 {
     setObjectName(QStringLiteral("frmEsportaListino"));
+    InstallHelpKey(this, help::listExport);
     setWindowTitle(caption());
     m_lblOrigine->setObjectName(QStringLiteral("lblOrigine"));
     m_optIntestazioni->setObjectName(QStringLiteral("optIntestazioni"));

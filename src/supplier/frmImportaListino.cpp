@@ -1,14 +1,15 @@
 #include "supplier/frmImportaListino.h"
 
 #include "core/BackgroundWrite.h"
-
+#include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "core/Settings.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
-#include "ui/Services.h"
 #include "ui/KeyFilter.h"
+#include "ui/Services.h"
+#include "ui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,6 +108,7 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
       m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
 {
     setObjectName(QStringLiteral("frmImportaListino"));
+    InstallHelpKey(this, help::supplierImport);
     setWindowTitle(caption());
     resize(820, 640);
 

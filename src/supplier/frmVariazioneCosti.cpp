@@ -1,16 +1,17 @@
 #include "supplier/frmVariazioneCosti.h"
 
 #include "core/BackgroundWrite.h"
+#include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
-#include "ui/WriteProgressStrip.h"
-
 #include "core/Money.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
 #include "supplier/CostChange.h"
+#include "ui/KeyFilter.h"
 #include "ui/KeyValidator.h"
 #include "ui/Services.h"
-#include "ui/KeyFilter.h"
+#include "ui/WindowHelpers.h"
+#include "ui/WriteProgressStrip.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -47,6 +48,7 @@ frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
       m_write(new BackgroundWrite(this)), m_strip(new WriteProgressStrip(this))
 {
     setObjectName(QStringLiteral("frmVariazioneCosti"));
+    InstallHelpKey(this, help::costChange);
     setWindowTitle(caption());
     m_lblOrigine->setObjectName(QStringLiteral("lblOrigine"));
     m_txtPercentuale->setObjectName(QStringLiteral("txtPercentuale"));

@@ -1,6 +1,7 @@
 #include "supplier/frmVariazioniPrezzi.h"
 
 #include "core/CurrentUser.h"
+#include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
@@ -10,6 +11,7 @@
 #include "ui/ReportDocument.h"
 #include "ui/ReportPreview.h"
 #include "ui/Services.h"
+#include "ui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +42,7 @@ frmVariazioniPrezzi::frmVariazioniPrezzi(QSqlDatabase db, QWidget *parent)
       m_cmdChiudi(new QPushButton(uiText({"PULSANTI", "Chiudi"})))
 {
     setObjectName(QStringLiteral("frmVariazioniPrezzi"));
+    InstallHelpKey(this, help::priceChanges);
     setWindowTitle(caption());
     m_cboListino->setObjectName(QStringLiteral("cboListino"));
     m_chkDal->setObjectName(QStringLiteral("chkDal"));

@@ -1,5 +1,6 @@
 #include "ui/Helpers.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "ui/Services.h"
 
@@ -82,9 +83,19 @@ QString helpPagePath(const QString &programFolder, int helpNumber, bool indexFla
     if (!help.endsWith(QLatin1Char('/')))
         help += QLatin1Char('/');
     help += QStringLiteral("Help/");
-    if (indexFlag || helpNumber == 1)
-        return help + QStringLiteral("index.html");
-    return help + QString::number(helpNumber) + QStringLiteral(".html");
+    const QString page = (indexFlag || helpNumber == 1) ? QStringLiteral("index.html")
+                                                        : QString::number(helpNumber) + QStringLiteral(".html");
+    // The Italian pages sit in Help/ itself; another language's in a folder named by the
+    // language file's own code (Help/en/), where a page missing there falls back to Italian
+    // rather than to nothing.
+    const QString language = uiText({"CATALOGO MODERNO", "Lingua"});
+    if (!language.isEmpty() && language != QLatin1String("it") && !language.contains(QLatin1Char('/'))
+        && !language.contains(QLatin1String(".."))) {
+        const QString translated = help + language + QLatin1Char('/') + page;
+        if (QFileInfo(translated).isFile())
+            return translated;
+    }
+    return help + page;
 }
 
 void OpenHelpPage(const QString &programFolder, int helpNumber, bool indexFlag)

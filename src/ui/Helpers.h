@@ -30,7 +30,8 @@ QString LastPathPart(const QString &path);
 // "/www" → "/", "/www/" unchanged, empty when there is no "/".
 QString UpToLastSlash(const QString &remotePath);
 
-// A window's help page below the program folder. Help number 1 stands for the index.
+// A window's help page below the program folder, in the language of the texts when the
+// program has the page in it. Help number 1 stands for the index.
 QString helpPagePath(const QString &programFolder, int helpNumber, bool indexFlag = false);
 // Shows that page in the program's own help window (the help service), not through the
 // desktop: the help is there whether or not a browser is installed.

@@ -1,7 +1,9 @@
 #include "ui/ReportPreviewWindow.h"
 
+#include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "ui/ReportDocument.h"
+#include "ui/WindowHelpers.h"
 
 #include <QAction>
 #include <QHash>
@@ -130,6 +132,7 @@ private:
 ReportPreviewWindow::ReportPreviewWindow(QPrinter &printer, report::ReportDocument &report, QWidget *parent)
     : QDialog(parent), m_printer(printer), m_report(report)
 {
+    InstallHelpKey(this, help::printPreview);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,5 +1,10 @@
 #include "ui/WindowHelpers.h"
 
+#include "core/HelpNumbers.h"
+#include "core/ProgramFolder.h"
+#include "ui/Helpers.h"
+
+#include <QAction>
 #include <QGuiApplication>
 #include <QListWidget>
 
@@ -39,6 +44,17 @@ BusyPointer::BusyPointer()
 BusyPointer::~BusyPointer()
 {
     QGuiApplication::restoreOverrideCursor();
+}
+
+void InstallHelpKey(QWidget *window, int helpNumber)
+{
+    window->setProperty(help::property, helpNumber);
+    auto *key = new QAction(window);
+    key->setObjectName(QStringLiteral("mnuGuidaInLinea"));
+    key->setShortcut(QKeySequence(Qt::Key_F1));
+    key->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(key);
+    QObject::connect(key, &QAction::triggered, window, [helpNumber] { OpenHelpPage(programFolder(), helpNumber); });
 }
 
 } // namespace brenzola

@@ -35,6 +35,10 @@ public:
     BusyPointer &operator=(const BusyPointer &) = delete;
 };
 
+// F1 in the window opens its help page. A dialog needs its own key: the main window's F1
+// does not reach a modal window, nor a top-level one that has the keyboard.
+void InstallHelpKey(QWidget *window, int helpNumber);
+
 // True when any entry of the list carries the number as its item data (Qt::UserRole).
 bool ListHasItemData(qint64 number, const QListWidget *list);
 

@@ -51,10 +51,19 @@ private Q_SLOTS:
                                help::addressBook, help::internetAgenda, help::mailEditor, help::companyData,
                                help::currencies, help::search, help::explorer, help::htmlGenerator,
                                help::webPublishing, help::webBrowser, help::sitePicker, help::recipientPicker,
-                               help::firstStart};
-        for (int number : numbers) {
-            const QString page = helpPagePath(QStringLiteral(BRENZOLA_SHARE_DIR), number);
-            QVERIFY2(QFile::exists(page), qPrintable(page));
+                               help::firstStart, help::supplierImport, help::listExport, help::costChange,
+                               help::priceChanges, help::printPreview};
+        // Every page in both languages: the English one is what the English language file finds.
+        for (const char *language : {"ITALIANO.LNG", "ENGLISH.LNG"}) {
+            uiStrings() = LanguageStrings();
+            uiStrings().load(QStringLiteral(BRENZOLA_SHARE_DIR "/LANGUAGE/STRINGS/") + QLatin1String(language));
+            const QString folder = QStringLiteral(BRENZOLA_SHARE_DIR "/Help/")
+                + (QLatin1String(language) == QLatin1String("ENGLISH.LNG") ? QStringLiteral("en/") : QString());
+            for (int number : numbers) {
+                const QString page = helpPagePath(QStringLiteral(BRENZOLA_SHARE_DIR), number);
+                QVERIFY2(page.startsWith(folder) && page.mid(folder.size()).indexOf(QLatin1Char('/')) < 0, qPrintable(page));
+                QVERIFY2(QFile::exists(page), qPrintable(page));
+            }
         }
         QVERIFY(QFile::exists(QStringLiteral(BRENZOLA_SHARE_DIR "/Help/style.css")));
     }

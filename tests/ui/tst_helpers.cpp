@@ -1,3 +1,4 @@
+#include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "support/ScriptedServices.h"
 #include "ui/Helpers.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +89,8 @@ private slots:
 
     void helpPagePath_data();
     void helpPagePath();
+    void helpPageInTheLanguageOfTheTexts();
+    void f1InADialogOpensItsPage();
     void openHelpPageShowsThePageInTheHelpWindow();
     void shellOpenSkipsOnlyAnEmptyTarget();
 
@@ -246,6 +250,58 @@ void TestHelpers::helpPagePath()
     QFETCH(QString, page);
 
     QCOMPARE(brenzola::helpPagePath(folder, helpNumber, index), page);
+}
+
+void TestHelpers::helpPageInTheLanguageOfTheTexts()
+{
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QDir help(program.filePath(QStringLiteral("Help")));
+    QVERIFY(QDir().mkpath(help.filePath(QStringLiteral("en"))));
+    for (const QString &page : {QStringLiteral("index.html"), QStringLiteral("12.html"), QStringLiteral("13.html"),
+                                QStringLiteral("en/index.html"), QStringLiteral("en/12.html")}) {
+        QFile file(help.filePath(page));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto withLanguage = [&](const QByteArray &code) {
+        QFile file(program.filePath(QStringLiteral("lingua.lng")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[CATALOGO MODERNO]\r\nLingua=" + code + "\r\n");
+        file.close();
+        uiStrings() = LanguageStrings();
+        uiStrings().load(file.fileName());
+    };
+    const QString folder = program.path();
+
+    withLanguage("en");
+    QCOMPARE(brenzola::helpPagePath(folder, 12), help.filePath(QStringLiteral("en/12.html")));
+    QCOMPARE(brenzola::helpPagePath(folder, 1), help.filePath(QStringLiteral("en/index.html")));
+    // Not translated yet: the Italian page rather than none.
+    QCOMPARE(brenzola::helpPagePath(folder, 13), help.filePath(QStringLiteral("13.html")));
+    // A language the program has no pages in, or a code that would lead out of Help/.
+    withLanguage("de");
+    QCOMPARE(brenzola::helpPagePath(folder, 12), help.filePath(QStringLiteral("12.html")));
+    withLanguage("../Help/en");
+    QCOMPARE(brenzola::helpPagePath(folder, 12), help.filePath(QStringLiteral("12.html")));
+
+    uiStrings() = LanguageStrings();
+    QCOMPARE(brenzola::helpPagePath(folder, 12), help.filePath(QStringLiteral("12.html")));
+}
+
+void TestHelpers::f1InADialogOpensItsPage()
+{
+    // A modal dialog with a field that has the keyboard: the key reaches the help all the same.
+    QDialog dialog;
+    auto *field = new QLineEdit(&dialog);
+    InstallHelpKey(&dialog, 27);
+    QCOMPARE(dialog.property("helpNumber").toInt(), 27);
+    dialog.setModal(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F1);
+    QCOMPARE(m_services.help->shown.size(), 1);
+    QVERIFY2(m_services.help->shown.first().endsWith(QLatin1String("/Help/27.html")), qPrintable(m_services.help->shown.first()));
 }
 
 void TestHelpers::openHelpPageShowsThePageInTheHelpWindow()
