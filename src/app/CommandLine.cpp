@@ -8,17 +8,254 @@
 #include "core/Settings.h"
 #include "web/CatalogueWriter.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
 #include <QTextStream>
+#include <QUrl>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace brenzola::cli {
+
+namespace {
+
+// One option of the command line: its names, the name of its value (none for a switch), what
+// --help says of it, what to say when its value is missing, and what it does to the request.
+// An apply that returns a text refuses the command line with it.
+struct Option {
+    QStringList names;
+    std::optional<UiString> valueName;
+    std::vector<UiString> description;
+    std::optional<UiString> missingValue;
+    std::function<std::optional<QString>(Request &, const QString &value, const QString &spelled)> apply;
+};
+
+using Refusal = std::optional<QString>;
+
+// A number greater than zero, or the refusal.
+Refusal positiveNumber(const QString &value, qint64 &target, const QString &refusal)
+{
+    bool ok = false;
+    target = value.toLongLong(&ok);
+    if (!ok || target <= 0)
+        return refusal;
+    return std::nullopt;
+}
+
+auto takeText(QString Request::*field)
+{
+    return [field](Request &request, const QString &value, const QString &) -> Refusal {
+        request.*field = value;
+        return std::nullopt;
+    };
+}
+
+auto setSwitch(bool Request::*field)
+{
+    return [field](Request &request, const QString &, const QString &) -> Refusal {
+        request.*field = true;
+        return std::nullopt;
+    };
+}
+
+auto startMode(Request::Kind kind, QString Request::*field = nullptr)
+{
+    return [kind, field](Request &request, const QString &value, const QString &) -> Refusal {
+        request.kind = kind;
+        if (field)
+            request.*field = value;
+        return std::nullopt;
+    };
+}
+
+Refusal takeColor(Request &request, const QString &value, const QString &spelled)
+{
+    static const QRegularExpression html(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    (spelled == QLatin1String("--text-color") ? request.textColor : request.backgroundColor) = value;
+    if (!html.match(value).hasMatch())
+        return uiText({"RIGA DI COMANDO", "Richiede Colore"}).arg(spelled);
+    return std::nullopt;
+}
+
+Refusal takeFile(QString &target, const QString &value, const QString &spelled, UiString refusal)
+{
+    target = value;
+    if (value.isEmpty())
+        return uiText(refusal).arg(spelled);
+    return std::nullopt;
+}
+
+// Every option, in the order --help lists them: each mode, then the options that go with it.
+const std::vector<Option> &options()
+{
+    using K = Request::Kind;
+    static const std::vector<Option> table = {
+        {{"v", "version"}, {}, {{"RIGA DI COMANDO", "Versione"}}, {}, startMode(K::Version)},
+        {{"h", "help"}, {}, {{"RIGA DI COMANDO", "Aiuto"}}, {}, startMode(K::Help)},
+        {{"create-admin"}, UiString{"RIGA DI COMANDO", "Valore Utente"}, {{"RIGA DI COMANDO", "Crea Admin"}},
+         UiString{"RIGA DI COMANDO", "Richiede Utente"}, startMode(K::CreateAdmin, &Request::userName)},
+        {{"name"}, UiString{"RIGA DI COMANDO", "Valore Nome"}, {{"RIGA DI COMANDO", "Nome Admin"}},
+         UiString{"RIGA DI COMANDO", "Richiede Nome"}, takeText(&Request::displayName)},
+        {{"report"}, UiString{"RIGA DI COMANDO", "Valore Report"}, {{"RIGA DI COMANDO", "Report"}},
+         UiString{"RIGA DI COMANDO", "Richiede Report"}, startMode(K::Report, &Request::reportName)},
+        {{"where"}, UiString{"RIGA DI COMANDO", "Valore Formula"}, {{"RIGA DI COMANDO", "Where"}},
+         UiString{"RIGA DI COMANDO", "Richiede Formula"}, takeText(&Request::formula)},
+        {{"pdf"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Pdf"}},
+         UiString{"RIGA DI COMANDO", "Richiede Pdf"}, takeText(&Request::pdfPath)},
+        {{"progress"}, {}, {{"RIGA DI COMANDO", "Progress"}}, {}, setSwitch(&Request::progress)},
+        {{"catalogue"}, UiString{"RIGA DI COMANDO", "Valore Listino"}, {{"RIGA DI COMANDO", "Catalogue"}},
+         UiString{"RIGA DI COMANDO", "Richiede Listino Catalogo"},
+         [](Request &request, const QString &value, const QString &) {
+             request.kind = K::Catalogue;
+             return positiveNumber(value, request.listId, uiText({"RIGA DI COMANDO", "Richiede Listino Catalogo"}));
+         }},
+        {{"to"}, UiString{"RIGA DI COMANDO", "Valore Destinazione"}, {{"RIGA DI COMANDO", "To"}},
+         UiString{"RIGA DI COMANDO", "Richiede Destinazione"}, takeText(&Request::catalogueFolder)},
+        {{"header"}, UiString{"RIGA DI COMANDO", "Valore Testo"}, {{"RIGA DI COMANDO", "Header"}},
+         UiString{"RIGA DI COMANDO", "Richiede Intestazione"}, takeText(&Request::header)},
+        {{"upper"}, UiString{"RIGA DI COMANDO", "Valore Testo"}, {{"RIGA DI COMANDO", "Upper"}},
+         UiString{"RIGA DI COMANDO", "Richiede Testo Superiore"}, takeText(&Request::upperText)},
+        {{"footer"}, UiString{"RIGA DI COMANDO", "Valore Testo"}, {{"RIGA DI COMANDO", "Footer"}},
+         UiString{"RIGA DI COMANDO", "Richiede Piede"}, takeText(&Request::footer)},
+        {{"background"}, UiString{"RIGA DI COMANDO", "Valore Immagine"}, {{"RIGA DI COMANDO", "Background"}},
+         UiString{"RIGA DI COMANDO", "Richiede Sfondo"}, takeText(&Request::backgroundPicture)},
+        {{"background-color"}, UiString{"RIGA DI COMANDO", "Valore Colore"}, {{"RIGA DI COMANDO", "Background Color"}},
+         UiString{"RIGA DI COMANDO", "Richiede Colore"}, takeColor},
+        {{"text-color"}, UiString{"RIGA DI COMANDO", "Valore Colore"}, {{"RIGA DI COMANDO", "Text Color"}},
+         UiString{"RIGA DI COMANDO", "Richiede Colore"}, takeColor},
+        {{"with-logo"}, {}, {{"RIGA DI COMANDO", "With Logo"}}, {}, setSwitch(&Request::withLogo)},
+        {{"with-list-header"}, {}, {{"RIGA DI COMANDO", "With List Header"}}, {}, setSwitch(&Request::withListHeader)},
+        {{"theme"}, UiString{"RIGA DI COMANDO", "Valore Tema"}, {{"RIGA DI COMANDO", "Theme"}},
+         UiString{"CATALOGO MODERNO", "Tema Sconosciuto"},
+         [](Request &request, const QString &value, const QString &) -> Refusal {
+             request.theme = value;
+             if (!catalogue::themeNamed(value))
+                 return uiText({"CATALOGO MODERNO", "Tema Sconosciuto"}).arg(value);
+             return std::nullopt;
+         }},
+        {{"publish"}, UiString{"RIGA DI COMANDO", "Valore Cartella"}, {{"RIGA DI COMANDO", "Publish"}},
+         UiString{"RIGA DI COMANDO", "Richiede Cartella Catalogo"}, startMode(K::Publish, &Request::publishFolder)},
+        {{"ftp"}, UiString{"RIGA DI COMANDO", "Valore Indirizzo"}, {{"RIGA DI COMANDO", "Ftp"}},
+         UiString{"RIGA DI COMANDO", "Richiede Indirizzo"}, takeText(&Request::ftpUrl)},
+        {{"cacert"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Cacert"}},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             return takeFile(request.caFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
+         }},
+        {{"key"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Key"}},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             return takeFile(request.keyFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
+         }},
+        {{"known-hosts"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Known Hosts"}},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             return takeFile(request.knownHostsFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
+         }},
+        {{"changed-only"}, {}, {{"RIGA DI COMANDO", "Changed Only"}}, {}, setSwitch(&Request::changedOnly)},
+        {{"send-mail"}, UiString{"RIGA DI COMANDO", "Valore Messaggio"},
+         {{"RIGA DI COMANDO", "Send Mail"}, {"RIGA DI COMANDO", "Send Mail Uscita"}},
+         UiString{"RIGA DI COMANDO", "Richiede Messaggio"},
+         [](Request &request, const QString &value, const QString &) {
+             request.kind = K::SendMail;
+             return positiveNumber(value, request.mailId, uiText({"RIGA DI COMANDO", "Richiede Messaggio"}));
+         }},
+        {{"import"}, UiString{"RIGA DI COMANDO", "Valore File"},
+         {{"RIGA DI COMANDO", "Import"}, {"RIGA DI COMANDO", "Import Uscita"}},
+         UiString{"RIGA DI COMANDO", "Richiede File Fornitore"}, startMode(K::Import, &Request::importFile)},
+        {{"map"}, UiString{"RIGA DI COMANDO", "Valore Colonne"}, {{"RIGA DI COMANDO", "Map"}},
+         UiString{"RIGA DI COMANDO", "Richiede Colonne"}, takeText(&Request::columnMap)},
+        {{"header-row"}, {}, {{"RIGA DI COMANDO", "Header Row"}}, {}, setSwitch(&Request::headerRow)},
+        {{"decimal"}, UiString{"RIGA DI COMANDO", "Valore Separatore"}, {{"RIGA DI COMANDO", "Decimal"}},
+         UiString{"RIGA DI COMANDO", "Richiede Separatore"},
+         [](Request &request, const QString &value, const QString &) -> Refusal {
+             if (value != u"," && value != u".")
+                 return uiText({"RIGA DI COMANDO", "Richiede Separatore"});
+             request.decimal = value.front();
+             return std::nullopt;
+         }},
+        {{"dry-run"}, {}, {{"RIGA DI COMANDO", "Dry Run"}}, {}, setSwitch(&Request::dryRun)},
+        {{"export"}, UiString{"RIGA DI COMANDO", "Valore Listino"}, {{"RIGA DI COMANDO", "Export"}},
+         UiString{"RIGA DI COMANDO", "Richiede Numero"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             request.kind = K::Export;
+             qint64 number = 0;
+             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
+             request.exportListId = number;
+             return refused;
+         }},
+        {{"level-column"}, {}, {{"RIGA DI COMANDO", "Level Column"}}, {}, setSwitch(&Request::levelColumn)},
+        {{"change-costs"}, UiString{"RIGA DI COMANDO", "Valore Percentuale"}, {{"RIGA DI COMANDO", "Change Costs"}},
+         UiString{"RIGA DI COMANDO", "Richiede Percentuale"}, startMode(K::ChangeCosts, &Request::percent)},
+        {{"reprice"}, {}, {{"RIGA DI COMANDO", "Reprice"}}, {}, startMode(K::Reprice)},
+        {{"level"}, UiString{"RIGA DI COMANDO", "Valore Livello"}, {{"RIGA DI COMANDO", "Level"}},
+         UiString{"RIGA DI COMANDO", "Richiede Numero"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             qint64 number = 0;
+             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
+             request.levelId = number;
+             return refused;
+         }},
+        {{"list"}, UiString{"RIGA DI COMANDO", "Valore Listino"}, {{"RIGA DI COMANDO", "List"}},
+         UiString{"RIGA DI COMANDO", "Richiede Numero"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             qint64 number = 0;
+             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
+             request.exportListId = number;
+             return refused;
+         }},
+        {{"backup"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Backup"}},
+         UiString{"BACKUP E RIPRISTINO", "Richiede File"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             request.kind = K::Backup;
+             return takeFile(request.backupFile, value, spelled, {"BACKUP E RIPRISTINO", "Richiede File"});
+         }},
+        {{"restore"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Restore"}},
+         UiString{"BACKUP E RIPRISTINO", "Richiede File"},
+         [](Request &request, const QString &value, const QString &spelled) {
+             request.kind = K::Restore;
+             return takeFile(request.backupFile, value, spelled, {"BACKUP E RIPRISTINO", "Richiede File"});
+         }},
+        {{"price-changes"}, {}, {{"RIGA DI COMANDO", "Price Changes"}}, {}, startMode(K::PriceChanges)},
+        {{"since"}, UiString{"RIGA DI COMANDO", "Valore Giorno"}, {{"RIGA DI COMANDO", "Since"}},
+         UiString{"STORICO PREZZI", "Data Errata"},
+         [](Request &request, const QString &value, const QString &) -> Refusal {
+             request.since = QDate::fromString(value, Qt::ISODate);
+             if (!request.since.isValid())
+                 return uiText({"STORICO PREZZI", "Data Errata"});
+             return std::nullopt;
+         }},
+    };
+    return table;
+}
+
+const Option *optionNamed(const QString &name)
+{
+    for (const Option &option : options()) {
+        if (option.names.contains(name))
+            return &option;
+    }
+    return nullptr;
+}
+
+// The name of an option as the user wrote it ("--report", "-v"), without a "=value".
+QString bareName(const QString &argument)
+{
+    QString name = argument;
+    while (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    return equals < 0 ? name : name.left(equals);
+}
+
+} // namespace
 
 Request parse(const QStringList &arguments)
 {
@@ -28,176 +265,89 @@ Request parse(const QStringList &arguments)
         request.error = message;
         return request;
     };
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+
+    // Qt's own options for the windows (-platform offscreen, -style fusion) are Qt's to take.
+    QStringList ours;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        const auto nextValue = [&](QString &target) {
-            if (i + 1 >= arguments.size())
-                return false;
-            target = arguments.at(++i);
-            return true;
-        };
-        if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
-            request.kind = Request::Kind::Version;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            request.kind = Request::Kind::Help;
-        } else if (argument == QLatin1String("--create-admin")) {
-            request.kind = Request::Kind::CreateAdmin;
-            if (!nextValue(request.userName))
-                return fail(QStringLiteral("--create-admin richiede lo username."));
-        } else if (argument == QLatin1String("--report")) {
-            request.kind = Request::Kind::Report;
-            if (!nextValue(request.reportName))
-                return fail(QStringLiteral("--report richiede il nome del report (per esempio rptListino.rpt)."));
-        } else if (argument == QLatin1String("--where")) {
-            if (!nextValue(request.formula))
-                return fail(QStringLiteral("--where richiede la formula di selezione."));
-        } else if (argument == QLatin1String("--pdf")) {
-            if (!nextValue(request.pdfPath))
-                return fail(QStringLiteral("--pdf richiede il file PDF da scrivere."));
-        } else if (argument == QLatin1String("--progress")) {
-            request.progress = true;
-        } else if (argument == QLatin1String("--catalogue")) {
-            request.kind = Request::Kind::Catalogue;
-            QString id;
-            bool ok = false;
-            if (nextValue(id))
-                request.listId = id.toLongLong(&ok);
-            if (!ok || request.listId <= 0)
-                return fail(QStringLiteral("--catalogue richiede il numero del listino."));
-        } else if (argument == QLatin1String("--to")) {
-            if (!nextValue(request.catalogueFolder))
-                return fail(QStringLiteral("--to richiede la cartella di destinazione."));
-        } else if (argument == QLatin1String("--header")) {
-            if (!nextValue(request.header))
-                return fail(QStringLiteral("--header richiede l'intestazione delle pagine."));
-        } else if (argument == QLatin1String("--upper")) {
-            if (!nextValue(request.upperText))
-                return fail(QStringLiteral("--upper richiede il testo superiore."));
-        } else if (argument == QLatin1String("--footer")) {
-            if (!nextValue(request.footer))
-                return fail(QStringLiteral("--footer richiede il messaggio a piè di pagina."));
-        } else if (argument == QLatin1String("--background")) {
-            if (!nextValue(request.backgroundPicture))
-                return fail(QStringLiteral("--background richiede l'immagine di sfondo."));
-        } else if (argument == QLatin1String("--background-color") || argument == QLatin1String("--text-color")) {
-            QString &color = argument == QLatin1String("--text-color") ? request.textColor : request.backgroundColor;
-            static const QRegularExpression html(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-            if (!nextValue(color) || !html.match(color).hasMatch())
-                return fail(QStringLiteral("%1 richiede un colore come #RRGGBB.").arg(argument));
-        } else if (argument == QLatin1String("--with-logo")) {
-            request.withLogo = true;
-        } else if (argument == QLatin1String("--theme")) {
-            if (!nextValue(request.theme) || !catalogue::themeNamed(request.theme))
-                return fail(uiText({"CATALOGO MODERNO", "Tema Sconosciuto"}).arg(request.theme));
-        } else if (argument == QLatin1String("--with-list-header")) {
-            request.withListHeader = true;
-        } else if (argument == QLatin1String("--publish")) {
-            request.kind = Request::Kind::Publish;
-            if (!nextValue(request.publishFolder))
-                return fail(QStringLiteral("--publish richiede la cartella del catalogo."));
-        } else if (argument == QLatin1String("--ftp")) {
-            if (!nextValue(request.ftpUrl))
-                return fail(QStringLiteral("--ftp richiede l'indirizzo ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
-        } else if (argument == QLatin1String("--cacert") || argument == QLatin1String("--key")
-                   || argument == QLatin1String("--known-hosts")) {
-            QString &file = argument == QLatin1String("--cacert") ? request.caFile
-                : argument == QLatin1String("--key")              ? request.keyFile
-                                                                  : request.knownHostsFile;
-            if (!nextValue(file) || file.isEmpty())
-                return fail(uiText({"PUBBLICAZIONE SICURA", "Richiede File"}).arg(argument));
-        } else if (argument == QLatin1String("--changed-only")) {
-            request.changedOnly = true;
-        } else if (argument == QLatin1String("--send-mail")) {
-            request.kind = Request::Kind::SendMail;
-            QString id;
-            bool ok = false;
-            if (nextValue(id))
-                request.mailId = id.toLongLong(&ok);
-            if (!ok || request.mailId <= 0)
-                return fail(QStringLiteral("--send-mail richiede il numero del messaggio."));
-        } else if (argument == QLatin1String("--import")) {
-            request.kind = Request::Kind::Import;
-            if (!nextValue(request.importFile))
-                return fail(QStringLiteral("--import richiede il file del fornitore."));
-        } else if (argument == QLatin1String("--export") || argument == QLatin1String("--list")
-                   || argument == QLatin1String("--level")) {
-            if (argument == QLatin1String("--export"))
-                request.kind = Request::Kind::Export;
-            QString id;
-            bool ok = false;
-            const qint64 number = nextValue(id) ? id.toLongLong(&ok) : 0;
-            if (!ok || number <= 0)
-                return fail(QStringLiteral("%1 richiede un numero.").arg(argument));
-            (argument == QLatin1String("--level") ? request.levelId : request.exportListId) = number;
-        } else if (argument == QLatin1String("--map")) {
-            if (!nextValue(request.columnMap))
-                return fail(QStringLiteral("--map richiede le colonne, per esempio code=1,description=2,cost=5,vat=6."));
-        } else if (argument == QLatin1String("--header-row")) {
-            request.headerRow = true;
-        } else if (argument == QLatin1String("--decimal")) {
-            QString mark;
-            if (!nextValue(mark) || (mark != u"," && mark != u"."))
-                return fail(QStringLiteral("--decimal richiede il separatore decimale: \",\" oppure \".\"."));
-            request.decimal = mark.front();
-        } else if (argument == QLatin1String("--dry-run")) {
-            request.dryRun = true;
-        } else if (argument == QLatin1String("--level-column")) {
-            request.levelColumn = true;
-        } else if (argument == QLatin1String("--change-costs")) {
-            request.kind = Request::Kind::ChangeCosts;
-            if (!nextValue(request.percent))
-                return fail(QStringLiteral("--change-costs richiede la percentuale, per esempio +4,5."));
-        } else if (argument == QLatin1String("--reprice")) {
-            request.kind = Request::Kind::Reprice;
-        } else if (argument == QLatin1String("--backup") || argument == QLatin1String("--restore")) {
-            request.kind = argument == QLatin1String("--backup") ? Request::Kind::Backup : Request::Kind::Restore;
-            if (!nextValue(request.backupFile) || request.backupFile.isEmpty())
-                return fail(uiText({"BACKUP E RIPRISTINO", "Richiede File"}).arg(argument));
-        } else if (argument == QLatin1String("--price-changes")) {
-            request.kind = Request::Kind::PriceChanges;
-        } else if (argument == QLatin1String("--since")) {
-            QString day;
-            if (nextValue(day))
-                request.since = QDate::fromString(day, Qt::ISODate);
-            if (!request.since.isValid())
-                return fail(uiText({"STORICO PREZZI", "Data Errata"}));
-        } else if (argument == QLatin1String("--name")) {
-            if (!nextValue(request.displayName))
-                return fail(QStringLiteral("--name richiede il nome dell'utente."));
-        } else if (argument.startsWith(QLatin1String("-platform")) || argument.startsWith(QLatin1String("-style"))) {
-            // Qt's own options for the windows; Qt takes them.
+        if (i > 0 && (argument.startsWith(QLatin1String("-platform")) || argument.startsWith(QLatin1String("-style")))) {
             ++i;
-        } else {
-            return fail(QStringLiteral("Opzione sconosciuta: %1").arg(argument));
+            continue;
         }
+        ours.append(argument);
     }
+
+    QCommandLineParser parser;
+    // "-version" is --version, never -v -e -r…: every name is whole, as it always was here.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const Option &option : options()) {
+        QCommandLineOption parsed(option.names);
+        if (option.valueName)
+            parsed.setValueName(uiText(*option.valueName));
+        parser.addOption(parsed);
+    }
+    if (!parser.parse(ours)) {
+        // The first argument that is no option of ours; otherwise the last one lacks its value.
+        for (qsizetype i = 1; i < ours.size(); ++i) {
+            const QString &argument = ours.at(i);
+            if (argument.startsWith(QLatin1Char('-')) && !optionNamed(bareName(argument)))
+                return fail(uiText({"RIGA DI COMANDO", "Opzione Sconosciuta"}).arg(argument));
+            const Option *option = optionNamed(bareName(argument));
+            if (option && !option->valueName && argument.contains(QLatin1Char('=')))
+                return fail(uiText({"RIGA DI COMANDO", "Senza Valore"}).arg(QStringLiteral("--") + option->names.constLast()));
+            if (option && option->valueName && !argument.contains(QLatin1Char('=')))
+                ++i;
+        }
+        if (const Option *option = optionNamed(bareName(ours.constLast())); option && option->missingValue) {
+            const QString refusal = uiText(*option->missingValue);
+            return fail(refusal.contains(QLatin1String("%1"))
+                            ? refusal.arg(QStringLiteral("--") + option->names.constLast())
+                            : refusal);
+        }
+        return fail(parser.errorText());
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(uiText({"RIGA DI COMANDO", "Opzione Sconosciuta"}).arg(parser.positionalArguments().constFirst()));
+
+    // In the order given: the last mode named is the one that runs, the last value the one kept.
+    QHash<QString, qsizetype> taken;
+    for (const QString &name : parser.optionNames()) {
+        const Option *option = optionNamed(name);
+        const QString spelled = QStringLiteral("--") + option->names.constLast();
+        QString value;
+        if (option->valueName)
+            value = parser.values(name).value(taken[name]++);
+        if (const Refusal refused = option->apply(request, value, spelled))
+            return fail(*refused);
+    }
+
     if (request.kind == Request::Kind::Report && (request.formula.isEmpty() || request.pdfPath.isEmpty()))
-        return fail(QStringLiteral("--report richiede anche --where FORMULA e --pdf FILE."));
+        return fail(uiText({"RIGA DI COMANDO", "Report Incompleto"}));
     if (request.kind == Request::Kind::Catalogue && request.catalogueFolder.isEmpty())
-        return fail(QStringLiteral("--catalogue richiede anche --to CARTELLA."));
+        return fail(uiText({"RIGA DI COMANDO", "Catalogo Senza Cartella"}));
     // The pages' title is required, as in the wizard.
     if (request.kind == Request::Kind::Catalogue && request.header.isEmpty())
-        return fail(QStringLiteral("--catalogue richiede anche --header TESTO (l'intestazione delle pagine)."));
+        return fail(uiText({"RIGA DI COMANDO", "Catalogo Senza Intestazione"}));
     if (request.kind == Request::Kind::Publish) {
         const QUrl url(request.ftpUrl, QUrl::StrictMode);
         if (request.ftpUrl.isEmpty())
-            return fail(QStringLiteral("--publish richiede anche --ftp ftp://UTENTE@SERVER[:PORTA]/CARTELLA."));
+            return fail(uiText({"RIGA DI COMANDO", "Pubblica Senza Server"}));
         const QString scheme = url.scheme();
         if (!url.isValid() || url.host().isEmpty() || url.userName().isEmpty()
             || (scheme != QLatin1String("ftp") && scheme != QLatin1String("ftps") && scheme != QLatin1String("sftp")))
             return fail(uiText({"PUBBLICAZIONE SICURA", "Indirizzo"}));
         // A password on the command line would show in the list of processes.
         if (!url.password().isEmpty())
-            return fail(QStringLiteral("--ftp non accetta la password nell'indirizzo: si legge dallo standard input."));
+            return fail(uiText({"RIGA DI COMANDO", "Password Nell Indirizzo"}));
     }
     if (request.kind == Request::Kind::Import && !request.levelId)
-        return fail(QStringLiteral("--import richiede anche --level LIVELLO."));
+        return fail(uiText({"RIGA DI COMANDO", "Importa Senza Livello"}));
     if (request.kind == Request::Kind::Import && request.columnMap.isEmpty() && !request.headerRow)
-        return fail(QStringLiteral("--import richiede --map COLONNE oppure --header-row (colonne dalle intestazioni)."));
+        return fail(uiText({"RIGA DI COMANDO", "Importa Senza Colonne"}));
     if (request.kind == Request::Kind::Export && request.catalogueFolder.isEmpty())
-        return fail(QStringLiteral("--export richiede anche --to FILE.xlsx oppure --to FILE.csv."));
+        return fail(uiText({"RIGA DI COMANDO", "Esporta Senza File"}));
     if (request.kind == Request::Kind::ChangeCosts && request.levelId.has_value() == request.exportListId.has_value())
-        return fail(QStringLiteral("--change-costs richiede --level LIVELLO oppure --list LISTINO."));
+        return fail(uiText({"RIGA DI COMANDO", "Costi Senza Livello"}));
     if (request.kind == Request::Kind::Reprice && request.levelId.has_value() == request.exportListId.has_value())
         return fail(uiText({"ARROTONDAMENTO", "Ricalcolo Richiede"}));
     if (request.kind == Request::Kind::PriceChanges && (!request.exportListId || request.levelId || request.catalogueFolder.isEmpty()))
@@ -209,59 +359,40 @@ Request parse(const QStringList &arguments)
 
 QString usage()
 {
-    return QStringLiteral("Uso: brenzola [--version] [--create-admin USERNAME --name \"Nome\"]\n"
-                          "               [--report NOME --where FORMULA --pdf FILE [--progress]]\n"
-                          "               [--catalogue LISTINO --to CARTELLA --header TESTO [--upper TESTO]\n"
-                          "                [--footer TESTO] [--background IMMAGINE] [--background-color #RRGGBB]\n"
-                          "                [--text-color #RRGGBB] [--with-logo] [--with-list-header]\n"
-                          "                [--theme classico|moderno]]\n"
-                          "               [--publish CARTELLA --ftp ftp[s]|sftp://UTENTE@SERVER[:PORTA]/CARTELLA\n"
-                          "                [--cacert FILE] [--key FILE] [--known-hosts FILE] [--changed-only]]\n"
-                          "               [--send-mail MESSAGGIO]\n"
-                          "               [--import FILE --level LIVELLO [--map code=1,description=2,unit=3,cost=4,vat=5]\n"
-                          "                [--header-row] [--decimal , | .] [--dry-run]]\n"
-                          "               [--export LISTINO --to FILE.xlsx|FILE.csv [--level LIVELLO] [--level-column]]\n"
-                          "               [--change-costs PERCENTUALE --level LIVELLO | --list LISTINO]\n"
-                          "               [--reprice --level LIVELLO | --list LISTINO] [--backup FILE] [--restore FILE]\n"
-                          "  senza opzioni      avvia Brenzola\n"
-                          "  --version          mostra la versione\n"
-                          "  --create-admin U   crea l'amministratore U (tutti i permessi);\n"
-                          "                     la password si legge dallo standard input\n"
-                          "  --name \"Nome\"      il nome dell'amministratore, mostrato nel titolo\n"
-                          "  --report NOME      scrive il report NOME (per esempio rptListino.rpt) in un PDF,\n"
-                          "                     senza finestre: --where \"{tblListini.IDListino} = 1\" --pdf F;\n"
-                          "                     con --progress scrive una riga ogni 100 pagine sullo\n"
-                          "                     standard error\n"
-                          "  --catalogue N      scrive il catalogo HTML del listino N nella cartella --to,\n"
-                          "                     come l'autocomposizione, e ne stampa il percorso; con\n"
-                          "                     --theme moderno una pagina HTML5 con la ricerca\n"
-                          "  --publish C        invia i file della cartella C alla cartella del server FTP\n"
-                          "                     di --ftp; la password si legge dallo standard input\n"
-                          "  --send-mail N      invia il messaggio N ai suoi destinatari con il server di\n"
-                          "                     posta delle impostazioni e ne stampa il dialogo;\n"
-                          "                     esce con 0 se il server ha accettato ogni destinatario,\n"
-                          "                     con 2 se ne ha accettati alcuni e rifiutati altri (elencati),\n"
-                          "                     con 1 se il messaggio non è partito (server o messaggio\n"
-                          "                     mancante, tutti i destinatari rifiutati, errore)\n"
-                          "  --import F         importa il listino del fornitore F (csv, txt, xlsx) nel livello;\n"
-                          "                     stampa i conteggi e le righe rifiutate; con --dry-run non scrive\n"
-                          "                     e stampa costo e prezzo, prima e dopo, delle voci modificate;\n"
-                          "                     --decimal dice il separatore decimale dei numeri scritti come\n"
-                          "                     testo (altrimenti lo dicono i numeri di ogni colonna);\n"
-                          "                     esce con 0 se ogni riga è stata scritta (o lo sarebbe),\n"
-                          "                     con 2 se alcune righe sono state scritte e altre rifiutate,\n"
-                          "                     con 1 se nulla è stato scritto (argomento errato, file\n"
-                          "                     illeggibile, livello mancante, tutte le righe rifiutate, errore)\n"
-                          "  --export N         esporta il listino N (o il livello di --level) in xlsx o csv\n"
-                          "  --change-costs P   varia del P per cento i costi sotto il livello o il listino\n")
-        + QStringLiteral("  ") + uiText({"ARROTONDAMENTO", "Uso Ricalcolo"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Backup"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"BACKUP E RIPRISTINO", "Uso Ripristino"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"STORICO PREZZI", "Uso"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Cacert"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Key"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Known Hosts"}) + u'\n'
-        + QStringLiteral("  ") + uiText({"PUBBLICAZIONE SICURA", "Uso Changed Only"}) + u'\n';
+    // Two columns: the option and its value, then what it does, wrapped at 79 characters.
+    constexpr int width = 79;
+    constexpr int indent = 24;
+    QString text = uiText({"RIGA DI COMANDO", "Uso"}) + u'\n' + uiText({"RIGA DI COMANDO", "Senza Opzioni"}) + QStringLiteral("\n\n");
+    for (const Option &option : options()) {
+        QStringList spelled;
+        for (const QString &name : option.names)
+            spelled.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        QString left = QStringLiteral("  ") + spelled.join(QStringLiteral(", "));
+        if (option.valueName)
+            left += u' ' + uiText(*option.valueName);
+        QStringList words;
+        for (const UiString &part : option.description)
+            words += uiText(part).split(u' ', Qt::SkipEmptyParts);
+
+        QString line = left;
+        if (line.size() + 2 > indent) {
+            text += line + u'\n';
+            line.clear();
+        }
+        line = line.leftJustified(indent, u' ');
+        bool lineHasWords = false;
+        for (const QString &word : words) {
+            if (lineHasWords && line.size() + 1 + word.size() > width) {
+                text += line + u'\n';
+                line = QString(indent, u' ');
+                lineHasWords = false;
+            }
+            line += (lineHasWords ? QStringLiteral(" ") : QString()) + word;
+            lineHasWords = true;
+        }
+        text += line + u'\n';
+    }
+    return text;
 }
 
 QString versionText()
@@ -301,7 +432,7 @@ int createAdmin(const QString &userName, const QString &displayName)
     QTextStream err(stderr);
     const std::optional<QString> password = readPassword();
     if (!password) {
-        err << "Nessuna password letta dallo standard input.\n";
+        err << uiText({"RIGA DI COMANDO", "Nessuna Password"}) << '\n';
         return 1;
     }
     if (Status s = accounts::validateNewUser(userName, displayName, *password); !s) {
@@ -314,7 +445,7 @@ int createAdmin(const QString &userName, const QString &displayName)
             err << s.error() << '\n';
             return 1;
         }
-        out << QStringLiteral("Amministratore %1 creato nel database %2.\n").arg(userName, prefs.connection->displayName());
+        out << uiText({"RIGA DI COMANDO", "Admin Creato"}).arg(userName, prefs.connection->displayName()) << '\n';
         return 0;
     });
 }

@@ -178,6 +178,8 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Refusals and --help speak the language the user chose in the settings.
+    LoadLanguage(programFolder(), settings::read(*settings::openStore(), Setting::LanguageFile));
     const cli::Request request = cli::parse(arguments);
 
     if (request.kind == cli::Request::Kind::Gui)

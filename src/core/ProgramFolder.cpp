@@ -14,8 +14,13 @@ QString programFolder()
     if (!fromEnvironment.isEmpty())
         return QDir::cleanPath(fromEnvironment);
 
+    // The command line is read, in the user's language, before any application object exists;
+    // the program's own file says where it is then.
+    const QString programDir = QCoreApplication::instance()
+        ? QCoreApplication::applicationDirPath()
+        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     const QStringList candidates = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brenzola"),
+        programDir + QStringLiteral("/../share/brenzola"),
         QString::fromUtf8(build::sourceShareDir),
         QString::fromUtf8(build::installedShareDir),
     };

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace brenzola;
 
 namespace {
@@ -151,6 +153,86 @@ private Q_SLOTS:
         QTEST(request.displayName, "name");
     }
 
+    void optionsAreReadAsWritten_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("percent");
+        using K = cli::Request::Kind;
+        QTest::newRow("short version") << QStringList{"brenzola", "-v"} << int(K::Version) << "";
+        QTest::newRow("help") << QStringList{"brenzola", "--help"} << int(K::Help) << "";
+        QTest::newRow("the last mode named runs") << QStringList{"brenzola", "--version", "--reprice", "--list", "2"}
+                                                  << int(K::Reprice) << "";
+        // A value may start with a dash: a cut in costs.
+        QTest::newRow("negative percentage") << QStringList{"brenzola", "--change-costs", "-4,5", "--list", "1"}
+                                             << int(K::ChangeCosts) << "-4,5";
+        QTest::newRow("value after an equals sign") << QStringList{"brenzola", "--change-costs=+3", "--level=7"}
+                                                    << int(K::ChangeCosts) << "+3";
+        QTest::newRow("the last value given is kept")
+            << QStringList{"brenzola", "--change-costs", "1", "--change-costs", "2", "--list", "1"} << int(K::ChangeCosts) << "2";
+        // Qt's own options for the windows are left to Qt.
+        QTest::newRow("Qt's options") << QStringList{"brenzola", "-platform", "offscreen", "-style", "fusion"} << int(K::Gui) << "";
+        QTest::newRow("a word that is no option") << QStringList{"brenzola", "listino"} << int(K::Error) << "";
+        QTest::newRow("a value missing at the end") << QStringList{"brenzola", "--list", "1", "--change-costs"} << int(K::Error) << "";
+        QTest::newRow("a switch given a value") << QStringList{"brenzola", "--reprice=1", "--list", "1"} << int(K::Error) << "";
+    }
+
+    void optionsAreReadAsWritten()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, kind);
+        const cli::Request request = cli::parse(arguments);
+        QCOMPARE(int(request.kind), kind);
+        QTEST(request.percent, "percent");
+        QCOMPARE(request.error.isEmpty(), kind != int(cli::Request::Kind::Error));
+    }
+
+    // --help is made from the table of options, in the language of the settings, and so are the
+    // refusals.
+    void helpAndRefusalsSpeakTheChosenLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("languageFile");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("Italian") << QByteArray("ITALIANO.LNG") << "Uso: brenzola" << "Opzione sconosciuta: --frobnicate";
+        QTest::newRow("English") << QByteArray("ENGLISH.LNG") << "Usage: brenzola" << "Unknown option: --frobnicate";
+    }
+
+    void helpAndRefusalsSpeakTheChosenLanguage()
+    {
+        QFETCH(QByteArray, languageFile);
+        QFETCH(QString, usage);
+        QFETCH(QString, unknown);
+        Sandbox sandbox;
+        sandbox.writeSettings("[Layout]\nLanguage File=" + languageFile + "\n");
+
+        const Run help = sandbox.run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.startsWith(usage), qPrintable(help.out));
+        const QStringList options = {"--version", "--help", "--create-admin", "--name", "--report", "--where", "--pdf",
+                                     "--progress", "--catalogue", "--to", "--header", "--upper", "--footer", "--background",
+                                     "--background-color", "--text-color", "--with-logo", "--with-list-header", "--theme",
+                                     "--publish", "--ftp", "--cacert", "--key", "--known-hosts", "--changed-only",
+                                     "--send-mail", "--import", "--map", "--header-row", "--decimal", "--dry-run", "--export",
+                                     "--level-column", "--change-costs", "--reprice", "--level", "--list", "--backup",
+                                     "--restore", "--price-changes", "--since"};
+        const QStringList lines = help.out.split(u'\n');
+        for (const QString &option : options) {
+            const bool listed = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+                return line.startsWith(QStringLiteral("  ") + option + u' ') || line == QStringLiteral("  ") + option
+                    || line.contains(QStringLiteral(", ") + option + u' ') || line.endsWith(QStringLiteral(", ") + option);
+            });
+            QVERIFY2(listed, qPrintable(option));
+        }
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 79, qPrintable(line));
+
+        const Run refused = sandbox.run({QStringLiteral("--frobnicate")});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.startsWith(unknown), qPrintable(refused.err));
+        QVERIFY(refused.err.contains(usage));
+    }
+
     void versionPrintsTheProjectVersion()
     {
         Sandbox sandbox;
@@ -208,6 +290,8 @@ private Q_SLOTS:
         QTest::newRow("no password") << QStringList{"--create-admin", "mario"} << QByteArray() << 1;
         QTest::newRow("capital user") << QStringList{"--create-admin", "Mario"} << QByteArray("abc\n") << 1;
         QTest::newRow("unknown option") << QStringList{"--fai-tutto"} << QByteArray() << 2;
+        QTest::newRow("unknown single-dash option") << QStringList{"-x"} << QByteArray() << 2;
+        QTest::newRow("report without its name") << QStringList{"--report"} << QByteArray() << 2;
         QTest::newRow("catalogue without header") << QStringList{"--catalogue", "1", "--to", "/tmp"} << QByteArray() << 2;
         QTest::newRow("catalogue without folder") << QStringList{"--catalogue", "1", "--header", "H"} << QByteArray() << 2;
         QTest::newRow("catalogue of no number") << QStringList{"--catalogue", "uno", "--to", "/tmp", "--header", "H"}

@@ -58,7 +58,7 @@ private Q_SLOTS:
             sections.insert(utf8(def.section));
             pairs.insert(utf8(def.section) + u'/' + utf8(def.key));
         }
-        QCOMPARE(sections.size(), 50);
+        QCOMPARE(sections.size(), 51);
         QCOMPARE(pairs.size(), qsizetype(uiStringTable.size()));
     }
 
