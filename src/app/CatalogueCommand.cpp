@@ -1,5 +1,6 @@
 #include "app/CatalogueCommand.h"
 
+#include "core/LanguageStrings.h"
 #include "web/CatalogueWriter.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ int writeCatalogue(const Request &request)
             return 1;
         }
         if (!written->listFound) {
-            err << QStringLiteral("Il listino %1 non esiste.").arg(request.listId) << '\n';
+            err << uiText({"COMANDI WEB E POSTA", "Listino Inesistente"}).arg(request.listId) << '\n';
             return 1;
         }
         catalogue::rememberFolder(written->folder);

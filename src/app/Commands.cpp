@@ -13,7 +13,7 @@ QString CommandCaption::text() const
 
 QString CommandInfo::toolBarCaptionText() const
 {
-    return toolBarCaption ? QString::fromUtf8(toolBarCaption) : captionText();
+    return toolBarCaption.isSet() ? toolBarCaption.text() : captionText();
 }
 
 QString CommandInfo::confirmationCaption() const

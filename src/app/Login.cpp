@@ -2,6 +2,7 @@
 #include "core/Database.h"
 
 #include "core/Accounts.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 
 #include <QSqlError>
@@ -24,7 +25,8 @@ LoginOutcome checkLogin(QSqlDatabase db, const QString &typedUserName, const QSt
                             .arg(schema::quoted("tblUtenti"), schema::quoted("IDUtente"));
     if (!db.isOpen() || !query.exec(sql)) {
         outcome.kind = LoginOutcome::Kind::DatabaseError;
-        outcome.databaseError = db.isOpen() ? database::errorText(query) : QStringLiteral("il database non è aperto");
+        outcome.databaseError =
+            db.isOpen() ? database::errorText(query) : uiText({"AVVIO E UTENTI", "Database Non Aperto"});
         return outcome;
     }
     while (query.next()) {

@@ -17,11 +17,11 @@ int reportToPdf(const QString &reportName, const QString &formula, const QString
 {
     QTextStream err(stderr);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        err << "La stampa in PDF richiede un'applicazione grafica (QGuiApplication).\n";
+        err << uiText({"REPORT E ANTEPRIMA", "Serve Applicazione Grafica"}) << '\n';
         return 1;
     }
     if (pdfPath.isEmpty()) {
-        err << "Manca il nome del file PDF da scrivere.\n";
+        err << uiText({"REPORT E ANTEPRIMA", "Manca Pdf"}) << '\n';
         return 1;
     }
     listreport::install();

@@ -1,6 +1,7 @@
 #include "app/SendMailCommand.h"
 
 #include "contacts/MailSending.h"
+#include "core/LanguageStrings.h"
 #include "core/Settings.h"
 
 #include <QTextStream>
@@ -27,7 +28,7 @@ int sendMail(const Request &request)
     const auto store = settings::openStore();
     const mail::Account account = mail::accountFromSettings(*store);
     if (account.server.address.isEmpty()) {
-        err << QStringLiteral("Manca il server di posta: impostare \"SMTP Server\" nelle impostazioni generali.") << '\n';
+        err << uiText({"COMANDI WEB E POSTA", "Manca Server Posta"}) << '\n';
         return 1;
     }
     return onDatabase(QStringLiteral("brenzola-send-mail"), [&](QSqlDatabase db, const Preferences &) {

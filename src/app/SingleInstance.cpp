@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QDir>
 
 namespace brenzola {
@@ -8,8 +10,7 @@ InstanceLock takeInstanceLock(const QString &folder)
 {
     InstanceLock result;
     if (folder.isEmpty()) {
-        result.warning = QStringLiteral("Brenzola: nessuna cartella per il blocco di avvio; "
-                                        "non si può escludere una seconda copia del programma.");
+        result.warning = uiText({"AVVIO E UTENTI", "Blocco Senza Cartella"});
         return result;
     }
     const QString path = QDir(folder).filePath(QStringLiteral("brenzola.lock"));
@@ -26,10 +27,9 @@ InstanceLock takeInstanceLock(const QString &folder)
         result.outcome = InstanceLock::Outcome::AlreadyRunning;
         return result;
     }
-    result.warning = QStringLiteral("Brenzola: impossibile creare il blocco di avvio %1 (%2); "
-                                    "non si può escludere una seconda copia del programma.")
-                         .arg(path, lock->error() == QLockFile::PermissionError ? QStringLiteral("permesso negato")
-                                                                                 : QStringLiteral("errore sconosciuto"));
+    const QString why = lock->error() == QLockFile::PermissionError ? uiText({"AVVIO E UTENTI", "Permesso Negato"})
+                                                                     : uiText({"AVVIO E UTENTI", "Errore Sconosciuto"});
+    result.warning = uiText({"AVVIO E UTENTI", "Blocco Non Creato"}).arg(path, why);
     return result;
 }
 

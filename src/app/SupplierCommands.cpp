@@ -1,11 +1,11 @@
 #include "app/SupplierCommands.h"
 
+#include "core/LanguageStrings.h"
+#include "supplier/CostChange.h"
 #include "supplier/ListExport.h"
+#include "supplier/PriceChanges.h"
 #include "supplier/SupplierFile.h"
 #include "supplier/SupplierImport.h"
-#include "supplier/CostChange.h"
-#include "supplier/PriceChanges.h"
-#include "core/LanguageStrings.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -31,26 +31,10 @@ Result<supplier::Mapping> mappingOf(const QString &text)
         const auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto &f) { return f.first == name; });
         if (field == std::end(fields) || !ok || column < 1)
             return Result<supplier::Mapping>::failure(
-                QStringLiteral("--map: \"%1\" non è valido (usare code, description, unit, cost, vat = colonna da 1).")
-                    .arg(pair));
+                uiText({"COMANDI FORNITORI", "Colonna Errata"}).arg(pair));
         mapping.*(field->second) = column - 1;
     }
     return mapping;
-}
-
-const char *outcomeName(supplier::Outcome outcome)
-{
-    switch (outcome) {
-    case supplier::Outcome::New:
-        return "Nuove";
-    case supplier::Outcome::Changed:
-        return "Modificate";
-    case supplier::Outcome::Unchanged:
-        return "Invariate";
-    case supplier::Outcome::Refused:
-        return "Rifiutate";
-    }
-    return "";
 }
 
 } // namespace
@@ -98,7 +82,7 @@ int importSupplierFile(const Request &request)
             out << supplier::describeDecimal(*table, uiText({"IMPORTAZIONE LISTINI", "Colonna IVA"}), plan->vatDecimal) << '\n';
         for (const supplier::Outcome outcome :
              {supplier::Outcome::New, supplier::Outcome::Changed, supplier::Outcome::Unchanged, supplier::Outcome::Refused})
-            out << outcomeName(outcome) << ": " << plan->count(outcome) << '\n';
+            out << supplier::countText(outcome, plan->count(outcome)) << '\n';
         const auto amount = [](const std::optional<Money> &value) {
             return value ? plainMoneyText(*value) : QStringLiteral("-");
         };
@@ -110,22 +94,21 @@ int importSupplierFile(const Request &request)
                                 amount(row.newPrice))
                     << '\n';
             if (row.outcome == supplier::Outcome::Refused || !row.warning.isEmpty())
-                out << QStringLiteral("Riga %1 (codice %2): %3")
-                           .arg(row.line)
-                           .arg(row.code, row.outcome == supplier::Outcome::Refused ? row.reason : row.warning)
+                out << supplier::rowText(row.line, row.code,
+                                         row.outcome == supplier::Outcome::Refused ? row.reason : row.warning)
                     << '\n';
         }
         const int refused = plan->count(supplier::Outcome::Refused);
         const int accepted = int(plan->rows.size()) - refused;
         if (request.dryRun)
-            out << QStringLiteral("Prova: nulla è stato scritto.") << '\n';
+            out << uiText({"COMANDI FORNITORI", "Prova"}) << '\n';
         else
-            out << QStringLiteral("Scritte %1 voci.").arg(plan->count(supplier::Outcome::New)
-                                                           + plan->count(supplier::Outcome::Changed))
+            out << uiText({"COMANDI FORNITORI", "Scritte"})
+                       .arg(plan->count(supplier::Outcome::New) + plan->count(supplier::Outcome::Changed))
                 << '\n';
         if (refused == 0)
             return 0;
-        err << QStringLiteral("%1 righe rifiutate.").arg(refused) << '\n';
+        err << uiText({"COMANDI FORNITORI", "Righe Rifiutate"}).arg(refused) << '\n';
         // Some rows taken and others refused is worth a look, not a failure; only refused
         // rows means the file, or the columns given, are wrong.
         return accepted > 0 ? 2 : 1;
@@ -158,7 +141,7 @@ int changeCosts(const Request &request)
     QTextStream err(stderr);
     const std::optional<Money> percent = parsePercent(request.percent);
     if (!percent) {
-        err << QStringLiteral("\"%1\" non è una percentuale (per esempio +4,5 oppure -10).").arg(request.percent) << '\n';
+        err << uiText({"COMANDI FORNITORI", "Percentuale Errata"}).arg(request.percent) << '\n';
         return 1;
     }
     const RepricingStart start = request.levelId ? RepricingStart{RepricingStart::Kind::Level, *request.levelId}
@@ -169,7 +152,7 @@ int changeCosts(const Request &request)
             err << reached.error() << '\n';
             return 1;
         }
-        out << QStringLiteral("Costi variati per %1 voci.").arg(reached.value()) << '\n';
+        out << uiText({"COMANDI FORNITORI", "Costi Variati"}).arg(reached.value()) << '\n';
         return 0;
     });
 }

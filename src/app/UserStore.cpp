@@ -1,6 +1,7 @@
 #include "app/UserStore.h"
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 
@@ -50,7 +51,7 @@ RecordSource::Guard nameIsFree(const QString &userName, std::optional<qint64> se
         if (!taken)
             return taken.status();
         if (taken.value()) {
-            return Status::failure(QStringLiteral("Lo username \"%1\" è già usato da un altro utente: sceglierne un altro.")
+            return Status::failure(uiText({"AVVIO E UTENTI", "Username Usato"})
                                        .arg(userName));
         }
         return {};
@@ -70,7 +71,7 @@ RecordSource::Guard notAnAdministrator(qint64 id)
         if (!row)
             return row.status();
         if (row.value().next() && row.value().value(0).toBool()) {
-            return Status::failure(QStringLiteral("L'utente \"%1\" è un amministratore e non può essere eliminato.")
+            return Status::failure(uiText({"AVVIO E UTENTI", "Amministratore Non Eliminabile"})
                                        .arg(row.value().value(1).toString()));
         }
         return {};

@@ -77,8 +77,8 @@ void frmAboutBox::Init(const ProgramVersion &version)
     setWindowTitle(uiText({"FINESTRA INFORMAZIONI", "Titolo"}) + u' ' + application);
     m_lblTitolo->setText(application);
     m_lblPerWindows->setText(uiText({"FINESTRA INFORMAZIONI", "Per Windows"}));
-    m_lblAutore->setText(uiText({"FINESTRA INFORMAZIONI", "Autore"}) + QStringLiteral(": gli sviluppatori di Brenzola"));
-    m_lblCopyright->setText(QStringLiteral("Copyright © 2026 gli sviluppatori di Brenzola"));
+    m_lblAutore->setText(uiText({"FINESTRE PRINCIPALI", "Autori"}).arg(uiText({"FINESTRA INFORMAZIONI", "Autore"})));
+    m_lblCopyright->setText(uiText({"FINESTRE PRINCIPALI", "Copyright"}));
     m_lblVersione->setText(uiText({"FINESTRA INFORMAZIONI", "Versione"}) + u' ' + version.text());
     m_txtCampo->setPlainText(LegalNotice());
     m_cmdOK->setText(uiText({"PULSANTI", "OK"}));
@@ -89,12 +89,8 @@ void frmAboutBox::Init(const ProgramVersion &version)
 
 QString frmAboutBox::LegalNotice()
 {
-    return QStringLiteral(
-        "Attenzione: questo programma è tutelato dalle leggi sul diritto d'autore e dai trattati "
-        "internazionali. La riproduzione o la distribuzione non autorizzata di questo programma, o di "
-        "parte di esso, sarà perseguita nei limiti consentiti dalla legge.\n\n"
-        "Il programma è fornito così com'è, senza garanzie di alcun tipo. I prezzi calcolati vanno "
-        "verificati prima di essere comunicati ai clienti.");
+    return uiText({"FINESTRE PRINCIPALI", "Avviso Legale"}) + QStringLiteral("\n\n")
+        + uiText({"FINESTRE PRINCIPALI", "Nessuna Garanzia"});
 }
 
 } // namespace brenzola

@@ -3,6 +3,7 @@
 #include "app/UserStore.h"
 #include "core/Accounts.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/KeyValidator.h"
 
 #include <QCheckBox>
@@ -48,12 +49,12 @@ frmGestioneUtenti::frmGestioneUtenti(QSqlDatabase db, QWidget *parent)
         connect(box, &QCheckBox::clicked, this, [this, box] { boxClicked(box); });
         return box;
     };
-    m_accesso = makeBox("chkAccesso", QStringLiteral("Accesso all'applicazione"));
-    m_lettura = makeBox("chkLettura", QStringLiteral("Lettura"));
-    m_scrittura = makeBox("chkScrittura", QStringLiteral("Scrittura"));
-    m_stampa = makeBox("chkStampa", QStringLiteral("Stampa"));
-    m_impostazioni = makeBox("chkImpostazioni", QStringLiteral("Impostazioni"));
-    m_rubrica = makeBox("chkRubrica", QStringLiteral("Rubrica"));
+    m_accesso = makeBox("chkAccesso", uiText({"AVVIO E UTENTI", "Permesso Accesso"}));
+    m_lettura = makeBox("chkLettura", uiText({"FINESTRA GESTIONE UTENTI", "Lettura"}));
+    m_scrittura = makeBox("chkScrittura", uiText({"FINESTRA GESTIONE UTENTI", "Scrittura"}));
+    m_stampa = makeBox("chkStampa", uiText({"FINESTRA GESTIONE UTENTI", "Stampa"}));
+    m_impostazioni = makeBox("chkImpostazioni", uiText({"FINESTRA GESTIONE UTENTI", "Impostazioni"}));
+    m_rubrica = makeBox("chkRubrica", uiText({"FINESTRA GESTIONE UTENTI", "Rubrica"}));
 
     QLabel *lblCodice = makeLabel("lblCodice");
     QLabel *lblUsername = makeLabel("lblUsername");
@@ -106,9 +107,9 @@ frmGestioneUtenti::frmGestioneUtenti(QSqlDatabase db, QWidget *parent)
                                                {lblPassword, {"FINESTRA GESTIONE UTENTI", "Password"}},
                                                {lblSezione, {"FINESTRA GESTIONE UTENTI", "Sezione 1"}}};
     d.report = QStringLiteral("rptUtenti.rpt");
-    d.gridColumns = {{"IDUtente", QStringLiteral("Codice")},
-                     {"strDenominazione", QStringLiteral("Denominazione")},
-                     {"strUsername", QStringLiteral("UserName")}};
+    d.gridColumns = {{"IDUtente", uiText({"FINESTRA RUBRICA", "Codice"})},
+                     {"strDenominazione", uiText({"FINESTRA RUBRICA", "Denominazione"})},
+                     {"strUsername", uiText({"AVVIO E UTENTI", "Colonna Username"})}};
     d.helpPage = help::users;
     setUp(std::move(d), form);
 }
@@ -198,7 +199,7 @@ Status frmGestioneUtenti::remove()
 {
     const std::optional<qint64> id = source().currentId();
     if (!id)
-        return Status::failure(QStringLiteral("Nessun record da eliminare."));
+        return Status::failure(uiText({"FINESTRE PRINCIPALI", "Nessun Record"}));
     return source().removeCurrent(users::notAnAdministrator(*id));
 }
 

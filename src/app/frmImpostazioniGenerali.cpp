@@ -92,7 +92,7 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
     m_lblAllegati->setObjectName(QStringLiteral("lblAllegati"));
     m_cmbAllegati->setObjectName(QStringLiteral("cmbAllegati"));
     // The stored words stay those of the settings file, whatever the captions say.
-    m_cmbSicurezza->addItem(QStringLiteral("Nessuna"), QStringLiteral("none"));
+    m_cmbSicurezza->addItem(uiText({"FINESTRE PRINCIPALI", "Sicurezza Nessuna"}), QStringLiteral("none"));
     m_cmbSicurezza->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
     m_cmbSicurezza->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
     m_txtPassword->setEchoMode(QLineEdit::Password);
@@ -101,7 +101,8 @@ frmImpostazioniGenerali::frmImpostazioniGenerali(QWidget *parent, QSettings *sto
         m_cmbAllegati->addItem(mail::attachmentStyleText(style), mail::attachmentStyleText(style));
     m_cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
     m_cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    m_cmbSet->addItems({QStringLiteral("Default"), QStringLiteral("Windows Standard")});
+    m_cmbSet->addItems(
+        {uiText({"FINESTRE PRINCIPALI", "Set Predefinito"}), uiText({"FINESTRE PRINCIPALI", "Set Windows"})});
     m_cmdSalva->setDefault(true);
     m_cmdSalva->setAutoDefault(true);
 

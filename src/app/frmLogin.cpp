@@ -47,10 +47,10 @@ frmLogin::frmLogin(QSqlDatabase db, QWidget *parent)
     m_lblTitoloSezione = addSectionHeading(QRect(22, 35, loginWidth - 44, 22));
 
     // The two field labels are the same in every language.
-    m_lblUsername = new QLabel(QStringLiteral("Username"), this);
+    m_lblUsername = new QLabel(uiText({"FINESTRA GESTIONE UTENTI", "Username"}), this);
     m_lblUsername->setObjectName(QStringLiteral("lblUsername"));
     m_lblUsername->setGeometry(22, 67, 80, 24);
-    m_lblPassword = new QLabel(QStringLiteral("Password"), this);
+    m_lblPassword = new QLabel(uiText({"FINESTRA GESTIONE UTENTI", "Password"}), this);
     m_lblPassword->setObjectName(QStringLiteral("lblPassword"));
     m_lblPassword->setGeometry(22, 99, 80, 24);
 
@@ -108,7 +108,7 @@ void frmLogin::signIn()
     case LoginOutcome::Kind::DatabaseError:
         CurrentUser() = CurrentUserRecord();
         services::messages().error(uiText({"FINESTRA LOGIN", "Titolo"}),
-                                   QStringLiteral("Impossibile leggere gli utenti dal database: %1")
+                                   uiText({"MESSAGGI DEL DATABASE", "Utenti Illeggibili"})
                                        .arg(outcome.databaseError));
         return;
     case LoginOutcome::Kind::Refused:

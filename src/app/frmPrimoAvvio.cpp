@@ -2,6 +2,7 @@
 
 #include "core/Accounts.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/KeyValidator.h"
 #include "ui/KeyFilter.h"
 #include "ui/WindowPictures.h"
@@ -51,10 +52,10 @@ frmPrimoAvvio::frmPrimoAvvio(QSqlDatabase db, QWidget *parent)
     m_cmdCrea->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Nome da mostrare:"), m_txtDenominazione);
-    form->addRow(QStringLiteral("Username:"), m_txtUsername);
-    form->addRow(QStringLiteral("Password:"), m_txtPassword);
-    form->addRow(QStringLiteral("Ripeti la password:"), m_txtConferma);
+    form->addRow(uiText({"AVVIO E UTENTI", "Nome Da Mostrare"}), m_txtDenominazione);
+    form->addRow(uiText({"AVVIO E UTENTI", "Etichetta Username"}), m_txtUsername);
+    form->addRow(uiText({"AVVIO E UTENTI", "Etichetta Password"}), m_txtPassword);
+    form->addRow(uiText({"AVVIO E UTENTI", "Ripeti Password"}), m_txtConferma);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdCrea);
@@ -72,14 +73,11 @@ frmPrimoAvvio::frmPrimoAvvio(QSqlDatabase db, QWidget *parent)
 
 void frmPrimoAvvio::Init()
 {
-    setWindowTitle(QStringLiteral("Brenzola - Primo avvio"));
-    m_lblSpiegazione->setText(QStringLiteral(
-        "Benvenuto in Brenzola. Il database non ha ancora utenti: crea l'amministratore, che avrà tutti "
-        "i permessi e potrà poi creare gli altri utenti.\n"
-        "Username e password: solo lettere minuscole, al massimo %1.")
-                                  .arg(accounts::maxUserNameLength));
-    m_cmdCrea->setText(QStringLiteral("Crea amministratore"));
-    m_cmdAnnulla->setText(QStringLiteral("Annulla"));
+    setWindowTitle(uiText({"AVVIO E UTENTI", "Primo Avvio Titolo"}));
+    m_lblSpiegazione->setText(uiText({"AVVIO E UTENTI", "Primo Avvio Benvenuto"}) + u'\n'
+                              + uiText({"AVVIO E UTENTI", "Primo Avvio Regola"}).arg(accounts::maxUserNameLength));
+    m_cmdCrea->setText(uiText({"AVVIO E UTENTI", "Crea Amministratore"}));
+    m_cmdAnnulla->setText(uiText({"PULSANTI", "Annulla"}));
     m_lblProblema->clear();
     KeyFilter::install(this);
     SetHandPointers(this, true);
@@ -94,7 +92,7 @@ void frmPrimoAvvio::showProblem(const QString &text)
 void frmPrimoAvvio::create()
 {
     if (m_txtPassword->text() != m_txtConferma->text()) {
-        showProblem(QStringLiteral("Le due password non coincidono."));
+        showProblem(uiText({"AVVIO E UTENTI", "Password Diverse"}));
         m_txtConferma->setFocus();
         m_txtConferma->selectAll();
         return;

@@ -1,5 +1,6 @@
 #include "app/frmSplashScreen.h"
 
+#include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
 
 #include <QGuiApplication>
@@ -22,7 +23,7 @@ frmSplashScreen::frmSplashScreen(const ProgramVersion &version, QWidget *parent)
     m_picture->setPixmap(cLoadResPicture::LoadResPicture(501));
 
     m_lblBeta->setObjectName(QStringLiteral("lblBeta"));
-    m_lblBeta->setText(QStringLiteral("BETA TEST VERSION"));
+    m_lblBeta->setText(uiText({"FINESTRE PRINCIPALI", "Beta"}));
     m_lblBeta->setAlignment(Qt::AlignCenter);
     QFont font = m_lblBeta->font();
     font.setBold(true);

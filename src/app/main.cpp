@@ -66,11 +66,6 @@ int runWindows(int argc, char **argv)
     if (!instance.warning.isEmpty())
         QTextStream(stderr) << instance.warning << '\n';
 
-    // Qt's own buttons (Sì/No, Annulla) speak the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
     installWidgetServices();
     listreport::install();
 
@@ -79,6 +74,11 @@ int runWindows(int argc, char **argv)
     const auto store = settings::openStore();
     LoadPreferences(*store, programFolder());
     LoadLanguage(programFolder(), preferences().languageFile);
+    // Qt's own buttons (Sì/No, Annulla) speak the language of the texts, which names itself.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(uiText({"CATALOGO MODERNO", "Lingua"})), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     // Said once, in the user's language, as soon as there is one.
     if (withoutSandbox)
         QTextStream(stderr) << uiText({"FINESTRE E AIUTO", "Senza Sandbox"}) << '\n';

@@ -1,6 +1,7 @@
 #include "contacts/MailStore.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
@@ -142,7 +143,7 @@ Status deleteMessage(QSqlDatabase db, const QSqlRecord &asRead)
 {
     const QVariant mailId = asRead.value(schema::name("IDMail"));
     if (mailId.isNull())
-        return Status::failure(QStringLiteral("Nessun record da eliminare."));
+        return Status::failure(uiText({"FINESTRE POSTA E RUBRICA", "Nessun Record Da Eliminare"}));
     Transaction transaction(db);
     if (!transaction.isActive())
         return Status::failure(transaction.error());
@@ -168,7 +169,7 @@ Result<Outgoing> loadOutgoing(QSqlDatabase db, qint64 mailId, const QString &sen
         return found.status();
     QSqlQuery &row = found.value();
     if (!row.next())
-        return Result<Outgoing>::failure(QStringLiteral("Il messaggio n. %1 non esiste.").arg(mailId));
+        return Result<Outgoing>::failure(uiText({"POSTA E SMTP", "Messaggio Inesistente"}).arg(mailId));
     Outgoing message;
     message.senderName = row.value(0).toString();
     message.senderAddress = senderAddress;
@@ -186,8 +187,7 @@ Result<Outgoing> loadOutgoing(QSqlDatabase db, qint64 mailId, const QString &sen
         message.to.append(recipient.contact);
     }
     if (message.to.isEmpty()) {
-        return Result<Outgoing>::failure(
-            QStringLiteral("Il messaggio n. %1 non ha destinatari con un indirizzo di posta elettronica.").arg(mailId));
+        return Result<Outgoing>::failure(uiText({"POSTA E SMTP", "Senza Indirizzi"}).arg(mailId));
     }
     return message;
 }

@@ -92,7 +92,7 @@ QByteArray heloName(const QString &senderAddress)
 // or a bracket in it would end the command early or smuggle in another one.
 QString unusableAddressLine(const QString &address)
 {
-    return QStringLiteral("Indirizzo di posta non valido: \"%1\"").arg(address);
+    return uiText({"POSTA E SMTP", "Indirizzo Inutilizzabile"}).arg(address);
 }
 
 // The file's name in the message: the text after the last "\" or "/" of its path, as the
@@ -437,7 +437,7 @@ Composed compose(const Outgoing &message, const QByteArray &attachment, const st
 
 QString errorLine(int number)
 {
-    return QStringLiteral("Errore n. ") + QString::number(number);
+    return uiText({"POSTA E SMTP", "Errore Numero"}).arg(number);
 }
 
 // A socket error in words, for the person who reads the outcome rather than the log.
@@ -614,12 +614,12 @@ void SmtpSession::begin(quint64 generation)
 
     const std::optional<Endpoint> endpoint = parseServer(m_server.address, m_server.security);
     if (!endpoint) {
-        fail({QStringLiteral("Indirizzo del server SMTP non valido: \"%1\"").arg(m_server.address)},
+        fail({uiText({"POSTA E SMTP", "Server Non Valido"}).arg(m_server.address)},
              m_server.address.trimmed().isEmpty() ? uiText({"CATALOGO E POSTA", "Manca Server"}) : QString());
         return;
     }
     if (m_message.to.isEmpty()) {
-        fail({QStringLiteral("Nessun destinatario: il messaggio non viene inviato.")});
+        fail({uiText({"POSTA E SMTP", "Nessun Destinatario"})});
         return;
     }
     if (!isValidAddress(m_message.senderAddress)) {
@@ -643,8 +643,7 @@ void SmtpSession::begin(quint64 generation)
         return;
     }
     if (!m_server.user.isEmpty() && m_server.security == Security::None) {
-        fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro. "
-                             "Scegliere STARTTLS o TLS.")});
+        fail({uiText({"POSTA E SMTP", "Password In Chiaro Scelta"})});
         return;
     }
     m_host = endpoint->host;
@@ -662,7 +661,7 @@ void SmtpSession::begin(quint64 generation)
             m_attachment = UUEncode(path);
         }
         if (m_attachment.isEmpty() && !m_file)
-            emit logLine(QStringLiteral("Allegato non trovato: ") + path);
+            emit logLine(uiText({"POSTA E SMTP", "Allegato Non Trovato"}).arg(path));
     }
     // Encryption and login need EHLO. So does 8-bit text, to learn whether the server takes
     // it as it is (8BITMIME); without that, the text goes quoted-printable.
@@ -721,7 +720,7 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
                            && std::isdigit(static_cast<unsigned char>(reply[2]));
         if (coded && reply[0] == kind)
             return true;
-        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)}, replyReason(reply));
+        fail({uiText({"POSTA E SMTP", "Errore SMTP"}).arg(QString::fromUtf8(reply))}, replyReason(reply));
         return false;
     };
 
@@ -820,7 +819,7 @@ void SmtpSession::handleReply(const QList<QByteArray> &lines)
         break;
     case Stage::Idle:
     case Stage::Handshake:
-        fail({QStringLiteral("SMTP Error: ") + QString::fromUtf8(reply)}, replyReason(reply));
+        fail({uiText({"POSTA E SMTP", "Errore SMTP"}).arg(QString::fromUtf8(reply))}, replyReason(reply));
         break;
     }
 }
@@ -830,7 +829,7 @@ void SmtpSession::afterHello(const QList<QByteArray> &lines)
     m_offers = m_extended ? extensionsOf(lines) : Extensions();
     if (m_server.security == Security::StartTls && !m_socket->isEncrypted()) {
         if (!m_offers.startTls) {
-            fail({QStringLiteral("Il server non offre STARTTLS: il messaggio non viene inviato in chiaro.")});
+            fail({uiText({"POSTA E SMTP", "Manca STARTTLS"})});
             return;
         }
         m_stage = Stage::StartTls;
@@ -846,7 +845,7 @@ void SmtpSession::afterHello(const QList<QByteArray> &lines)
 void SmtpSession::authenticate()
 {
     if (!m_socket->isEncrypted()) {
-        fail({QStringLiteral("Il collegamento al server SMTP non è cifrato: la password non viene inviata in chiaro.")});
+        fail({uiText({"POSTA E SMTP", "Password In Chiaro"})});
         return;
     }
     if (m_offers.authMechanisms.contains("PLAIN")) {
@@ -857,7 +856,7 @@ void SmtpSession::authenticate()
         m_stage = Stage::AuthLoginUser;
         send("AUTH LOGIN", QStringLiteral("AUTH LOGIN"));
     } else {
-        fail({QStringLiteral("Il server non offre l'accesso con AUTH PLAIN o AUTH LOGIN: il messaggio non viene inviato.")});
+        fail({uiText({"POSTA E SMTP", "Nessun Accesso"})});
     }
 }
 
@@ -908,7 +907,7 @@ void SmtpSession::onSslErrors(const QList<QSslError> &errors)
     QStringList reasons;
     for (const QSslError &error : errors)
         reasons.append(error.errorString());
-    m_certificateRefusal = QStringLiteral("Certificato del server non accettato: ") + reasons.join(QStringLiteral("; "));
+    m_certificateRefusal = uiText({"POSTA E SMTP", "Certificato Non Accettato"}).arg(reasons.join(QStringLiteral("; ")));
 }
 
 void SmtpSession::onSocketError()
@@ -947,7 +946,7 @@ void SmtpSession::onTimeLimit()
         return;
     }
     fail({errorLine(QAbstractSocket::SocketTimeoutError),
-          QStringLiteral("Il server non ha risposto entro %1 secondi.").arg(m_server.timeLimitSeconds)});
+          uiText({"POSTA E SMTP", "Nessuna Risposta"}).arg(m_server.timeLimitSeconds)});
 }
 
 void SmtpSession::abort()
@@ -964,7 +963,7 @@ void SmtpSession::abort()
         end(true);
         return;
     }
-    fail({QStringLiteral("Invio interrotto.")});
+    fail({uiText({"POSTA E SMTP", "Invio Interrotto"})});
 }
 
 void SmtpSession::fail(const QStringList &lines, const QString &reason)
@@ -997,7 +996,7 @@ void SmtpSession::end(bool delivered)
         report.accepted.clear();
     } else if (report.refused.isEmpty()) {
         report.outcome = Report::Outcome::Delivered;
-        emit logLine(QStringLiteral("Messaggio inviato con successo"));
+        emit logLine(uiText({"POSTA E SMTP", "Inviato"}));
     } else {
         report.outcome = Report::Outcome::Partial;
         emit logLine(uiText({"CATALOGO E POSTA", "Inviato In Parte"})

@@ -6,6 +6,7 @@
 #include "contacts/MailStore.h"
 #include "contacts/frmSelezioneDestinatari.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "core/Settings.h"
 #include "ui/KeyValidator.h"
 #include "ui/Pictures.h"
@@ -246,7 +247,7 @@ RecordEditor::Saved frmMailEditor::save()
     if (editMode() == Changing) {
         message.id = source().currentId();
         if (!message.id)
-            return Status::failure(QStringLiteral("Nessun record da salvare."));
+            return Status::failure(uiText({"FINESTRE POSTA E RUBRICA", "Nessun Record Da Salvare"}));
         message.asRead = source().row(source().current());
     }
     message.from = m_da->text();
@@ -265,7 +266,7 @@ RecordEditor::Saved frmMailEditor::save()
 Status frmMailEditor::remove()
 {
     if (source().current() < 0)
-        return Status::failure(QStringLiteral("Nessun record da eliminare."));
+        return Status::failure(uiText({"FINESTRE POSTA E RUBRICA", "Nessun Record Da Eliminare"}));
     return mail::deleteMessage(source().database(), source().row(source().current()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "contacts/MailAddress.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/KeyValidator.h"
 
 #include <QGridLayout>
@@ -47,9 +48,12 @@ frmRubrica::frmRubrica(QSqlDatabase db, QWidget *parent)
     d.labels = QList<std::pair<QLabel *, UiString>>{{lblCodice, {"FINESTRA RUBRICA", "Codice"}}} + address.labels()
         + QList<std::pair<QLabel *, UiString>>{{lblSito, {"FINESTRA RUBRICA", "Sito Web"}}};
     d.report = QStringLiteral("rptRubrica.rpt");
-    d.gridColumns = {{"IDRubrica", QStringLiteral("Codice")},       {"strDenominazione", QStringLiteral("Denominazione")},
-                     {"strTelefono", QStringLiteral("Telefono")},   {"strFax", QStringLiteral("Fax")},
-                     {"strEmail", QStringLiteral("E-mail")},        {"strSitoWeb", QStringLiteral("Sito-Web")}};
+    d.gridColumns = {{"IDRubrica", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Codice"})},
+                     {"strDenominazione", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Denominazione"})},
+                     {"strTelefono", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Telefono"})},
+                     {"strFax", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Fax"})},
+                     {"strEmail", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Email"})},
+                     {"strSitoWeb", uiText({"FINESTRE POSTA E RUBRICA", "Colonna Sito Web"})}};
     d.helpPage = help::addressBook;
     setUp(std::move(d), form);
 }

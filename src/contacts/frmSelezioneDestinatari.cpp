@@ -3,6 +3,7 @@
 #include "contacts/frmMailEditor.h"
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
 #include "ui/WindowHelpers.h"
 
@@ -21,7 +22,9 @@ constexpr int keyRole = Qt::UserRole;
 
 frmSelezioneDestinatari::frmSelezioneDestinatari(QSqlDatabase db, QWidget *parent)
     : PickerDialog(QStringLiteral("frmSelezioneDestinatari"), help::recipientPicker,
-                   {QStringLiteral("Denominazione"), QStringLiteral("Indirizzo di posta elettronica")}, parent)
+                   {uiText({"FINESTRE POSTA E RUBRICA", "Colonna Denominazione"}),
+                    uiText({"FINESTRE POSTA E RUBRICA", "Colonna Indirizzo Posta"})},
+                   parent)
     , m_db(std::move(db))
 {
     // The ticks are the choice, not the highlighted entry the other pickers take: the tool

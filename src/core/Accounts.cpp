@@ -1,6 +1,7 @@
 #include "core/Accounts.h"
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
 
@@ -26,13 +27,13 @@ const QString loginLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyzàèéì�
 Result<QString> hashPassword(const QString &password)
 {
     if (!sodiumReady())
-        return Result<QString>::failure(QStringLiteral("Libreria crittografica non disponibile."));
+        return Result<QString>::failure(uiText({"AVVIO E UTENTI", "Crittografia Mancante"}));
     const QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0) {
-        return Result<QString>::failure(QStringLiteral("Memoria insufficiente per cifrare la password."));
+        return Result<QString>::failure(uiText({"AVVIO E UTENTI", "Memoria Insufficiente"}));
     }
     return QString::fromLatin1(hash);
 }
@@ -60,19 +61,19 @@ bool isLoginText(const QString &text)
 Status validateNewUser(const QString &userName, const QString &displayName, const QString &password)
 {
     if (displayName.trimmed().isEmpty())
-        return Status::failure(QStringLiteral("Il nome dell'utente è obbligatorio."));
+        return Status::failure(uiText({"AVVIO E UTENTI", "Nome Obbligatorio"}));
     if (displayName.size() > maxDisplayNameLength)
-        return Status::failure(QStringLiteral("Il nome dell'utente supera i %1 caratteri.").arg(maxDisplayNameLength));
+        return Status::failure(uiText({"AVVIO E UTENTI", "Nome Troppo Lungo"}).arg(maxDisplayNameLength));
     if (userName.isEmpty())
-        return Status::failure(QStringLiteral("Lo username è obbligatorio."));
+        return Status::failure(uiText({"AVVIO E UTENTI", "Username Obbligatorio"}));
     if (userName.size() > maxUserNameLength || !isLoginText(userName)) {
-        return Status::failure(QStringLiteral("Lo username può contenere solo lettere minuscole (al massimo %1).")
+        return Status::failure(uiText({"AVVIO E UTENTI", "Username Lettere"})
                                    .arg(maxUserNameLength));
     }
     if (password.isEmpty())
-        return Status::failure(QStringLiteral("La password è obbligatoria."));
+        return Status::failure(uiText({"AVVIO E UTENTI", "Password Obbligatoria"}));
     if (password.size() > maxPasswordLength || !isLoginText(password)) {
-        return Status::failure(QStringLiteral("La password può contenere solo lettere minuscole (al massimo %1).")
+        return Status::failure(uiText({"AVVIO E UTENTI", "Password Lettere"})
                                    .arg(maxPasswordLength));
     }
     return {};
@@ -84,7 +85,7 @@ Result<bool> hasAnyUser(QSqlDatabase &db)
     // A read that fails is not an empty table: taking it for one would offer to create an
     // administrator on a database full of users.
     if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoted("tblUtenti"))))
-        return Result<bool>::failure(QStringLiteral("Impossibile leggere gli utenti dal database: %1")
+        return Result<bool>::failure(uiText({"MESSAGGI DEL DATABASE", "Utenti Illeggibili"})
                                          .arg(database::errorText(query)));
     return query.next();
 }
@@ -113,8 +114,7 @@ Status createFirstAdministrator(QSqlDatabase &db, const QString &userName, const
     if (!anyUser)
         return anyUser.status();
     if (anyUser.value()) {
-        return Status::failure(QStringLiteral("Il database ha già degli utenti: %1 non è stato creato. "
-                                              "Gli altri utenti si aggiungono dalla finestra Gestione Utenti.")
+        return Status::failure(uiText({"AVVIO E UTENTI", "Utenti Esistenti"})
                                    .arg(userName));
     }
 

@@ -1,5 +1,7 @@
 #include "core/ConnectionDescription.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QUrl>
 
 namespace brenzola {
@@ -11,7 +13,7 @@ Result<ConnectionDescription> ConnectionDescription::fromSetting(const QString &
     description.password = password;
     const QString setting = databaseSetting.trimmed();
     if (setting.isEmpty())
-        return Result<ConnectionDescription>::failure(QStringLiteral("Nessun database indicato nelle impostazioni."));
+        return Result<ConnectionDescription>::failure(uiText({"MESSAGGI DEL DATABASE", "Nessun Database"}));
 
     if (!setting.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         && !setting.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
@@ -24,8 +26,7 @@ Result<ConnectionDescription> ConnectionDescription::fromSetting(const QString &
     const QString databaseName = url.path().mid(1);
     if (!url.isValid() || url.host().isEmpty() || databaseName.isEmpty() || databaseName.contains(u'/')) {
         return Result<ConnectionDescription>::failure(
-            QStringLiteral("Indirizzo del server PostgreSQL non valido: %1 "
-                           "(la forma è postgresql://utente@host:porta/database)")
+            uiText({"MESSAGGI DEL DATABASE", "Indirizzo Non Valido"})
                 .arg(setting));
     }
     description.engine = Engine::PostgreSQL;
@@ -37,8 +38,7 @@ Result<ConnectionDescription> ConnectionDescription::fromSetting(const QString &
     // password setting is the one place for it.
     if (!url.password().isEmpty()) {
         return Result<ConnectionDescription>::failure(
-            QStringLiteral("L'indirizzo del server PostgreSQL non deve contenere la password: "
-                           "usare l'impostazione della password del database."));
+            uiText({"MESSAGGI DEL DATABASE", "Password Nell Indirizzo"}));
     }
     return description;
 }

@@ -31,18 +31,18 @@ Status prepareSqliteFile(const QString &path)
     const QFileInfo info(path);
     if (info.exists()) {
         if (!info.isFile())
-            return Status::failure(QStringLiteral("Il percorso del database non è un file: %1").arg(path));
+            return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Percorso Non File"}).arg(path));
         return {};
     }
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder))
-        return Status::failure(QStringLiteral("Impossibile creare la cartella del database: %1").arg(folder));
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Cartella Non Creata"}).arg(folder));
     // Created by us before SQLite sees it, so that the file is never readable by others,
     // not even for a moment; SQLite takes an empty file as a new database.
     QFile file(path);
     if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
         return Status::failure(
-            QStringLiteral("Impossibile creare il file del database %1: %2").arg(path, file.errorString()));
+            uiText({"MESSAGGI DEL DATABASE", "File Non Creato"}).arg(path, file.errorString()));
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return {};
@@ -57,7 +57,7 @@ Result<QSqlDatabase> connect(const ConnectionDescription &description, const QSt
     QSqlDatabase db = QSqlDatabase::addDatabase(description.driverName(), connectionName);
     if (!db.isValid())
         return Result<QSqlDatabase>::failure(
-            QStringLiteral("Il driver di database %1 non è installato.").arg(description.driverName()));
+            uiText({"MESSAGGI DEL DATABASE", "Driver Mancante"}).arg(description.driverName()));
 
     if (description.isPostgreSql()) {
         db.setHostName(description.host);
@@ -70,8 +70,7 @@ Result<QSqlDatabase> connect(const ConnectionDescription &description, const QSt
             const QString error = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName);
-            return Result<QSqlDatabase>::failure(QStringLiteral("Il server PostgreSQL %1 non risponde o rifiuta "
-                                                                "l'accesso: %2")
+            return Result<QSqlDatabase>::failure(uiText({"MESSAGGI DEL DATABASE", "Server Non Risponde"})
                                                      .arg(description.displayName(), error.trimmed()));
         }
         db.driver()->setProperty(serverProperty, description.displayName());
@@ -91,7 +90,7 @@ Result<QSqlDatabase> connect(const ConnectionDescription &description, const QSt
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         return Result<QSqlDatabase>::failure(
-            QStringLiteral("Impossibile aprire il database %1: %2").arg(description.filePath, error));
+            uiText({"MESSAGGI DEL DATABASE", "Apertura Fallita"}).arg(description.filePath, error));
     }
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -111,7 +110,8 @@ Result<QSqlDatabase> open(const ConnectionDescription &description, const QStrin
             return db;
     }
     close(connectionName);
-    return Result<QSqlDatabase>::failure(QStringLiteral("Database %1: %2").arg(description.displayName(), status.error()));
+    return Result<QSqlDatabase>::failure(
+        uiText({"MESSAGGI DEL DATABASE", "Database Con Errore"}).arg(description.displayName(), status.error()));
 }
 
 void close(const QString &connectionName)
@@ -298,10 +298,11 @@ Result<const schema::FreeIdTable *> allocationFor(Transaction &transaction, cons
     }
     if (!target) {
         return Result<const schema::FreeIdTable *>::failure(
-            QStringLiteral("Nessun identificatore da assegnare per %1.%2").arg(tableName, fieldName));
+            uiText({"MESSAGGI DEL DATABASE", "Nessun Identificatore"}).arg(tableName, fieldName));
     }
     if (!transaction.isActive())
-        return Result<const schema::FreeIdTable *>::failure(QStringLiteral("GetFreeID richiede una transazione aperta."));
+        return Result<const schema::FreeIdTable *>::failure(
+            uiText({"MESSAGGI DEL DATABASE", "GetFreeID Senza Transazione"}));
 
     QSqlDatabase db = transaction.database();
     if (db.driverName() == QLatin1String("QPSQL")) {
@@ -343,7 +344,7 @@ Result<int> GetFreeID(Transaction &transaction, const QString &tableName, const 
     if (!first)
         return first.status();
     if (!first.value())
-        return Result<int>::failure(QStringLiteral("Tabella degli identificatori liberi vuota per %1.").arg(tableName));
+        return Result<int>::failure(uiText({"MESSAGGI DEL DATABASE", "Identificatori Esauriti"}).arg(tableName));
     return int(*first.value());
 }
 
@@ -363,7 +364,8 @@ Result<QList<qint64>> GetFreeIDs(Transaction &transaction, const QString &tableN
         if (!start)
             return start.status();
         if (!start.value())
-            return Result<QList<qint64>>::failure(QStringLiteral("Tabella degli identificatori liberi vuota per %1.").arg(tableName));
+            return Result<QList<qint64>>::failure(
+                uiText({"MESSAGGI DEL DATABASE", "Identificatori Esauriti"}).arg(tableName));
         QSqlQuery next(db);
         next.prepare(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %1 > ?")
                          .arg(schema::quoted((*target)->idColumn), schema::quoted((*target)->table)));

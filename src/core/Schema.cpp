@@ -1,6 +1,7 @@
 #include "core/Schema.h"
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Result.h"
 #include "core/Transaction.h"
 
@@ -291,7 +292,7 @@ Status exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        return Status::failure(QStringLiteral("Errore nella creazione del database: %1").arg(database::errorText(query)));
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Creazione Fallita"}).arg(database::errorText(query)));
     return {};
 }
 
@@ -452,8 +453,7 @@ Status ensure(QSqlDatabase &db)
     if (version == currentVersion)
         return {};
     if (version > currentVersion) {
-        return Status::failure(QStringLiteral("Il database è stato creato da una versione più recente di Brenzola "
-                                              "(schema %1, questa versione conosce fino allo schema %2).")
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Versione Piu Recente"})
                                    .arg(version)
                                    .arg(currentVersion));
     }

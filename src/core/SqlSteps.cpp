@@ -1,6 +1,7 @@
 #include "core/SqlSteps.h"
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 
 #include <QSqlDriver>
@@ -56,7 +57,7 @@ Status copyRow(QSqlDatabase &db, std::string_view from, std::string_view into, q
 {
     const TableDef *table = schema::table(into);
     if (!table || table->columns.empty())
-        return Status::failure(QStringLiteral("Tabella sconosciuta: %1").arg(schema::name(into)));
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Tabella Sconosciuta"}).arg(schema::name(into)));
     QStringList columns;
     for (std::size_t i = 1; i < table->columns.size(); ++i)
         columns.append(schema::quoted(table->columns[i].name));

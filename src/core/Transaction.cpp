@@ -1,6 +1,7 @@
 #include "core/Transaction.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,7 +64,7 @@ bool Transaction::run(const QString &sql)
 Status Transaction::commit()
 {
     if (!m_active)
-        return Status::failure(m_error.isEmpty() ? QStringLiteral("Nessuna transazione aperta.") : m_error);
+        return Status::failure(m_error.isEmpty() ? uiText({"MESSAGGI DEL DATABASE", "Nessuna Transazione"}) : m_error);
     const bool committed = isSqlite(m_db) ? run(QStringLiteral("COMMIT")) : m_db.commit();
     if (!committed) {
         if (!isSqlite(m_db))
@@ -93,7 +94,7 @@ namespace {
 Status lockUntilTheEnd(Transaction &transaction, int lockClass, qint64 key)
 {
     if (!transaction.isActive())
-        return Status::failure(QStringLiteral("Nessuna transazione aperta."));
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Nessuna Transazione"}));
     QSqlDatabase db = transaction.database();
     if (isSqlite(db))
         return {};

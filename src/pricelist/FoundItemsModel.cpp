@@ -1,5 +1,7 @@
 #include "pricelist/FoundItemsModel.h"
 
+#include "core/LanguageStrings.h"
+
 namespace brenzola {
 
 void FoundItemsModel::setItems(QList<itemsearch::FoundItem> items)
@@ -41,9 +43,9 @@ QVariant FoundItemsModel::headerData(int section, Qt::Orientation orientation, i
         return section + 1;
     switch (section) {
     case 0:
-        return QStringLiteral("Codice");
+        return uiText({"FINESTRA VOCI LISTINO", "Codice"});
     case 1:
-        return QStringLiteral("Descrizione");
+        return uiText({"FINESTRA VOCI LISTINO", "Descrizione"});
     default:
         return {};
     }

@@ -40,7 +40,7 @@ Result<QList<FoundItem>> search(QSqlDatabase db, const Criteria &criteria)
             return {};
         const std::optional<Money> value = parseMoney(typed);
         if (!value)
-            return Status::failure(QStringLiteral("«%1» non è un numero valido per %2.")
+            return Status::failure(uiText({"FINESTRE DEI LISTINI", "Numero Non Valido"})
                                        .arg(typed, StripAmpersand(uiText(caption))));
         conditions.append(QStringLiteral("%1 = ?").arg(q(column)));
         values.append(value->units());

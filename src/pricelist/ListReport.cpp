@@ -130,12 +130,12 @@ Result<PrintedItems> readItems(QSqlDatabase &db, const QString &sql, const QVari
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return Result<PrintedItems>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
+            uiText({"REPORT E ANTEPRIMA", "Lettura Dati"}).arg(database::errorText(query)));
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec())
         return Result<PrintedItems>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
+            uiText({"REPORT E ANTEPRIMA", "Lettura Dati"}).arg(database::errorText(query)));
     // The columns in the order itemSelectList() names them, the list's id last.
     constexpr int firstText = 2;
     constexpr int firstAmount = firstText + int(std::size(itemTexts));
@@ -288,7 +288,7 @@ public:
         if (printed == 0) {
             m_page.append(QStringLiteral("<p class=\"empty\">%1</p>")
                               .arg(html(m_template.caption(QStringLiteral("empty"),
-                                                           QStringLiteral("Il listino non contiene voci.")))));
+                                                           uiText({"REPORT E ANTEPRIMA", "Listino Vuoto"})))));
             m_page.cut();
         }
         return printed;
@@ -370,7 +370,7 @@ private:
         QStringList meta;
         const QDate date = dateOf(value(m_list, "datData"));
         if (date.isValid())
-            meta.append(metaPart(m_template.caption(QStringLiteral("date"), QStringLiteral("Data")),
+            meta.append(metaPart(m_template.caption(QStringLiteral("date"), uiText({"REPORT E ANTEPRIMA", "Data"})),
                                  date.toString(QStringLiteral("dd/MM/yyyy"))));
         m_currency = currencyName(idOf(m_list, "IDValutaBase"));
         if (!m_currency)
@@ -380,10 +380,12 @@ private:
             return m_currency2.status();
         if (!m_currency->isEmpty())
             meta.append(
-                metaPart(m_template.caption(QStringLiteral("currency"), QStringLiteral("Valuta")), m_currency.value()));
+                metaPart(m_template.caption(QStringLiteral("currency"), uiText({"REPORT E ANTEPRIMA", "Valuta"})),
+                         m_currency.value()));
         if (!m_currency2->isEmpty())
-            meta.append(metaPart(m_template.caption(QStringLiteral("currency2"), QStringLiteral("Valuta 2")),
-                                 m_currency2.value()));
+            meta.append(
+                metaPart(m_template.caption(QStringLiteral("currency2"), uiText({"REPORT E ANTEPRIMA", "Valuta 2"})),
+                         m_currency2.value()));
         if (!meta.isEmpty())
             titles +=
                 QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
@@ -751,8 +753,7 @@ Result<ReportPointer> buildPriceList(QSqlDatabase &db, const ReportTemplate &rep
         if (condition.table->name != "tblListini" && condition.table->name != "tblLivelli"
             && condition.table->name != "tblVociListini") {
             return Result<ReportPointer>::failure(
-                QStringLiteral("La formula di selezione usa la tabella %1, ma il modello %2 stampa listini, "
-                               "livelli e voci.")
+                uiText({"REPORT E ANTEPRIMA", "Tabella Non Di Listino"})
                     .arg(condition.tableName(), reportTemplate.fileName));
         }
     }

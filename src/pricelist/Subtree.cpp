@@ -1,5 +1,6 @@
 #include "pricelist/Subtree.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "pricelist/ListLoader.h"
@@ -25,7 +26,7 @@ QString subtreeLevelsTable()
 Result<std::optional<SubtreeStart>> locateSubtree(QSqlDatabase db, NodeKind kind, qint64 id)
 {
     if (kind == NodeKind::Item)
-        return Result<std::optional<SubtreeStart>>::failure(QStringLiteral("Una voce non ha nulla sotto di sé."));
+        return Result<std::optional<SubtreeStart>>::failure(uiText({"FINESTRE DEI LISTINI", "Voce Senza Sotto"}));
     const bool fromList = kind == NodeKind::List;
     auto owner = sql::query(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                     .arg(q("IDListino"), q(fromList ? "tblListini" : "tblLivelli"),

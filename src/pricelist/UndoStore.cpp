@@ -240,7 +240,7 @@ Status restoreRows(QSqlDatabase &db, const Kind &kind, qint64 recordKind, const 
 {
     const TableDef *def = schema::table(kind.live);
     if (!def)
-        return Status::failure(QStringLiteral("Tabella sconosciuta: %1").arg(schema::name(kind.live)));
+        return Status::failure(uiText({"MESSAGGI DEL DATABASE", "Tabella Sconosciuta"}).arg(schema::name(kind.live)));
     QStringList columns;
     QStringList selected;
     for (const ColumnDef &column : def->columns) {

@@ -67,8 +67,8 @@ frmApriListini::frmApriListini(PriceListModel *model, QWidget *parent) : Skinned
     });
 
     // The two captions are the same in every language.
-    fixedLabel(this, "lblTitolo", QStringLiteral("Titolo"), QRect(22, 209, 80, 24));
-    fixedLabel(this, "lblIntestazione", QStringLiteral("Intestazione"), QRect(22, 241, 80, 24));
+    fixedLabel(this, "lblTitolo", uiText({"FINESTRA LISTINO", "Titolo"}), QRect(22, 209, 80, 24));
+    fixedLabel(this, "lblIntestazione", uiText({"FINESTRA LISTINO", "Intestazione"}), QRect(22, 241, 80, 24));
 
     m_txtLisTitolo = new QLineEdit(this);
     m_txtLisTitolo->setObjectName(QStringLiteral("txtLisTitolo"));

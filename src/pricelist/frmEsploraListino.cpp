@@ -49,8 +49,10 @@ frmEsploraListino::frmEsploraListino(frmStrutturaListini *pane, QWidget *parent)
     m_lvwLivello->setUniformRowHeights(true);
     m_lvwLivello->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvwLivello->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwLivello->setHeaderLabels({QStringLiteral("Descrizione"), QStringLiteral("Tipo"), QStringLiteral("Ricarico"),
-                                   QStringLiteral("Sconto")});
+    m_lvwLivello->setHeaderLabels({uiText({"FINESTRA VOCI LISTINO", "Descrizione"}),
+                                   uiText({"FINESTRE DEI LISTINI", "Colonna Tipo"}),
+                                   uiText({"FINESTRA VOCI LISTINO", "Ricarico"}),
+                                   uiText({"FINESTRA VOCI LISTINO", "Sconto"})});
     m_lvwLivello->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_lvwLivello->header()->setStretchLastSection(false);
 
@@ -104,14 +106,16 @@ void frmEsploraListino::FillList(const QString &key)
         services::messages().error(uiText({"FINESTRA ESPLORA LISTINO", "Titolo"}), found.error());
         return;
     }
-    // The pictures and the words of the "Tipo" column are the explorer's own: they follow
-    // neither the tree's icon set nor the language file.
+    // The pictures of the "Tipo" column are the explorer's own: they do not follow the tree's
+    // icon set.
     const QIcon level = pictures::treeImage(QStringLiteral("Livello"));
     const QIcon item = pictures::treeImage(QStringLiteral("Prodotto"));
+    const QString levelType = uiText({"FINESTRE DEI LISTINI", "Tipo Livello"});
+    const QString itemType = uiText({"FINESTRE DEI LISTINI", "Tipo Voce"});
     QList<QTreeWidgetItem *> rows;
     rows.reserve(found->size());
     for (const explorer::Row &row : found.value()) {
-        auto *entry = new QTreeWidgetItem({row.text, row.level ? QStringLiteral("Livello") : QStringLiteral("Voce Listino"),
+        auto *entry = new QTreeWidgetItem({row.text, row.level ? levelType : itemType,
                                            plainMoneyText(row.markup), plainMoneyText(row.discount)});
         entry->setIcon(0, row.level ? level : item);
         entry->setData(0, Qt::UserRole, row.key);

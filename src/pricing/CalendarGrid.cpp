@@ -1,6 +1,6 @@
 #include "pricing/CalendarGrid.h"
 
-#include "core/Money.h"
+#include "core/LanguageStrings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,6 +8,16 @@
 #include <algorithm>
 
 namespace brenzola {
+
+namespace {
+
+// The names of months and days, in the language of the texts, which names itself.
+QLocale textsLocale()
+{
+    return QLocale(uiText({"CATALOGO MODERNO", "Lingua"}));
+}
+
+} // namespace
 
 CalendarGrid::CalendarGrid(QDate shown)
     : m_shown(shown.isValid() ? shown : QDate::currentDate())
@@ -45,8 +55,8 @@ int CalendarGrid::circledCell() const
 
 QString CalendarGrid::caption() const
 {
-    // The interface speaks Italian whatever the machine's locale, so month names do too.
-    const QString name = italianLocale().monthName(m_shown.month(), QLocale::LongFormat);
+    // Month names speak the language of the interface, whatever the machine's locale.
+    const QString name = textsLocale().monthName(m_shown.month(), QLocale::LongFormat);
     QString text = QStringLiteral("%1 %2").arg(name).arg(m_shown.year(), 4, 10, QLatin1Char('0')).toLower();
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
@@ -109,7 +119,7 @@ QStringList CalendarGrid::weekDayHeadings()
     QStringList headings;
     // Qt numbers the days Monday = 1 … Sunday = 7; the grid starts on Sunday.
     for (const int qtDay : {7, 1, 2, 3, 4, 5, 6})
-        headings.append(italianLocale().dayName(qtDay, QLocale::ShortFormat).left(1).toUpper());
+        headings.append(textsLocale().dayName(qtDay, QLocale::ShortFormat).left(1).toUpper());
     return headings;
 }
 

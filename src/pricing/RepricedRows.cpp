@@ -1,6 +1,7 @@
 #include "pricing/RepricedRows.h"
 #include "core/Database.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 
@@ -483,7 +484,7 @@ Status repriceSelectedItems(QSqlDatabase db, RepricedColumns columns, const Item
                             const std::function<bool(qsizetype handled)> &step, std::vector<PriceChange> *changes)
 {
     if (columns.testAnyFlags(RepricedColumn::Descrizione | RepricedColumn::UnitaDiMisura))
-        return Status::failure(QStringLiteral("Le descrizioni non si ricalcolano."));
+        return Status::failure(uiText({"FINESTRE DEI PREZZI", "Descrizioni Non Ricalcolate"}));
     if (!columns)
         return {};
     if (sqlite3 *handle = sql::nativeSqlite(db)) {
@@ -549,14 +550,14 @@ Status writeRepricedRows(QSqlDatabase db, RepricedColumns columns, std::span<con
 {
     const bool writesText = columns.testAnyFlags(RepricedColumn::Descrizione | RepricedColumn::UnitaDiMisura);
     if (writesText && texts.size() != rows.size())
-        return Status::failure(QStringLiteral("Le descrizioni non corrispondono alle voci da scrivere."));
+        return Status::failure(uiText({"FINESTRE DEI PREZZI", "Descrizioni Non Corrispondenti"}));
     Writer writer(std::move(db), columns, rows, texts);
     return writer.write(step);
 }
 
 QString stoppedText()
 {
-    return QStringLiteral("Scrittura delle voci interrotta.");
+    return uiText({"FINESTRE DEI PREZZI", "Scrittura Interrotta"});
 }
 
 } // namespace brenzola

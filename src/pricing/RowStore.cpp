@@ -1,6 +1,7 @@
 #include "pricing/RowStore.h"
 
 #include "core/Database.h"
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
 #include "pricelist/PriceListStore.h"
@@ -195,7 +196,7 @@ Status update(QSqlDatabase db, std::string_view table, std::string_view idColumn
     const QString idName = schema::name(idColumn);
     const QVariant id = asRead.value(idName);
     if (id.isNull())
-        return Status::failure(QStringLiteral("Nessun record da salvare."));
+        return Status::failure(uiText({"FINESTRE PRINCIPALI", "Nessun Record Da Salvare"}));
     QStringList assignments;
     QVariantList values;
     for (int i = 0; i < row.count(); ++i) {

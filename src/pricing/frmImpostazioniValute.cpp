@@ -2,6 +2,7 @@
 
 #include "core/CurrentUser.h"
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "core/Money.h"
 #include "pricing/PropertyFields.h"
 #include "pricing/frmCalendar.h"
@@ -134,9 +135,9 @@ frmImpostazioniValute::frmImpostazioniValute(QSqlDatabase db, QWidget *parent)
                 {m_lblLinkData, {"FINESTRA IMPOSTAZIONI VALUTE", "Data"}},
                 {lblNote, {"FINESTRA IMPOSTAZIONI VALUTE", "Note"}}};
     d.report = QStringLiteral("rptValute.rpt");
-    d.gridColumns = {{"strDenominazione", QStringLiteral("Denominazione")},
-                     {"curCambio", QStringLiteral("Cambio"), rateText},
-                     {"datData", QStringLiteral("Data"), dateText}};
+    d.gridColumns = {{"strDenominazione", uiText({"FINESTRA IMPOSTAZIONI VALUTE", "Denominazione"})},
+                     {"curCambio", uiText({"FINESTRA IMPOSTAZIONI VALUTE", "Cambio"}), rateText},
+                     {"datData", uiText({"FINESTRA IMPOSTAZIONI VALUTE", "Data"}), dateText}};
     d.confirmations = false;
     d.helpPage = help::currencies;
     setUp(std::move(d), form);

@@ -76,12 +76,12 @@ frmProprietaListino::frmProprietaListino(QSqlDatabase db, QWidget *parent)
     // the hidden field; the name shown follows the identifier.
     m_lblLinkValutaBase = link(QStringLiteral("lblLinkValutaBase"), at(captionX, 3, captionWidth),
                                [this] { pickCurrency(m_txtIDValutaBase); });
-    m_lblLinkValutaBase->setText(QStringLiteral("Valuta Base"));
+    m_lblLinkValutaBase->setText(uiText({"FINESTRE DEI PREZZI", "Valuta Base"}));
     m_txtLisValutaBase = readOnlyField(QStringLiteral("txtLisValutaBase"), at(fieldX, 3, 180), centre);
     m_txtLisValutaBase->setMaxLength(30);
     m_lblLinkValuta2 =
         link(QStringLiteral("lblLinkValuta2"), at(345, 3, 100), [this] { pickCurrency(m_txtIDValuta2); });
-    m_lblLinkValuta2->setText(QStringLiteral("Valuta 2"));
+    m_lblLinkValuta2->setText(uiText({"FINESTRE DEI PREZZI", "Valuta 2"}));
     m_txtLisValuta2 = readOnlyField(QStringLiteral("txtLisValuta2"), at(450, 3, rightEdge - 450), centre);
     m_txtLisValuta2->setMaxLength(30);
     m_txtIDValutaBase = field(QStringLiteral("txtIDValutaBase"), at(fieldX, 3, 10), 10, {});

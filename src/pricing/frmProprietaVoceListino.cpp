@@ -109,10 +109,10 @@ frmProprietaVoceListino::frmProprietaVoceListino(QSqlDatabase db, QWidget *paren
 
     // These two have no column of their own, so no list renames them.
     m_lblPrezzoConIVA = caption(QStringLiteral("lblPrezzoConIVA"), at(resultCaptionX, 3, captionWidth - 5));
-    m_lblPrezzoConIVA->setText(QStringLiteral("Prezzo con I.V.A."));
+    m_lblPrezzoConIVA->setText(uiText({"FINESTRE DEI PREZZI", "Prezzo Con IVA"}));
     m_txtPrezzoConIVA = readOnlyField(QStringLiteral("txtPrezzoConIVA"), at(resultX, 3, rightEdge - resultX), right);
     m_lblPrezzoConRicarico = caption(QStringLiteral("lblPrezzoConRicarico"), at(resultCaptionX, 4, captionWidth - 5));
-    m_lblPrezzoConRicarico->setText(QStringLiteral("Prezzo con Ricarico"));
+    m_lblPrezzoConRicarico->setText(uiText({"FINESTRE DEI PREZZI", "Prezzo Con Ricarico"}));
     m_txtPrezzoConRicarico =
         readOnlyField(QStringLiteral("txtPrezzoConRicarico"), at(resultX, 4, rightEdge - resultX), right);
     m_lblPrezzoValutaBase = caption(QStringLiteral("lblLngPrezzoValutaBase"), at(resultCaptionX, 5, captionWidth - 5));

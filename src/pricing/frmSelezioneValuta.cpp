@@ -1,6 +1,7 @@
 #include "pricing/frmSelezioneValuta.h"
 
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "pricing/CurrencyList.h"
 #include "ui/Pictures.h"
 
@@ -18,7 +19,8 @@ constexpr int keyRole = Qt::UserRole;
 // The picker belongs to the list dialog, and so does its help page.
 frmSelezioneValuta::frmSelezioneValuta(QSqlDatabase db, QWidget *parent)
     : PickerDialog(QStringLiteral("frmSelezioneValuta"), help::listProperties,
-                   {QStringLiteral("Denominazione"), QStringLiteral("Tipo"), QStringLiteral("Cambio"), QStringLiteral("Data Cambio")},
+                   {uiText({"FINESTRA IMPOSTAZIONI VALUTE", "Denominazione"}), uiText({"FINESTRE DEI PREZZI", "Colonna Tipo"}),
+                    uiText({"FINESTRA IMPOSTAZIONI VALUTE", "Cambio"}), uiText({"FINESTRE DEI PREZZI", "Data Cambio"})},
                    parent)
     , m_db(std::move(db))
 {
@@ -42,9 +44,9 @@ void frmSelezioneValuta::FillList()
         return;
     }
     const QIcon picture = pictures::treeImage(QStringLiteral("Valuta"));
+    const QString type = uiText({"FINESTRE DEI PREZZI", "Tipo Valuta"});
     for (const CurrencyEntry &currency : *currencies) {
-        auto *entry = new QTreeWidgetItem(lvwSeleziona(),
-                                          {currency.name, QStringLiteral("Valuta"), currency.rateText(), currency.dateText()});
+        auto *entry = new QTreeWidgetItem(lvwSeleziona(), {currency.name, type, currency.rateText(), currency.dateText()});
         entry->setIcon(0, picture);
         entry->setData(0, keyRole, currency.key());
     }

@@ -1,5 +1,6 @@
 #include "supplier/CostChange.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/Transaction.h"
 #include "pricing/PriceHistory.h"
@@ -32,11 +33,12 @@ Result<SubtreeStart> startOf(QSqlDatabase db, RepricingStart start)
     if (!located)
         return located.status();
     if (!located->has_value()) {
-        return Result<SubtreeStart>::failure(fromList ? QStringLiteral("Il listino %1 non esiste.").arg(start.id)
-                                                      : QStringLiteral("Il livello %1 non esiste.").arg(start.id));
+        return Result<SubtreeStart>::failure(fromList ? uiText({"ARROTONDAMENTO", "Listino Mancante"}).arg(start.id)
+                                                      : uiText({"ARROTONDAMENTO", "Livello Mancante"}).arg(start.id));
     }
     if (!(*located)->shown)
-        return Result<SubtreeStart>::failure(QStringLiteral("Il livello %1 non si trova nel suo listino.").arg(start.id));
+        return Result<SubtreeStart>::failure(
+            uiText({"FINESTRA VARIAZIONE COSTI", "Livello Fuori Listino"}).arg(start.id));
     return **located;
 }
 
@@ -77,9 +79,8 @@ Result<int> ChangeCosts(QSqlDatabase db, RepricingStart start, Money percent, co
 {
     // At -100 % every cost would be 0, below it negative: no price list means that.
     if (percent <= Money::fromInteger(-100)) {
-        return Status::failure(QStringLiteral("Impossibile variare i costi del %1%: una riduzione deve restare sotto "
-                                              "il 100%.")
-                                   .arg(plainMoneyText(percent)));
+        return Status::failure(
+            uiText({"FINESTRA VARIAZIONE COSTI", "Riduzione Eccessiva"}).arg(plainMoneyText(percent)));
     }
 
     Transaction transaction(db);

@@ -215,7 +215,7 @@ Result<Table> readText(const QByteArray &bytes)
     Records records = splitRecords(text, table.separator);
     if (records.unclosedQuoteLine > 0)
         return Result<Table>::failure(
-            QStringLiteral("le virgolette aperte alla riga %1 non vengono mai chiuse").arg(records.unclosedQuoteLine));
+            uiText({"FILE DEI FORNITORI", "Virgolette Aperte"}).arg(records.unclosedQuoteLine));
     if (!records.tooLarge.isEmpty())
         return Result<Table>::failure(records.tooLarge);
     table.rows = std::move(records.rows);

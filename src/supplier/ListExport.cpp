@@ -243,7 +243,7 @@ Status writeFile(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         return Status::failure(
-            QStringLiteral("Impossibile scrivere il file %1: %2.").arg(shown(path), file.errorString()));
+            uiText({"FINESTRA ESPORTAZIONE", "Scrittura Fallita"}).arg(shown(path), file.errorString()));
     }
     return {};
 }
@@ -341,13 +341,12 @@ Result<QByteArray> xlsxBytes(const Sheet &sheet)
 {
     const QTemporaryDir folder;
     if (!folder.isValid())
-        return Result<QByteArray>::failure(QStringLiteral("manca una cartella temporanea in cui comporre il foglio "
-                                                          "(%1).")
-                                               .arg(folder.errorString()));
+        return Result<QByteArray>::failure(
+            uiText({"FINESTRA ESPORTAZIONE", "Cartella Temporanea"}).arg(folder.errorString()));
     const QString file = folder.filePath(QStringLiteral("listino.xlsx"));
     lxw_workbook *workbook = workbook_new(QFile::encodeName(file).constData());
     if (!workbook)
-        return Result<QByteArray>::failure(QStringLiteral("il foglio non si lascia comporre in %1.").arg(shown(file)));
+        return Result<QByteArray>::failure(uiText({"FINESTRA ESPORTAZIONE", "Foglio Non Creato"}).arg(shown(file)));
 
     // Every path out closes the workbook, which also frees it.
     lxw_error failure = LXW_NO_ERROR;
@@ -378,7 +377,7 @@ Result<QByteArray> xlsxBytes(const Sheet &sheet)
         if (r >= LXW_ROW_MAX) {
             workbook_close(workbook);
             return Result<QByteArray>::failure(
-                QStringLiteral("le righe sono più delle %1 che un foglio può contenere.").arg(LXW_ROW_MAX));
+                uiText({"FINESTRA ESPORTAZIONE", "Troppe Righe"}).arg(LXW_ROW_MAX));
         }
         if (row.heading) {
             check(worksheet_write_string(worksheet, r, 0, row.cells.first().toString().toUtf8().constData(), bold));
@@ -418,12 +417,12 @@ Result<QByteArray> xlsxBytes(const Sheet &sheet)
     check(closed);
     if (failure != LXW_NO_ERROR)
         return Result<QByteArray>::failure(
-            QStringLiteral("il foglio non si lascia comporre (%1).").arg(xlsxError(failure)));
+            uiText({"FINESTRA ESPORTAZIONE", "Foglio Non Composto"}).arg(xlsxError(failure)));
 
     QFile made(file);
     if (!made.open(QIODevice::ReadOnly))
-        return Result<QByteArray>::failure(QStringLiteral("il foglio composto in %1 non si lascia leggere (%2).")
-                                               .arg(shown(file), made.errorString()));
+        return Result<QByteArray>::failure(
+            uiText({"FINESTRA ESPORTAZIONE", "Foglio Illeggibile"}).arg(shown(file), made.errorString()));
     return made.readAll();
 }
 
@@ -451,8 +450,8 @@ Status exportSheet(const PlainSheet &plain, const QString &path)
 {
     const std::optional<Format> format = formatOf(path);
     if (!format)
-        return Status::failure(QStringLiteral("Impossibile esportare in %1: il file deve avere l'estensione .xlsx o .csv.")
-                                   .arg(shown(path)));
+        return Status::failure(uiText({"FINESTRA ESPORTAZIONE", "Esportazione Fallita"})
+                                   .arg(shown(path), uiText({"FINESTRA ESPORTAZIONE", "Estensione"})));
     Sheet sheet;
     sheet.title = plain.title;
     sheet.captions = plain.captions;
@@ -461,24 +460,26 @@ Status exportSheet(const PlainSheet &plain, const QString &path)
         sheet.rows.push_back({false, cells});
     const Result<QByteArray> bytes = bytesIn(*format, sheet);
     if (!bytes)
-        return Status::failure(QStringLiteral("Impossibile esportare in %1: %2").arg(shown(path), bytes.error()));
+        return Status::failure(
+            uiText({"FINESTRA ESPORTAZIONE", "Esportazione Fallita"}).arg(shown(path), bytes.error()));
     return writeFile(path, bytes.value());
 }
 
 Result<int> exportList(QSqlDatabase db, const Options &options)
 {
     const auto refused = [&options](const QString &why) {
-        return Result<int>::failure(QStringLiteral("Impossibile esportare in %1: %2").arg(shown(options.path), why));
+        return Result<int>::failure(
+            uiText({"FINESTRA ESPORTAZIONE", "Esportazione Fallita"}).arg(shown(options.path), why));
     };
     const std::optional<Format> format = formatOf(options.path);
     if (!format)
-        return refused(QStringLiteral("il file deve avere l'estensione .xlsx o .csv."));
+        return refused(uiText({"FINESTRA ESPORTAZIONE", "Estensione"}));
 
     const auto head = readListHead(db, options.listId);
     if (!head)
         return refused(head.error());
     if (!head->has_value())
-        return refused(QStringLiteral("il listino %1 non esiste.").arg(options.listId));
+        return refused(uiText({"FINESTRA ESPORTAZIONE", "Listino Mancante"}).arg(options.listId));
     const ListHead &list = **head;
 
     listloader::ListRows rows;
@@ -494,7 +495,7 @@ Result<int> exportList(QSqlDatabase db, const Options &options)
         // not part of this list as the user sees it.
         start = tree.find(NodeKind::Level, *options.levelId);
         if (!start)
-            return refused(QStringLiteral("il livello %1 non fa parte del listino %2.")
+            return refused(uiText({"FINESTRA ESPORTAZIONE", "Livello Estraneo"})
                                .arg(*options.levelId)
                                .arg(options.listId));
     }

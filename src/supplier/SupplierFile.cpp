@@ -124,12 +124,9 @@ Result<Table> readFile(const QString &path)
     const QString suffix = info.suffix().toLower();
     const bool text = suffix == u"csv" || suffix == u"txt";
     if (!text && suffix != u"xlsx")
-        return Result<Table>::failure(QStringLiteral("Il file \"%1\" non è un listino leggibile: si possono leggere "
-                                                     "file .csv, .txt e .xlsx.")
-                                          .arg(fileName));
+        return Result<Table>::failure(uiText({"FILE DEI FORNITORI", "Tipo Sconosciuto"}).arg(fileName));
     if (!info.isFile())
-        return Result<Table>::failure(
-            QStringLiteral("Impossibile aprire il file \"%1\": il file non esiste.").arg(fileName));
+        return Result<Table>::failure(uiText({"FILE DEI FORNITORI", "File Mancante"}).arg(fileName));
     if (!text)
         return readWorkbook(path, fileName);
     if (info.size() > maxTextFileBytes)
@@ -139,11 +136,10 @@ Result<Table> readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result<Table>::failure(
-            QStringLiteral("Impossibile aprire il file \"%1\": %2.").arg(fileName, file.errorString()));
+            uiText({"FILE DEI FORNITORI", "Apertura Fallita"}).arg(fileName, file.errorString()));
     Result<Table> table = readText(file.readAll());
     if (!table)
-        return Result<Table>::failure(
-            QStringLiteral("Il file \"%1\" non si può leggere: %2.").arg(fileName, table.error()));
+        return Result<Table>::failure(uiText({"FILE DEI FORNITORI", "Illeggibile"}).arg(fileName, table.error()));
     return table;
 }
 

@@ -191,8 +191,7 @@ public:
         if (!m_insert.exec()) {
             if (database::failedAsAWhole(m_insert))
                 return Status::failure(database::errorText(m_insert));
-            return Status::failure(
-                QStringLiteral("Riga %1 (codice %2): %3").arg(row.line).arg(row.code, database::errorText(m_insert)));
+            return Status::failure(rowText(row.line, row.code, database::errorText(m_insert)));
         }
         return {};
     }
@@ -247,7 +246,7 @@ public:
         const int last = m_batch.lines.constLast();
         m_batch = Batch();
         if (Status s = sql::execute(m_db, sql, values); !s)
-            return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3").arg(first).arg(last).arg(s.error()));
+            return Status::failure(uiText({"FINESTRA IMPORTAZIONE", "Righe"}).arg(first).arg(last).arg(s.error()));
         return {};
     }
 
@@ -312,12 +311,32 @@ bool Plan::sameRowsAs(const Plan &other) const
 
 QString cancelledText()
 {
-    return QStringLiteral("Importazione annullata: nessuna modifica è stata scritta.");
+    return uiText({"FINESTRA IMPORTAZIONE", "Annullata"});
 }
 
 QString changedSincePreviewText()
 {
     return uiText({"IMPORTAZIONE LISTINI", "Cambiato"});
+}
+
+QString countText(Outcome outcome, int count)
+{
+    switch (outcome) {
+    case Outcome::New:
+        return uiText({"FINESTRA IMPORTAZIONE", "Nuove"}).arg(count);
+    case Outcome::Changed:
+        return uiText({"FINESTRA IMPORTAZIONE", "Modificate"}).arg(count);
+    case Outcome::Unchanged:
+        return uiText({"FINESTRA IMPORTAZIONE", "Invariate"}).arg(count);
+    case Outcome::Refused:
+        return uiText({"FINESTRA IMPORTAZIONE", "Rifiutate"}).arg(count);
+    }
+    return QString();
+}
+
+QString rowText(int line, const QString &code, const QString &what)
+{
+    return uiText({"FINESTRA IMPORTAZIONE", "Riga Codice"}).arg(line).arg(code, what);
 }
 
 namespace {
@@ -329,7 +348,7 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
 {
     const QList<Row> &rows = table.rows;
     if (mapping.code < 0 || mapping.cost < 0)
-        return Result<Plan>::failure(QStringLiteral("Indicare le colonne del codice e del costo."));
+        return Result<Plan>::failure(uiText({"FINESTRA IMPORTAZIONE", "Colonne Necessarie"}));
     Plan result;
     qint64 &listId = result.listId;
     Money levelMarkup;
@@ -342,7 +361,7 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
         if (!level)
             return level.status();
         if (!level.value().next())
-            return Result<Plan>::failure(QStringLiteral("Il livello %1 non esiste.").arg(levelId));
+            return Result<Plan>::failure(uiText({"ARROTONDAMENTO", "Livello Mancante"}).arg(levelId));
         listId = level.value().value(0).toLongLong();
         levelMarkup = moneyOf(level.value().value(1)).value_or(Money());
         levelDiscount = moneyOf(level.value().value(2)).value_or(Money());
@@ -435,32 +454,32 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
             result.rows.append(row);
         };
         if (row.code.isEmpty()) {
-            refuse(QStringLiteral("manca il codice"));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Manca Codice"}));
             continue;
         }
         if (seen.value(row.code) > 1) {
-            refuse(QStringLiteral("codice ripetuto nel file"));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Codice Ripetuto"}));
             continue;
         }
         if (!row.newCost) {
-            refuse(costText.isEmpty() ? QStringLiteral("manca il costo")
-                                      : QStringLiteral("il costo \"%1\" non è un numero").arg(costText));
+            refuse(costText.isEmpty() ? uiText({"FINESTRA IMPORTAZIONE", "Manca Costo"})
+                                      : uiText({"FINESTRA IMPORTAZIONE", "Costo Non Numero"}).arg(costText));
             continue;
         }
         if (row.newCost->isNegative()) {
-            refuse(QStringLiteral("il costo è negativo"));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Costo Negativo"}));
             continue;
         }
         if (vatGiven && !fileVat) {
-            refuse(QStringLiteral("l'aliquota IVA \"%1\" non è un numero").arg(vatText));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "IVA Non Numero"}).arg(vatText));
             continue;
         }
         if (row.code.size() > codeWidth) {
-            refuse(QStringLiteral("il codice supera i %1 caratteri").arg(codeWidth));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Codice Lungo"}).arg(codeWidth));
             continue;
         }
         if (ambiguous.contains(row.code)) {
-            refuse(QStringLiteral("il codice è presente più volte nel listino"));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Codice Ambiguo"}));
             continue;
         }
 
@@ -469,7 +488,7 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
         const bool writesDescription = !matched || (mapping.takeDescription && mapping.description >= 0);
         const bool writesUnit = !matched || (mapping.takeUnit && mapping.unit >= 0);
         if (writesDescription && row.description.size() > descriptionWidth) {
-            refuse(QStringLiteral("la descrizione supera i %1 caratteri").arg(descriptionWidth));
+            refuse(uiText({"FINESTRA IMPORTAZIONE", "Descrizione Lunga"}).arg(descriptionWidth));
             continue;
         }
         if (writesUnit && row.unit.size() > unitWidth) {
@@ -501,7 +520,7 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
             row.outcome = same ? Outcome::Unchanged : Outcome::Changed;
         } else {
             if (!fileVat) {
-                refuse(QStringLiteral("manca l'aliquota IVA per la nuova voce"));
+                refuse(uiText({"FINESTRA IMPORTAZIONE", "Manca IVA"}));
                 continue;
             }
             row.levelId = levelId;
@@ -517,7 +536,7 @@ Result<Plan> planRows(QSqlDatabase db, qint64 levelId, const Table &table, const
                 RepriceItem(row.newCost, row.vat, row.markupPercent, row.discountPercent, result.rate,
                             RoundingRule::stored(result.rounding.value(row.levelId)));
             if (!priced) {
-                refuse(QStringLiteral("il prezzo risulterebbe fuori misura"));
+                refuse(uiText({"FINESTRA IMPORTAZIONE", "Prezzo Fuori Misura"}));
                 continue;
             }
             row.newPrice = priced->curPrezzoValutaBase;
@@ -547,7 +566,7 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
         if (!level)
             return level.status();
         if (!level.value().next())
-            return Result<Plan>::failure(QStringLiteral("Il livello %1 non esiste.").arg(levelId));
+            return Result<Plan>::failure(uiText({"ARROTONDAMENTO", "Livello Mancante"}).arg(levelId));
         // Until this transaction ends, every other import into the list waits here, and then
         // plans against the items this one wrote.
         if (Status locked = lockPriceList(transaction, level.value().value(0).toLongLong()); !locked)
@@ -603,7 +622,7 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
             RepriceItem(row->newCost, row->vat, row->markupPercent, row->discountPercent, fresh.rate,
                         RoundingRule::stored(fresh.rounding.value(row->levelId)));
         if (!priced)
-            return Status::failure(QStringLiteral("Riga %1: il prezzo risulterebbe fuori misura.").arg(row->line));
+            return Status::failure(uiText({"FINESTRA IMPORTAZIONE", "Riga Fuori Misura"}).arg(row->line));
         if (row->outcome != Outcome::New) {
             changed.push_back({row->itemId, *priced});
             changedTexts.push_back({row->description, row->unit});
@@ -641,7 +660,7 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
     if (cancelled && *cancelled)
         return Status::failure(cancelledText());
     if (!updated) {
-        return Status::failure(QStringLiteral("Righe dalla %1 alla %2: %3")
+        return Status::failure(uiText({"FINESTRA IMPORTAZIONE", "Righe"})
                                    .arg(changedLines.constFirst())
                                    .arg(changedLines.constLast())
                                    .arg(updated.error()));
@@ -681,7 +700,8 @@ QString describeDecimal(const Table &table, const QString &column, const ColumnD
         why = uiText({"IMPORTAZIONE LISTINI", "File Windows"});
     else
         why = uiText({"IMPORTAZIONE LISTINI", "File Separato"})
-                  .arg(table.separator == u'\t' ? QStringLiteral("tab") : QString(table.separator));
+                  .arg(table.separator == u'\t' ? uiText({"FINESTRA IMPORTAZIONE", "Tabulazione"})
+                                                 : QString(table.separator));
     return uiText({"IMPORTAZIONE LISTINI", "Assunto"}).arg(column, markName(decimal.mark), why);
 }
 

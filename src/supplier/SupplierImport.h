@@ -106,6 +106,13 @@ Result<Plan> apply(QSqlDatabase db, qint64 levelId, const Table &table, const Ma
 // scrivono i numeri della colonna", or which kind of file made it the one assumed.
 QString describeDecimal(const Table &table, const QString &column, const ColumnDecimal &decimal);
 
+// "Nuove: 3": the count of one outcome's rows, as both the window and the command line
+// show it.
+QString countText(Outcome outcome, int count);
+
+// "Riga 12 (codice A1): …": what is said about one row of the file.
+QString rowText(int line, const QString &code, const QString &what);
+
 // The texts a cancelled apply and an outdated preview give, so that callers can tell them
 // from a failure.
 QString cancelledText();

@@ -35,7 +35,7 @@ QString partTooLarge(const QString &part)
 
 QString notAWorkbook(const QString &fileName, const QString &why)
 {
-    return QStringLiteral("Il file \"%1\" non è una cartella di lavoro Excel (.xlsx) leggibile: %2.").arg(fileName, why);
+    return uiText({"FILE DEI FORNITORI", "Non Cartella Di Lavoro"}).arg(fileName, why);
 }
 
 class ZipArchive {
@@ -58,9 +58,9 @@ public:
             return {};
         switch (code) {
         case ZIP_ER_NOZIP:
-            return QStringLiteral("il contenuto non è un archivio ZIP");
+            return uiText({"FILE DEI FORNITORI", "Non ZIP"});
         case ZIP_ER_INCONS:
-            return QStringLiteral("l'archivio ZIP è danneggiato");
+            return uiText({"FILE DEI FORNITORI", "ZIP Danneggiato"});
         default: {
             zip_error_t error;
             zip_error_init_with_code(&error, code);
@@ -83,7 +83,7 @@ public:
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &stat) != 0)
-            return Result<QByteArray>::failure(QStringLiteral("manca la parte %1").arg(part));
+            return Result<QByteArray>::failure(uiText({"FILE DEI FORNITORI", "Parte Mancante"}).arg(part));
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > largestPart)
             return Result<QByteArray>::failure(partTooLarge(part));
 
@@ -127,7 +127,7 @@ QXmlStreamReader::TokenType nextToken(QXmlStreamReader &xml)
 Status xmlStatus(const QXmlStreamReader &xml, const QString &part)
 {
     if (xml.hasError())
-        return Status::failure(QStringLiteral("la parte %1 è danneggiata (%2)").arg(part, xml.errorString()));
+        return Status::failure(uiText({"FILE DEI FORNITORI", "Parte Danneggiata"}).arg(part, xml.errorString()));
     return {};
 }
 
@@ -565,7 +565,7 @@ Result<Cell> cellOf(QStringView type, const QString &value, const QString &inlin
         bool ok = false;
         const int index = value.toInt(&ok);
         if (!ok || index < 0 || index >= context.sharedStrings.size())
-            return Result<Cell>::failure(QStringLiteral("una cella rimanda a un testo che non c'è"));
+            return Result<Cell>::failure(uiText({"FILE DEI FORNITORI", "Testo Mancante"}));
         cell.text = context.sharedStrings.at(index);
     } else if (type == u"str") {
         cell.text = unescapeXstring(value);
@@ -708,18 +708,18 @@ Result<FirstSheet> findFirstSheet(const ZipArchive &zip, const QString &workbook
                     firstId = attribute.value().toString();
             }
             if (firstId.isEmpty())
-                return Result<FirstSheet>::failure(QStringLiteral("il primo foglio non rimanda a nessuna parte"));
+                return Result<FirstSheet>::failure(uiText({"FILE DEI FORNITORI", "Foglio Senza Parte"}));
         }
     }
     if (const Status status = xmlStatus(xml, workbookPart); !status)
         return status;
     if (firstId.isEmpty())
-        return Result<FirstSheet>::failure(QStringLiteral("non contiene nessun foglio"));
+        return Result<FirstSheet>::failure(uiText({"FILE DEI FORNITORI", "Nessun Foglio"}));
     const auto sheet = relationships.constFind(firstId);
     if (sheet == relationships.cend())
-        return Result<FirstSheet>::failure(QStringLiteral("il primo foglio non rimanda a nessuna parte"));
+        return Result<FirstSheet>::failure(uiText({"FILE DEI FORNITORI", "Foglio Senza Parte"}));
     if (!sheet->type.endsWith(QLatin1String("/worksheet")))
-        return Result<FirstSheet>::failure(QStringLiteral("il primo foglio non è un foglio di lavoro (forse un grafico)"));
+        return Result<FirstSheet>::failure(uiText({"FILE DEI FORNITORI", "Non Foglio Di Lavoro"}));
     return FirstSheet{sheet->target, from1904};
 }
 
@@ -740,7 +740,7 @@ Result<Table> readWorkbook(const QString &path, const QString &fileName)
     if (const auto document = findByType(*root, u"officeDocument"))
         workbookPart = document->target;
     if (!zip.contains(workbookPart))
-        return failure(QStringLiteral("manca la parte %1").arg(workbookPart));
+        return failure(uiText({"FILE DEI FORNITORI", "Parte Mancante"}).arg(workbookPart));
 
     const Result<QHash<QString, Relationship>> relationships = readRelationships(zip, workbookPart);
     if (!relationships)

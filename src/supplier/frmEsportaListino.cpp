@@ -1,6 +1,7 @@
 #include "supplier/frmEsportaListino.h"
 
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "pricelist/NodeKey.h"
 #include "pricelist/PriceListModel.h"
 #include "supplier/ListExport.h"
@@ -21,16 +22,17 @@ namespace {
 
 QString caption()
 {
-    return QStringLiteral("Esporta");
+    return uiText({"FINESTRA ESPORTAZIONE", "Titolo"});
 }
 
 } // namespace
 
 frmEsportaListino::frmEsportaListino(QSqlDatabase db, QWidget *parent)
     : QDialog(parent), m_db(std::move(db)), m_lblOrigine(new QLabel),
-      m_optIntestazioni(new QRadioButton(QStringLiteral("Una riga d'intestazione sopra le voci di ogni livello"))),
-      m_optColonna(new QRadioButton(QStringLiteral("Una colonna \"Livello\" su ogni riga"))),
-      m_cmdEsporta(new QPushButton(QStringLiteral("Esporta…"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+      m_optIntestazioni(new QRadioButton(uiText({"FINESTRA ESPORTAZIONE", "Righe Di Livello"}))),
+      m_optColonna(new QRadioButton(uiText({"FINESTRA ESPORTAZIONE", "Colonna Livello"}))),
+      m_cmdEsporta(new QPushButton(uiText({"FINESTRA ESPORTAZIONE", "Esporta"}))),
+      m_cmdChiudi(new QPushButton(uiText({"PULSANTI", "Chiudi"})))
 {
     setObjectName(QStringLiteral("frmEsportaListino"));
     InstallHelpKey(this, help::listExport);
@@ -65,8 +67,9 @@ void frmEsportaListino::Init(PriceListModel *model, const QString &key)
         m_listId = model->listIdOf(start).value_or(0);
         if (node->kind == NodeKind::Level)
             m_levelId = node->id;
-        m_lblOrigine->setText(QStringLiteral("%1: %2").arg(
-            node->kind == NodeKind::List ? QStringLiteral("Listino") : QStringLiteral("Livello"), start.data().toString()));
+        m_lblOrigine->setText((node->kind == NodeKind::List ? uiText({"FINESTRA ESPORTAZIONE", "Origine Listino"})
+                                                            : uiText({"FINESTRA ESPORTAZIONE", "Origine Livello"}))
+                                  .arg(start.data().toString()));
     }
     m_cmdEsporta->setEnabled(m_listId != 0);
 }
@@ -76,7 +79,7 @@ void frmEsportaListino::exportFile()
     // The dialog gives a name typed without a suffix the one of the file type chosen, and asks
     // before it replaces a file of the final name; a suffix of no format is the core's to refuse.
     const std::optional<QString> path = services::dialogs().saveFile(
-        {caption(), QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"), QString(),
+        {caption(), uiText({"FINESTRA ESPORTAZIONE", "Filtro"}), QString(),
          QStringLiteral("Esportazioni")});
     if (!path || path->isEmpty())
         return;
@@ -93,7 +96,8 @@ void frmEsportaListino::exportFile()
         return;
     }
     services::messages().information(
-        caption(), QStringLiteral("Esportate %1 voci in %2.").arg(written.value()).arg(QFileInfo(*path).fileName()));
+        caption(),
+        uiText({"FINESTRA ESPORTAZIONE", "Esportate"}).arg(written.value()).arg(QFileInfo(*path).fileName()));
     accept();
 }
 

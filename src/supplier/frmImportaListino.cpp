@@ -41,20 +41,20 @@ constexpr char settingsGroup[] = "Importazioni";
 
 QString caption()
 {
-    return QStringLiteral("Importa listino fornitore");
+    return uiText({"FINESTRA IMPORTAZIONE", "Titolo"});
 }
 
 QString outcomeText(supplier::Outcome outcome)
 {
     switch (outcome) {
     case supplier::Outcome::New:
-        return QStringLiteral("Nuova");
+        return uiText({"FINESTRA IMPORTAZIONE", "Nuova"});
     case supplier::Outcome::Changed:
-        return QStringLiteral("Modificata");
+        return uiText({"FINESTRA IMPORTAZIONE", "Modificata"});
     case supplier::Outcome::Unchanged:
-        return QStringLiteral("Invariata");
+        return uiText({"FINESTRA IMPORTAZIONE", "Invariata"});
     case supplier::Outcome::Refused:
-        return QStringLiteral("Rifiutata");
+        return uiText({"FINESTRA IMPORTAZIONE", "Rifiutata"});
     }
     return QString();
 }
@@ -94,18 +94,19 @@ void selectColumn(QComboBox *box, int column)
 
 frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     : QDialog(parent), m_db(std::move(db)), m_lblLivello(new QLabel), m_lblFile(new QLabel),
-      m_cmdSfoglia(new QPushButton(QStringLiteral("Scegli il file…"))), m_grdFile(new QTableWidget),
-      m_chkIntestazioni(new QCheckBox(QStringLiteral("La prima riga contiene le intestazioni"))),
+      m_cmdSfoglia(new QPushButton(uiText({"FINESTRA IMPORTAZIONE", "Scegli File"}))), m_grdFile(new QTableWidget),
+      m_chkIntestazioni(new QCheckBox(uiText({"FINESTRA IMPORTAZIONE", "Intestazioni"}))),
       m_cboCodice(columnBox("cboCodice")), m_cboDescrizione(columnBox("cboDescrizione")),
       m_cboUnita(columnBox("cboUnita")), m_cboCosto(columnBox("cboCosto")), m_cboIVA(columnBox("cboIVA")),
-      m_chkDescrizione(new QCheckBox(QStringLiteral("Aggiorna anche la descrizione delle voci esistenti"))),
-      m_chkUnita(new QCheckBox(QStringLiteral("Aggiorna anche l'unità di misura delle voci esistenti"))),
-      m_cboDecimale(columnBox("cboDecimale")), m_cmdAnteprima(new QPushButton(QStringLiteral("Anteprima"))),
+      m_chkDescrizione(new QCheckBox(uiText({"FINESTRA IMPORTAZIONE", "Aggiorna Descrizione"}))),
+      m_chkUnita(new QCheckBox(uiText({"FINESTRA IMPORTAZIONE", "Aggiorna Unita"}))),
+      m_cboDecimale(columnBox("cboDecimale")),
+      m_cmdAnteprima(new QPushButton(uiText({"FINESTRA IMPORTAZIONE", "Anteprima"}))),
       m_lblDecimali(new QLabel), m_lblConteggi(new QLabel),
       m_grdAnteprima(new QTableWidget), m_pbrImporta(new QProgressBar),
-      m_cmdImporta(new QPushButton(QStringLiteral("Importa"))),
-      m_cmdAnnulla(new QPushButton(QStringLiteral("Annulla"))), m_write(new BackgroundWrite(this)),
-      m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi")))
+      m_cmdImporta(new QPushButton(uiText({"FINESTRA IMPORTAZIONE", "Importa"}))),
+      m_cmdAnnulla(new QPushButton(uiText({"PULSANTI", "Annulla"}))), m_write(new BackgroundWrite(this)),
+      m_cmdChiudi(new QPushButton(uiText({"PULSANTI", "Chiudi"})))
 {
     setObjectName(QStringLiteral("frmImportaListino"));
     InstallHelpKey(this, help::supplierImport);
@@ -135,9 +136,11 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     }
     m_grdFile->setMaximumHeight(180);
     m_grdAnteprima->setColumnCount(7);
-    m_grdAnteprima->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Esito"), QStringLiteral("Codice"),
-                                               QStringLiteral("Descrizione"), QStringLiteral("Costo"),
-                                               QStringLiteral("Prezzo"), QStringLiteral("Motivo")});
+    m_grdAnteprima->setHorizontalHeaderLabels(
+        {uiText({"FINESTRA IMPORTAZIONE", "Riga"}), uiText({"FINESTRA IMPORTAZIONE", "Esito"}),
+         uiText({"FINESTRA IMPORTAZIONE", "Codice"}), uiText({"FINESTRA IMPORTAZIONE", "Descrizione"}),
+         uiText({"FINESTRA IMPORTAZIONE", "Costo"}), uiText({"FINESTRA IMPORTAZIONE", "Prezzo"}),
+         uiText({"FINESTRA IMPORTAZIONE", "Motivo"})});
     m_grdAnteprima->horizontalHeader()->setStretchLastSection(true);
     m_pbrImporta->setRange(0, 1);
     m_pbrImporta->setValue(0);
@@ -154,11 +157,11 @@ frmImportaListino::frmImportaListino(QSqlDatabase db, QWidget *parent)
     fileRow->addWidget(m_cmdSfoglia);
 
     auto *columns = new QFormLayout;
-    columns->addRow(QStringLiteral("Codice"), m_cboCodice);
-    columns->addRow(QStringLiteral("Descrizione"), m_cboDescrizione);
-    columns->addRow(QStringLiteral("Unità di misura"), m_cboUnita);
-    columns->addRow(QStringLiteral("Costo"), m_cboCosto);
-    columns->addRow(QStringLiteral("Aliquota IVA"), m_cboIVA);
+    columns->addRow(uiText({"FINESTRA IMPORTAZIONE", "Codice"}), m_cboCodice);
+    columns->addRow(uiText({"FINESTRA IMPORTAZIONE", "Descrizione"}), m_cboDescrizione);
+    columns->addRow(uiText({"FINESTRA IMPORTAZIONE", "Unita"}), m_cboUnita);
+    columns->addRow(uiText({"FINESTRA IMPORTAZIONE", "Costo"}), m_cboCosto);
+    columns->addRow(uiText({"FINESTRA IMPORTAZIONE", "Aliquota IVA"}), m_cboIVA);
     // Numbers a file writes as text ("12,50", "1.234") are read with the mark each column's
     // own numbers show, unless the person importing knows better.
     m_cboDecimale->addItem(uiText({"IMPORTAZIONE LISTINI", "Automatico"}), QString());
@@ -213,8 +216,8 @@ void frmImportaListino::Init(PriceListModel *model, const QString &key)
         m_listId = model->listIdOf(level).value_or(0);
         m_levelName = level.data().toString();
     }
-    m_lblLivello->setText(QStringLiteral("Livello: %1").arg(m_levelName));
-    m_lblFile->setText(QStringLiteral("Nessun file scelto"));
+    m_lblLivello->setText(uiText({"FINESTRA IMPORTAZIONE", "Livello"}).arg(m_levelName));
+    m_lblFile->setText(uiText({"FINESTRA IMPORTAZIONE", "Nessun File"}));
     refreshButtons();
 }
 
@@ -244,7 +247,7 @@ supplier::Mapping frmImportaListino::mapping() const
 void frmImportaListino::chooseFile()
 {
     const std::optional<QString> path = services::dialogs().openFile(
-        {caption(), QStringLiteral("Listini fornitore (*.csv *.txt *.xlsx);;Tutti i file (*)"), m_path,
+        {caption(), uiText({"FINESTRA IMPORTAZIONE", "Filtro"}), m_path,
          QStringLiteral("Listini fornitore")});
     if (!path || path->isEmpty())
         return;
@@ -283,11 +286,12 @@ void frmImportaListino::showFile()
     for (QComboBox *box : {m_cboCodice, m_cboDescrizione, m_cboUnita, m_cboCosto, m_cboIVA}) {
         const QSignalBlocker quiet(box);
         box->clear();
-        box->addItem(QStringLiteral("(nessuna)"), -1);
+        box->addItem(uiText({"FINESTRA IMPORTAZIONE", "Nessuna Colonna"}), -1);
         for (const int c : used) {
             const QString sample = first.text(c).simplified().left(30);
-            box->addItem(sample.isEmpty() ? QStringLiteral("Colonna %1").arg(c + 1)
-                                          : QStringLiteral("Colonna %1: %2").arg(c + 1).arg(sample),
+            box->addItem(sample.isEmpty()
+                             ? uiText({"FINESTRA IMPORTAZIONE", "Colonna"}).arg(c + 1)
+                             : uiText({"FINESTRA IMPORTAZIONE", "Colonna Con Testo"}).arg(c + 1).arg(sample),
                          c);
         }
     }
@@ -357,11 +361,11 @@ void frmImportaListino::showPlan(supplier::Plan planned)
         decimals.append(
             supplier::describeDecimal(*m_table, uiText({"IMPORTAZIONE LISTINI", "Colonna IVA"}), plan.vatDecimal));
     m_lblDecimali->setText(decimals.join(u'\n'));
-    m_lblConteggi->setText(QStringLiteral("Nuove: %1   Modificate: %2   Invariate: %3   Rifiutate: %4")
-                               .arg(plan.count(supplier::Outcome::New))
-                               .arg(plan.count(supplier::Outcome::Changed))
-                               .arg(plan.count(supplier::Outcome::Unchanged))
-                               .arg(plan.count(supplier::Outcome::Refused)));
+    QStringList counts;
+    for (const supplier::Outcome outcome :
+         {supplier::Outcome::New, supplier::Outcome::Changed, supplier::Outcome::Unchanged, supplier::Outcome::Refused})
+        counts.append(supplier::countText(outcome, plan.count(outcome)));
+    m_lblConteggi->setText(counts.join(QStringLiteral("   ")));
     m_grdAnteprima->setRowCount(int(plan.rows.size()));
     for (int r = 0; r < plan.rows.size(); ++r) {
         const supplier::PlannedRow &row = plan.rows.at(r);
@@ -387,7 +391,7 @@ void frmImportaListino::import()
     const int changed = m_plan->count(supplier::Outcome::Changed);
     const int unchanged = m_plan->count(supplier::Outcome::Unchanged);
     const int refused = m_plan->count(supplier::Outcome::Refused);
-    QString question = QStringLiteral("Importare nel livello «%1» %2 voci nuove e %3 voci modificate?")
+    QString question = uiText({"FINESTRA IMPORTAZIONE", "Conferma"})
                            .arg(m_levelName)
                            .arg(added)
                            .arg(changed);
@@ -441,7 +445,7 @@ void frmImportaListino::import()
     if (m_model)
         m_model->reload(m_model->index(NodeKind::Level, m_levelId));
     services::messages().information(
-        caption(), QStringLiteral("Importazione eseguita: %1 voci nuove, %2 voci modificate.").arg(added).arg(changed));
+        caption(), uiText({"FINESTRA IMPORTAZIONE", "Eseguita"}).arg(added).arg(changed));
 }
 
 void frmImportaListino::remember(const QString &fileName, const supplier::Mapping &used) const

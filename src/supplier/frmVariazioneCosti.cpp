@@ -32,7 +32,7 @@ namespace {
 
 QString caption()
 {
-    return QStringLiteral("Variazione costi");
+    return uiText({"FINESTRA VARIAZIONE COSTI", "Titolo"});
 }
 
 QString percentText(Money percent)
@@ -44,7 +44,8 @@ QString percentText(Money percent)
 
 frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
     : QDialog(parent), m_db(std::move(db)), m_lblOrigine(new QLabel), m_txtPercentuale(new QLineEdit),
-      m_cmdApplica(new QPushButton(QStringLiteral("Applica"))), m_cmdChiudi(new QPushButton(QStringLiteral("Chiudi"))),
+      m_cmdApplica(new QPushButton(uiText({"FINESTRA VARIAZIONE COSTI", "Applica"}))),
+      m_cmdChiudi(new QPushButton(uiText({"PULSANTI", "Chiudi"}))),
       m_write(new BackgroundWrite(this)), m_strip(new WriteProgressStrip(this))
 {
     setObjectName(QStringLiteral("frmVariazioneCosti"));
@@ -62,10 +63,10 @@ frmVariazioneCosti::frmVariazioneCosti(QSqlDatabase db, QWidget *parent)
     m_txtPercentuale->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[-+\u2212 ]*[0-9]*([,.][0-9]*)?[ ]*%?")), m_txtPercentuale));
     m_txtPercentuale->setMaxLength(12);
-    m_txtPercentuale->setPlaceholderText(QStringLiteral("es. +4,5%"));
+    m_txtPercentuale->setPlaceholderText(uiText({"FINESTRA VARIAZIONE COSTI", "Esempio"}));
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Variazione del costo"), m_txtPercentuale);
+    form->addRow(uiText({"FINESTRA VARIAZIONE COSTI", "Variazione"}), m_txtPercentuale);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cmdApplica);
@@ -96,7 +97,7 @@ void frmVariazioneCosti::Init(PriceListModel *model, const QString &key, Progres
     else if (node && node->kind == NodeKind::Level)
         m_start = RepricingStart{RepricingStart::Kind::Level, node->id};
     m_name = m_start ? start.data().toString() : QString();
-    m_lblOrigine->setText(m_start ? QStringLiteral("Voci sotto «%1»").arg(m_name) : QString());
+    m_lblOrigine->setText(m_start ? uiText({"FINESTRA VARIAZIONE COSTI", "Voci Sotto"}).arg(m_name) : QString());
     m_cmdApplica->setEnabled(m_start.has_value());
     m_txtPercentuale->setFocus();
 }
@@ -107,9 +108,8 @@ void frmVariazioneCosti::applyChange()
         return;
     const std::optional<Money> percent = parsePercent(m_txtPercentuale->text());
     if (!percent || *percent <= Money::fromInteger(-100)) {
-        services::messages().error(caption(), QStringLiteral("La percentuale «%1» non è valida: scrivi per esempio "
-                                                             "+4,5% oppure -3%, maggiore di -100%.")
-                                                  .arg(m_txtPercentuale->text()));
+        services::messages().error(
+            caption(), uiText({"FINESTRA VARIAZIONE COSTI", "Percentuale Errata"}).arg(m_txtPercentuale->text()));
         m_txtPercentuale->setFocus();
         return;
     }
@@ -118,8 +118,7 @@ void frmVariazioneCosti::applyChange()
         services::messages().error(caption(), count.error());
         return;
     }
-    if (!services::messages().confirm(caption(), QStringLiteral("La variazione del %1 cambia il costo di %2 voci sotto "
-                                                                "«%3» e ne ricalcola i prezzi. Continuare?")
+    if (!services::messages().confirm(caption(), uiText({"FINESTRA VARIAZIONE COSTI", "Conferma"})
                                                      .arg(percentText(*percent))
                                                      .arg(count.value())
                                                      .arg(m_name)))
@@ -144,7 +143,7 @@ void frmVariazioneCosti::applyChange()
         services::messages().error(caption(), changed.error());
         return;
     }
-    services::messages().information(caption(), QStringLiteral("Costi variati del %1 su %2 voci.")
+    services::messages().information(caption(), uiText({"FINESTRA VARIAZIONE COSTI", "Eseguita"})
                                                      .arg(percentText(*percent))
                                                      .arg(count.value()));
     accept();

@@ -38,7 +38,8 @@ QString caption()
 frmVariazioniPrezzi::frmVariazioniPrezzi(QSqlDatabase db, QWidget *parent)
     : QDialog(parent), m_db(std::move(db)), m_cboListino(new QComboBox),
       m_chkDal(new QCheckBox(uiText({"STORICO PREZZI", "Solo Dal"}))), m_dtpDal(new QDateEdit),
-      m_cmdEsporta(new QPushButton(QStringLiteral("Esporta…"))), m_cmdAnteprima(new QPushButton(QStringLiteral("Anteprima…"))),
+      m_cmdEsporta(new QPushButton(uiText({"FINESTRA ESPORTAZIONE", "Esporta"}))),
+      m_cmdAnteprima(new QPushButton(uiText({"FINESTRA VARIAZIONI PREZZI", "Anteprima"}))),
       m_cmdChiudi(new QPushButton(uiText({"PULSANTI", "Chiudi"})))
 {
     setObjectName(QStringLiteral("frmVariazioniPrezzi"));
@@ -123,7 +124,7 @@ QDate frmVariazioniPrezzi::chosenDay() const
 void frmVariazioniPrezzi::exportFile()
 {
     const std::optional<QString> path = services::dialogs().saveFile(
-        {caption(), QStringLiteral("Cartella di lavoro Excel (*.xlsx);;File CSV (*.csv)"), QString(),
+        {caption(), uiText({"FINESTRA ESPORTAZIONE", "Filtro"}), QString(),
          QStringLiteral("Esportazioni")});
     if (!path || path->isEmpty())
         return;

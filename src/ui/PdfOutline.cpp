@@ -1,5 +1,7 @@
 #include "ui/PdfOutline.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace {
 
 Result<QByteArray> unreadable(const QString &what)
 {
-    return Result<QByteArray>::failure(QStringLiteral("Il file PDF non si può completare: %1.").arg(what));
+    return Result<QByteArray>::failure(uiText({"REPORT E ANTEPRIMA", "Pdf Non Completabile"}).arg(what));
 }
 
 // The file as far as the update needs it: where each object starts, what the trailer names,
@@ -176,13 +178,13 @@ Result<QByteArray> outlineUpdate(const QByteArray &pdf, const DocumentInfo &info
 {
     const std::optional<Layout> layout = readLayout(pdf);
     if (!layout)
-        return unreadable(QStringLiteral("la tabella dei riferimenti non è leggibile"));
+        return unreadable(uiText({"REPORT E ANTEPRIMA", "Riferimenti Illeggibili"}));
     const std::optional<QByteArray> catalogue = objectText(pdf, *layout, layout->root);
     const std::optional<int> pageRoot = catalogue ? referenceAfter(*catalogue, "Pages") : std::nullopt;
     std::vector<PageRef> pages;
     if (!catalogue || !catalogue->startsWith("<<") || !catalogue->endsWith(">>") || !pageRoot
         || !collectPages(pdf, *layout, *pageRoot, std::nullopt, pages) || pages.empty())
-        return unreadable(QStringLiteral("l'elenco delle pagine non è leggibile"));
+        return unreadable(uiText({"REPORT E ANTEPRIMA", "Pagine Illeggibili"}));
 
     // Each bookmark hangs from the nearest one before it that stands higher; a jump of more
     // than one level down hangs from that one all the same.

@@ -1,5 +1,6 @@
 #include "ui/PictureOperations.h"
 
+#include "core/LanguageStrings.h"
 #include "ui/Services.h"
 
 #include <QDir>
@@ -16,12 +17,12 @@ namespace {
 
 void tellEmptyFile()
 {
-    services::messages().error(QStringLiteral("Brenzola"), QStringLiteral("File vuoto o non trovato"));
+    services::messages().error(QStringLiteral("Brenzola"), uiText({"IMMAGINI E SCANNER", "File Vuoto"}));
 }
 
 Result<bool> noSuchField(const QString &fieldName)
 {
-    return Result<bool>::failure(QStringLiteral("Il campo %1 non esiste").arg(fieldName));
+    return Result<bool>::failure(uiText({"IMMAGINI E SCANNER", "Campo Mancante"}).arg(fieldName));
 }
 
 } // namespace
@@ -43,7 +44,7 @@ Status checkPictureFileSize(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile() || info.size() <= maxPictureFileSize)
         return {};
-    return Status::failure(QStringLiteral("L'immagine %1 è troppo grande (%2 MB): si possono usare immagini fino a %3 MB.")
+    return Status::failure(uiText({"IMMAGINI E SCANNER", "Immagine Troppo Grande"})
                                .arg(QDir::toNativeSeparators(path))
                                .arg(QLocale(QLocale::Italian).toString(double(info.size()) / (1024 * 1024), 'f', 1))
                                .arg(maxPictureFileSize / (1024 * 1024)));
@@ -59,8 +60,9 @@ Result<QByteArray> readPictureFile(const QString &path)
         return fits;
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return Result<QByteArray>::failure(
-            QStringLiteral("Impossibile aprire %1: %2").arg(path, info.isDir() ? QStringLiteral("è una cartella") : file.errorString()));
+        return Result<QByteArray>::failure(uiText({"IMMAGINI E SCANNER", "Apertura Fallita"})
+                                               .arg(path, info.isDir() ? uiText({"IMMAGINI E SCANNER", "E Una Cartella"})
+                                                                       : file.errorString()));
 
     QByteArray bytes;
     const qint64 length = file.size();
@@ -68,7 +70,8 @@ Result<QByteArray> readPictureFile(const QString &path)
     for (const qint64 size : pictureBlockSizes(length)) {
         const QByteArray block = file.read(size);
         if (block.size() != size)
-            return Result<QByteArray>::failure(QStringLiteral("Lettura incompleta di %1: %2").arg(path, file.errorString()));
+            return Result<QByteArray>::failure(
+                uiText({"IMMAGINI E SCANNER", "Lettura Incompleta"}).arg(path, file.errorString()));
         bytes.append(block);
     }
     return bytes;
@@ -107,8 +110,8 @@ Result<bool> LoadFileIntoField(QSqlTableModel &model, int row, const QString &fi
     }
     if (!model.setData(model.index(row, column), *bytes)) {
         const QString reason = model.lastError().text();
-        return Result<bool>::failure(reason.isEmpty() ? QStringLiteral("Impossibile salvare l'immagine nel campo %1").arg(fieldName)
-                                                      : reason);
+        return Result<bool>::failure(
+            reason.isEmpty() ? uiText({"IMMAGINI E SCANNER", "Salvataggio Fallito"}).arg(fieldName) : reason);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "ui/RecordSource.h"
 
+#include "core/LanguageStrings.h"
 #include "core/Schema.h"
 #include "core/SqlSteps.h"
 #include "core/Transaction.h"
@@ -167,7 +168,7 @@ Result<qint64> RecordSource::insert(const QList<ColumnValue> &values, const Guar
 Status RecordSource::update(const QList<ColumnValue> &values, const Guard &guard)
 {
     if (m_current < 0)
-        return Status::failure(QStringLiteral("Nessun record da salvare."));
+        return Status::failure(uiText({"FINESTRE PRINCIPALI", "Nessun Record Da Salvare"}));
     const QSqlRecord &asRead = m_rows.at(m_current);
     QStringList assignments;
     QVariantList bound;
@@ -202,7 +203,7 @@ Status RecordSource::removeCurrent(const Guard &guard)
 {
     const std::optional<qint64> id = currentId();
     if (!id)
-        return Status::failure(QStringLiteral("Nessun record da eliminare."));
+        return Status::failure(uiText({"FINESTRE PRINCIPALI", "Nessun Record"}));
     QVariantList bound{*id};
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND ").arg(q(m_query.table), q(m_query.idColumn))
         + rowcheck::unchanged(m_db, m_rows.at(m_current), bound);

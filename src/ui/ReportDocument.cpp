@@ -98,7 +98,8 @@ void ReportDocument::drawPage(QPainter &painter, const QPaintDevice &device, con
     painter.setPen(QColor(0x55, 0x55, 0x55));
     const QRectF line(0, top + metrics.height() * 0.3, area.width(), metrics.height() * 1.2);
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(m_footer, Qt::ElideRight, area.width() * 0.7));
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Pagina %1 di %2").arg(page).arg(pages));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                     uiText({"REPORT E ANTEPRIMA", "Piede Pagina"}).arg(page).arg(pages));
     painter.restore();
 }
 
@@ -106,7 +107,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
 {
     QPainter painter;
     if (!painter.begin(&device))
-        return Result<int>::failure(QStringLiteral("Impossibile disegnare le pagine della stampa."));
+        return Result<int>::failure(uiText({"REPORT E ANTEPRIMA", "Disegno Fallito"}));
 
     // The device's size is its printable area, inside the margins, in device pixels.
     const PageFrame frame = frameOf(device, QSizeF(device.width(), device.height()));
@@ -120,7 +121,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
         if (!ranges.isEmpty() && !ranges.contains(page))
             continue;
         if (!first && !device.newPage())
-            return Result<int>::failure(QStringLiteral("Impossibile aggiungere una pagina alla stampa."));
+            return Result<int>::failure(uiText({"REPORT E ANTEPRIMA", "Pagina Non Aggiunta"}));
         first = false;
         drawPage(painter, device, frame, page);
         if (progress && !progress(page, pages)) {
@@ -129,7 +130,7 @@ Result<int> ReportDocument::paint(QPagedPaintDevice &device, const PageProgress 
         }
     }
     if (!painter.end())
-        return Result<int>::failure(QStringLiteral("Impossibile completare le pagine della stampa."));
+        return Result<int>::failure(uiText({"REPORT E ANTEPRIMA", "Pagine Non Completate"}));
     return pages;
 }
 
@@ -203,7 +204,7 @@ Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLa
                                 const PageProgress &progress)
 {
     const auto failed = [&path](const QString &why) {
-        return Status::failure(QStringLiteral("Impossibile scrivere il file PDF %1: %2").arg(path, why));
+        return Status::failure(uiText({"REPORT E ANTEPRIMA", "Pdf Non Scritto"}).arg(path, why));
     };
     // Written beside the file it replaces and renamed over it at the end, so that the file
     // appears complete or not at all; the bookmarks are added to what Qt wrote before that.
@@ -219,7 +220,7 @@ Status ReportDocument::writePdf(const QString &path, const std::optional<QPageLa
         writer.setCreator(QStringLiteral("Brenzola"));
         writer.setResolution(600);
         if (!writer.setPageLayout(pageLayout.value_or(m_pageLayout)))
-            return Status::failure(QStringLiteral("Il formato di pagina non è valido per il file PDF %1.").arg(path));
+            return Status::failure(uiText({"REPORT E ANTEPRIMA", "Formato Pagina Pdf"}).arg(path));
         const Result<int> pages = paint(writer, progress);
         if (!pages)
             return pages.error() == stoppedText() ? pages.status() : failed(pages.error());

@@ -98,7 +98,7 @@ private:
             return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
         }
         case FieldFormat::YesNo:
-            return v.toBool() ? QStringLiteral("Sì") : QStringLiteral("No");
+            return v.toBool() ? uiText({"REPORT E ANTEPRIMA", "Si"}) : uiText({"REPORT E ANTEPRIMA", "No"});
         case FieldFormat::Image:
             return m_page.image(v.toByteArray(),
                                 QStringLiteral("record/%1/%2").arg(index).arg(fromSchema(field.column->name)), logoBox);
@@ -148,7 +148,7 @@ Result<ReportPointer> buildRecords(QSqlDatabase &db, const ReportTemplate &repor
         for (const Condition &condition : formula.conditions) {
             if (condition.table != &table) {
                 return Result<ReportPointer>::failure(
-                    QStringLiteral("La formula di selezione usa la tabella %1, ma il modello %2 stampa la tabella %3.")
+                    uiText({"REPORT E ANTEPRIMA", "Tabella Diversa"})
                         .arg(condition.tableName(), reportTemplate.fileName, fromSchema(table.name)));
             }
         }
@@ -226,13 +226,14 @@ Result<ReportPointer> buildReport(QSqlDatabase db, const ReportTemplate &reportT
                                   const QString &documentTitle)
 {
     if (!db.isOpen())
-        return Result<ReportPointer>::failure(QStringLiteral("Il database non è aperto: non c'è nulla da stampare."));
+        return Result<ReportPointer>::failure(uiText({"REPORT E ANTEPRIMA", "Database Non Aperto"}));
     if (formula.conditions.isEmpty())
-        return Result<ReportPointer>::failure(QStringLiteral("Formula di selezione non valida: la formula è vuota."));
+        return Result<ReportPointer>::failure(
+            uiText({"REPORT E ANTEPRIMA", "Formula Non Valida"}).arg(uiText({"REPORT E ANTEPRIMA", "Formula Vuota"})));
     if (reportTemplate.kind == TemplateKind::PriceList) {
         if (!priceListBuilder())
             return Result<ReportPointer>::failure(
-                QStringLiteral("Il modello %1 stampa listini, che questo programma non sa stampare.")
+                uiText({"REPORT E ANTEPRIMA", "Listini Non Stampabili"})
                     .arg(reportTemplate.fileName));
         return priceListBuilder()(db, reportTemplate, formula, documentTitle);
     }

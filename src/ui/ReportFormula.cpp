@@ -1,5 +1,7 @@
 #include "ui/ReportFormula.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QByteArray>
 
 #include <limits>
@@ -51,7 +53,7 @@ public:
     {
         skipBlanks();
         if (atEnd())
-            return fail(QStringLiteral("la formula è vuota."));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Formula Vuota"}));
         Formula formula;
         for (;;) {
             Result<Condition> condition = parseCondition();
@@ -73,15 +75,14 @@ private:
         if (Status s = refuseParenthesis(); !s)
             return s;
         if (peek() != u'{') {
-            return fail(QStringLiteral("al carattere %1 è atteso un campo tra parentesi graffe, come "
-                                       "{tblListini.IDListino}, invece di %2.")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Atteso Campo"})
                             .arg(position())
                             .arg(found()));
         }
         const qsizetype open = m_pos;
         const qsizetype close = m_text.indexOf(u'}', open + 1);
         if (close < 0)
-            return fail(QStringLiteral("il campo che comincia al carattere %1 non è chiuso da «}».").arg(open + 1));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Campo Non Chiuso"}).arg(open + 1));
         const QString reference = m_text.mid(open + 1, close - open - 1);
         m_pos = close + 1;
 
@@ -91,14 +92,14 @@ private:
         const qsizetype dot = normalized.indexOf(u'.');
         if (dot < 0 || normalized.indexOf(u'.', dot + 1) >= 0)
             return fail(
-                QStringLiteral("«{%1}» non indica una tabella e un campo separati da un punto.").arg(reference));
+                uiText({"REPORT E ANTEPRIMA", "Senza Punto"}).arg(reference));
         const QString tableName = normalized.left(dot);
         const QString fieldName = normalized.mid(dot + 1);
 
         const QByteArray tableUtf8 = tableName.toUtf8();
         const TableDef *table = schema::table(std::string_view(tableUtf8.constData(), size_t(tableUtf8.size())));
         if (!table)
-            return fail(QStringLiteral("la tabella «%1» non esiste.").arg(tableName));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Tabella Inesistente"}).arg(tableName));
         const QByteArray fieldUtf8 = fieldName.toUtf8();
         const std::string_view field(fieldUtf8.constData(), size_t(fieldUtf8.size()));
         const ColumnDef *column = nullptr;
@@ -107,10 +108,9 @@ private:
                 column = &c;
         }
         if (!column)
-            return fail(QStringLiteral("la tabella %1 non ha il campo «%2».").arg(tableName, fieldName));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Campo Inesistente"}).arg(tableName, fieldName));
         if (!holdsNumber(column->type)) {
-            return fail(QStringLiteral("il campo %1.%2 non è numerico: una formula confronta con un numero solo "
-                                       "identificativi e importi.")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Campo Non Numerico"})
                             .arg(tableName, fieldName));
         }
 
@@ -118,8 +118,7 @@ private:
         if (Status s = refuseParenthesis(); !s)
             return s;
         if (peek() != u'=' || peekAt(1) == u'=') {
-            return fail(QStringLiteral("dopo {%1} è atteso «=» al carattere %2, invece di %3; altri confronti "
-                                       "non sono ammessi.")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Atteso Uguale"})
                             .arg(reference)
                             .arg(position())
                             .arg(found()));
@@ -157,7 +156,7 @@ private:
         for (qsizetype i = firstDigit; i < token.size(); ++i)
             digitsOnly = digitsOnly && isAsciiDigit(token.at(i));
         if (!digitsOnly) {
-            return fail(QStringLiteral("al carattere %1 è atteso un numero intero scritto in cifre, invece di %2.")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Atteso Numero"})
                             .arg(start + 1)
                             .arg(token.isEmpty() ? found() : QStringLiteral("«%1»").arg(token)));
         }
@@ -171,7 +170,7 @@ private:
                                         : value >= std::numeric_limits<qint64>::min() / 10000
                                               && value <= std::numeric_limits<qint64>::max() / 10000);
         if (!inRange) {
-            return fail(QStringLiteral("il numero %1 è fuori dall'intervallo del campo %2.%3.")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Numero Fuori Intervallo"})
                             .arg(token, tableName, fieldName));
         }
         return value;
@@ -189,17 +188,15 @@ private:
             m_pos = end;
             skipBlanks();
             if (atEnd())
-                return fail(QStringLiteral("dopo «%1» manca la condizione successiva.").arg(word));
+                return fail(uiText({"REPORT E ANTEPRIMA", "Manca Condizione"}).arg(word));
             return {};
         }
         if (word.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0) {
-            return fail(QStringLiteral("«%1» al carattere %2 non è ammesso: le condizioni si uniscono solo con "
-                                       "«And».")
+            return fail(uiText({"REPORT E ANTEPRIMA", "Solo And"})
                             .arg(word)
                             .arg(position()));
         }
-        return fail(QStringLiteral("testo in più al carattere %1: %2; dopo una condizione può seguire solo "
-                                   "«And» con un'altra condizione.")
+        return fail(uiText({"REPORT E ANTEPRIMA", "Testo In Piu"})
                         .arg(position())
                         .arg(found()));
     }
@@ -214,7 +211,7 @@ private:
     Status refuseParenthesis()
     {
         if (peek() == u'(' || peek() == u')') {
-            return fail(QStringLiteral("le parentesi non sono ammesse (carattere %1).").arg(position()));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Parentesi"}).arg(position()));
         }
         return {};
     }
@@ -237,7 +234,7 @@ private:
     QString found() const
     {
         if (atEnd())
-            return QStringLiteral("la fine della formula");
+            return uiText({"REPORT E ANTEPRIMA", "Fine Formula"});
         constexpr qsizetype shown = 20;
         QString rest = m_text.mid(m_pos, shown).simplified();
         if (m_text.size() - m_pos > shown)
@@ -247,7 +244,7 @@ private:
 
     QString message(const QString &detail) const
     {
-        return QStringLiteral("Formula di selezione non valida: %1").arg(detail);
+        return uiText({"REPORT E ANTEPRIMA", "Formula Non Valida"}).arg(detail);
     }
 
     Status fail(const QString &detail) const { return Status::failure(message(detail)); }

@@ -116,12 +116,12 @@ Result<QList<QSqlRecord>> fetch(QSqlDatabase &db, const QString &sql, const QVar
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return Result<QList<QSqlRecord>>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
+            uiText({"REPORT E ANTEPRIMA", "Lettura Dati"}).arg(database::errorText(query)));
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec())
         return Result<QList<QSqlRecord>>::failure(
-            QStringLiteral("Errore nella lettura dei dati da stampare: %1").arg(database::errorText(query)));
+            uiText({"REPORT E ANTEPRIMA", "Lettura Dati"}).arg(database::errorText(query)));
     QList<QSqlRecord> rows;
     while (query.next())
         rows.append(query.record());
@@ -130,7 +130,7 @@ Result<QList<QSqlRecord>> fetch(QSqlDatabase &db, const QString &sql, const QVar
 
 QString noRows(const QString &formula)
 {
-    return QStringLiteral("Non c'è nulla da stampare: nessun dato corrisponde alla selezione «%1».").arg(formula);
+    return uiText({"REPORT E ANTEPRIMA", "Nulla Da Stampare"}).arg(formula);
 }
 
 QString formulaText(const Formula &formula)

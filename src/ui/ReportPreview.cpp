@@ -111,8 +111,8 @@ bool stoppedByUser(const QString &error)
 void savePdf(ReportPreviewWindow &preview, report::ReportDocument &report, const QPrinter &printer)
 {
     FileDialogOptions options;
-    options.title = QStringLiteral("Salva PDF");
-    options.filter = QStringLiteral("File PDF (*.pdf)");
+    options.title = uiText({"REPORT E ANTEPRIMA", "Salva Pdf"});
+    options.filter = uiText({"REPORT E ANTEPRIMA", "Filtro Pdf"});
     options.initialPath = suggestedPdfPath(report.title());
     const std::optional<QString> chosen = services::dialogs().saveFile(options);
     if (!chosen || chosen->isEmpty())
@@ -171,10 +171,10 @@ void addActions(ReportPreviewWindow &window, QPrinter &printer, report::ReportDo
                      [&window, &printer, &report] { brenzola::print(window, printer, report); });
     window.addToolAction(print);
 
-    auto *save =
-        new QAction(window.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salva PDF"), &window);
+    auto *save = new QAction(window.style()->standardIcon(QStyle::SP_DialogSaveButton),
+                             uiText({"REPORT E ANTEPRIMA", "Salva Pdf"}), &window);
     save->setObjectName(QString::fromLatin1(reports::savePdfActionName));
-    save->setToolTip(QStringLiteral("Salva PDF"));
+    save->setToolTip(uiText({"REPORT E ANTEPRIMA", "Salva Pdf"}));
     QObject::connect(save, &QAction::triggered, &window,
                      [&window, &report, &printer] { savePdf(window, report, printer); });
     window.addToolAction(save);

@@ -100,12 +100,13 @@ public:
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(description, &parseError);
         if (parseError.error != QJsonParseError::NoError)
-            return fail(QStringLiteral("%1 (posizione %2)").arg(parseError.errorString()).arg(parseError.offset));
+            return fail(
+                uiText({"REPORT E ANTEPRIMA", "Posizione"}).arg(parseError.errorString()).arg(parseError.offset));
         if (!document.isObject())
-            return fail(QStringLiteral("la descrizione non è un oggetto JSON"));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Non JSON"}));
         const QJsonObject root = document.object();
         if (root.value(QLatin1String("brenzola-report")).toInt(-1) != formatVersion)
-            return fail(QStringLiteral("manca la versione %1 del formato (\"brenzola-report\")").arg(formatVersion));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Manca Versione"}).arg(formatVersion));
 
         ReportTemplate result;
         result.fileName = m_fileName;
@@ -119,9 +120,9 @@ public:
             const QByteArray name = utf8(tableName);
             result.table = schema::table(std::string_view(name.constData(), size_t(name.size())));
             if (!result.table)
-                return fail(QStringLiteral("la tabella «%1» non esiste").arg(tableName));
+                return fail(uiText({"REPORT E ANTEPRIMA", "Tabella Modello"}).arg(tableName));
         } else {
-            return fail(QStringLiteral("il tipo «%1» non è conosciuto (\"listino\" o \"scheda\")").arg(kind));
+            return fail(uiText({"REPORT E ANTEPRIMA", "Tipo Sconosciuto"}).arg(kind));
         }
 
         auto title = text(root.value(QLatin1String("title")), QStringLiteral("title"));
@@ -146,7 +147,7 @@ public:
             if (!heading.isEmpty()) {
                 result.headingColumn = findColumn(*result.table, heading);
                 if (!result.headingColumn || neverPrinted(result.table->name, result.headingColumn->name))
-                    return fail(QStringLiteral("la tabella %1 non ha il campo «%2»")
+                    return fail(uiText({"REPORT E ANTEPRIMA", "Campo Modello"})
                                     .arg(schema::name(result.table->name), heading));
             }
             const QJsonArray sections = root.value(QLatin1String("sections")).toArray();
@@ -157,7 +158,7 @@ public:
                 result.sections.append(section.value());
             }
             if (result.sections.isEmpty())
-                return fail(QStringLiteral("una scheda deve elencare almeno una sezione con i suoi campi"));
+                return fail(uiText({"REPORT E ANTEPRIMA", "Senza Sezioni"}));
         }
         return result;
     }
@@ -175,12 +176,12 @@ private:
             size = QPageSize::Letter;
         else
             return failStatus(
-                QStringLiteral("il formato di pagina «%1» non è conosciuto (A4, A5, Letter)").arg(sizeName));
+                uiText({"REPORT E ANTEPRIMA", "Formato Pagina"}).arg(sizeName));
 
         const QString orientationName = page.value(QLatin1String("orientation")).toString(QStringLiteral("portrait"));
         if (orientationName != QLatin1String("portrait") && orientationName != QLatin1String("landscape"))
             return failStatus(
-                QStringLiteral("l'orientamento «%1» non è conosciuto (portrait, landscape)").arg(orientationName));
+                uiText({"REPORT E ANTEPRIMA", "Orientamento"}).arg(orientationName));
         const auto orientation =
             orientationName == QLatin1String("portrait") ? QPageLayout::Portrait : QPageLayout::Landscape;
 
@@ -193,8 +194,7 @@ private:
                 valid = valid && v.isDouble() && v.toDouble() >= 0 && v.toDouble() <= 60;
             if (!valid)
                 return failStatus(
-                    QStringLiteral("\"margins-mm\" vuole quattro misure in millimetri (sopra, destra, sotto, sinistra) "
-                                   "tra 0 e 60"));
+                    uiText({"REPORT E ANTEPRIMA", "Margini"}));
             margins = QMarginsF(m.at(3).toDouble(), m.at(0).toDouble(), m.at(1).toDouble(), m.at(2).toDouble());
         }
         layout = QPageLayout(QPageSize(size), orientation, margins, QPageLayout::Millimeter);
@@ -224,10 +224,10 @@ private:
                 result.format = FieldFormat::Recipients;
                 result.recipientKind = field.value(QLatin1String("recipients")).toString();
                 if (table.name != "tblMail")
-                    return failStatus(QStringLiteral("solo la scheda di tblMail ha i destinatari"));
+                    return failStatus(uiText({"REPORT E ANTEPRIMA", "Destinatari Solo Mail"}));
                 if (result.recipientKind != QLatin1String("TO") && result.recipientKind != QLatin1String("CC")
                     && result.recipientKind != QLatin1String("BC"))
-                    return failStatus(QStringLiteral("il tipo di destinatario «%1» non è conosciuto (TO, CC, BC)")
+                    return failStatus(uiText({"REPORT E ANTEPRIMA", "Tipo Destinatario"})
                                           .arg(result.recipientKind));
                 section.fields.append(result);
                 continue;
@@ -237,20 +237,20 @@ private:
             result.column = findColumn(table, columnName);
             if (!result.column)
                 return failStatus(
-                    QStringLiteral("la tabella %1 non ha il campo «%2»").arg(schema::name(table.name), columnName));
+                    uiText({"REPORT E ANTEPRIMA", "Campo Modello"}).arg(schema::name(table.name), columnName));
             if (neverPrinted(table.name, result.column->name))
                 return failStatus(
-                    QStringLiteral("il campo %1.%2 non si stampa").arg(schema::name(table.name), columnName));
+                    uiText({"REPORT E ANTEPRIMA", "Campo Non Stampato"}).arg(schema::name(table.name), columnName));
             const QString formatName = field.value(QLatin1String("format")).toString();
             const std::optional<FieldFormat> format = namedFormat(formatName, result.column->type);
             if (!format)
                 return failStatus(
-                    QStringLiteral("il formato «%1» non vale per il campo %2").arg(formatName, columnName));
+                    uiText({"REPORT E ANTEPRIMA", "Formato Campo"}).arg(formatName, columnName));
             result.format = *format;
             section.fields.append(result);
         }
         if (section.fields.isEmpty())
-            return failStatus(QStringLiteral("una sezione senza campi"));
+            return failStatus(uiText({"REPORT E ANTEPRIMA", "Sezione Vuota"}));
         return section;
     }
 
@@ -265,7 +265,7 @@ private:
         const QString reference = object.value(QLatin1String("string")).toString();
         if (reference.isEmpty()) {
             if (!object.value(QLatin1String("text")).isString())
-                return failStatus(QStringLiteral("manca il testo di «%1»").arg(what));
+                return failStatus(uiText({"REPORT E ANTEPRIMA", "Manca Testo"}).arg(what));
             return object.value(QLatin1String("text")).toString();
         }
         const qsizetype slash = reference.indexOf(u'/');
@@ -281,12 +281,12 @@ private:
                 return caption;
             }
         }
-        return failStatus(QStringLiteral("il testo «%1» non esiste nel file della lingua").arg(reference));
+        return failStatus(uiText({"REPORT E ANTEPRIMA", "Testo Inesistente"}).arg(reference));
     }
 
     Status failStatus(const QString &detail) const
     {
-        return Status::failure(QStringLiteral("Il modello di stampa %1 non è valido: %2.").arg(m_fileName, detail));
+        return Status::failure(uiText({"REPORT E ANTEPRIMA", "Modello Non Valido"}).arg(m_fileName, detail));
     }
     Result<ReportTemplate> fail(const QString &detail) const { return failStatus(detail); }
 
@@ -305,18 +305,18 @@ Result<ReportTemplate> loadTemplate(const QString &fileName, const QString &fold
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+\\.rpt$"));
     if (!plainName.match(fileName).hasMatch()) {
         return Result<ReportTemplate>::failure(
-            QStringLiteral("«%1» non è il nome di un modello di stampa (un nome come rptListino.rpt, senza cartella).")
+            uiText({"REPORT E ANTEPRIMA", "Nome Modello"})
                 .arg(fileName));
     }
     const QString path = folder + u'/' + fileName;
     QFile file(path);
     if (!QFileInfo(path).isFile()) {
         return Result<ReportTemplate>::failure(
-            QStringLiteral("Il modello di stampa %1 non si trova nella cartella %2.").arg(fileName, folder));
+            uiText({"REPORT E ANTEPRIMA", "Modello Mancante"}).arg(fileName, folder));
     }
     if (!file.open(QIODevice::ReadOnly)) {
         return Result<ReportTemplate>::failure(
-            QStringLiteral("Il modello di stampa %1 non si può leggere: %2").arg(path, file.errorString()));
+            uiText({"REPORT E ANTEPRIMA", "Modello Illeggibile"}).arg(path, file.errorString()));
     }
     return parseTemplate(file.readAll(), fileName);
 }

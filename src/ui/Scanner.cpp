@@ -1,5 +1,7 @@
 #include "ui/Scanner.h"
 
+#include "core/LanguageStrings.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QThread>
@@ -74,14 +76,14 @@ Result<QImage> decodeFrame(const SANE_Parameters &parameters, const QByteArray &
     const bool depthKnown = depth == 8 || depth == 16 || (depth == 1 && !colour);
     if (!depthKnown || parameters.format > SANE_FRAME_BLUE)
         return Result<QImage>::failure(
-            QStringLiteral("Formato dello scanner non gestito (tipo %1, %2 bit)").arg(parameters.format).arg(depth));
+            uiText({"IMMAGINI E SCANNER", "Formato Scanner"}).arg(parameters.format).arg(depth));
 
     const int width = parameters.pixels_per_line;
     const int height = rowsOf(parameters, data);
     const int samplesPerPixel = colour ? 3 : 1;
     const qsizetype neededPerLine = (qsizetype(width) * samplesPerPixel * depth + 7) / 8;
     if (width <= 0 || height <= 0 || parameters.bytes_per_line < neededPerLine)
-        return Result<QImage>::failure(QStringLiteral("Lo scanner non ha inviato alcuna riga"));
+        return Result<QImage>::failure(uiText({"IMMAGINI E SCANNER", "Nessuna Riga"}));
 
     QImage image(width, height, colour ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
@@ -186,7 +188,7 @@ Scan scanPage(SANE_Handle handle)
     }
     if (page.isNull()) {
         if (std::any_of(planes.begin(), planes.end(), [](const QImage &plane) { return plane.isNull(); }))
-            return failed(QStringLiteral("Lo scanner non ha inviato tutti i colori"));
+            return failed(uiText({"IMMAGINI E SCANNER", "Colori Mancanti"}));
         page = combinePlanes(planes);
     }
     Scan scan;
@@ -247,9 +249,9 @@ Status saveScan(const QImage &image, const QString &jpegPath)
 {
     const QString bitmapPath = jpegPath + QStringLiteral(".bmp");
     if (!image.save(bitmapPath, "BMP"))
-        return Status::failure(QStringLiteral("Impossibile scrivere %1").arg(bitmapPath));
+        return Status::failure(uiText({"IMMAGINI E SCANNER", "Scrittura Fallita"}).arg(bitmapPath));
     if (!image.save(jpegPath, "JPG", 100))
-        return Status::failure(QStringLiteral("Impossibile scrivere %1").arg(jpegPath));
+        return Status::failure(uiText({"IMMAGINI E SCANNER", "Scrittura Fallita"}).arg(jpegPath));
     return {};
 }
 

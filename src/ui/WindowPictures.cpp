@@ -1,5 +1,6 @@
 #include "ui/WindowPictures.h"
 
+#include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
 #include "ui/Scanner.h"
 #include "ui/Services.h"
@@ -52,12 +53,12 @@ void SetHandPointers(QWidget *window, bool iconFlag)
 
 QString ChooseImageFile(QWidget *)
 {
-    return chooseExistingFile(QStringLiteral("File Immagine (*.jpg *.gif *.bmp)"), QStringLiteral("Immagini"));
+    return chooseExistingFile(uiText({"IMMAGINI E SCANNER", "Filtro Immagini"}), QStringLiteral("Immagini"));
 }
 
 QString ChooseAnyFile(QWidget *)
 {
-    return chooseExistingFile(QStringLiteral("Tutti i file (*)"), QStringLiteral("Allegati"));
+    return chooseExistingFile(uiText({"IMMAGINI E SCANNER", "Filtro Tutti"}), QStringLiteral("Allegati"));
 }
 
 QList<QColor> greyRamp()
@@ -79,7 +80,7 @@ std::optional<QColor> ChooseColor(QWidget *, const QColor &initial)
 QString AcquireScannerImage(QWidget *)
 {
     FileDialogOptions options;
-    options.filter = QStringLiteral("File JPEG (*.jpg)");
+    options.filter = uiText({"IMMAGINI E SCANNER", "Filtro JPEG"});
     options.kind = QStringLiteral("Immagini");
     const std::optional<QString> chosen = services::dialogs().saveFile(options);
     if (!chosen || chosen->isEmpty())
@@ -93,13 +94,13 @@ QString AcquireScannerImage(QWidget *)
     case scanner::Scan::Outcome::NoDevice: {
         Message message;
         message.caption = QStringLiteral("Brenzola");
-        message.text = QStringLiteral("Scanner non pronto o non trovato");
+        message.text = uiText({"IMMAGINI E SCANNER", "Scanner Non Pronto"});
         message.icon = MessageIcon::Warning;
         services::messages().show(message);
         return {};
     }
     case scanner::Scan::Outcome::Failed:
-        qWarning("Scansione non riuscita: %s", qPrintable(scan.error));
+        qWarning("%s", qPrintable(uiText({"IMMAGINI E SCANNER", "Scansione Fallita"}).arg(scan.error)));
         return {};
     case scanner::Scan::Outcome::Scanned:
         break;

@@ -80,9 +80,9 @@ public:
         if (!target)
             return target.status();
         if (QFile::exists(*target) && !QFile::remove(*target))
-            return Status::failure(QStringLiteral("Impossibile sostituire l'immagine %1.").arg(QDir::toNativeSeparators(*target)));
+            return Status::failure(uiText({"CATALOGO WEB", "Immagine Non Sostituita"}).arg(QDir::toNativeSeparators(*target)));
         if (!QFile::copy(source, *target)) {
-            return Status::failure(QStringLiteral("Impossibile copiare l'immagine %1 in %2.")
+            return Status::failure(uiText({"CATALOGO WEB", "Immagine Non Copiata"})
                                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(*target)));
         }
         return {};
@@ -98,7 +98,7 @@ public:
             return target.status();
         QFile file(*target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0 || !file.flush()) {
-            return Status::failure(QStringLiteral("Impossibile scrivere la pagina %1: %2.")
+            return Status::failure(uiText({"CATALOGO WEB", "Pagina Non Scritta"})
                                        .arg(QDir::toNativeSeparators(*target), file.errorString()));
         }
         return {};
@@ -125,7 +125,7 @@ public:
         }
         const Status saved = save(kept);
         if (!refused.isEmpty()) {
-            return Status::failure(QStringLiteral("Impossibile svuotare la cartella %1: %2 non si lascia eliminare.")
+            return Status::failure(uiText({"CATALOGO WEB", "Cartella Non Svuotata"})
                                        .arg(QDir::toNativeSeparators(m_folder.path()), refused));
         }
         return saved;

@@ -174,7 +174,7 @@ Result<Written> write(QSqlDatabase db, const Options &options)
     const QString path = folderPath(options.destination, written.title);
     written.folder = path;
     if (!QDir().mkpath(path))
-        return Result<Written>::failure(QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(path)));
+        return Result<Written>::failure(uiText({"CATALOGO WEB", "Cartella Non Creata"}).arg(QDir::toNativeSeparators(path)));
     const QDir folder(path);
     OwnFiles own(folder);
 

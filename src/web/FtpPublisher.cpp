@@ -38,8 +38,8 @@ Publisher::Publisher(Log log)
 void Publisher::logFailure(const char *call)
 {
     const Failure &failure = m_client.failure();
-    m_log(QString::fromLatin1(call) + QStringLiteral(" error code: ") + QString::number(failure.code)
-          + QStringLiteral(" Message: ") + failure.message.left(256));
+    m_log(uiText({"PUBBLICAZIONE FTP", "Errore Chiamata"})
+              .arg(QString::fromLatin1(call), QString::number(failure.code), failure.message.left(256)));
     if (!failure.serverReply.isEmpty())
         m_log(failure.serverReply.left(2048));
 }
@@ -75,13 +75,13 @@ bool Publisher::connectTo(const QString &server, const QString &user, const QStr
     if (m_client.hostKeyStored())
         m_log(uiText({"PUBBLICAZIONE SICURA", "Chiave Memorizzata"}).arg(m_server, security.acceptedHostKey));
     if (!opened) {
-        m_log(QStringLiteral("Non connesso!"));
+        m_log(uiText({"PUBBLICAZIONE FTP", "Non Connesso"}));
         logFailure("InternetConnect");
         logRefusal();
         return false;
     }
     m_connected = true;
-    m_log(QStringLiteral("Connesso!"));
+    m_log(uiText({"PUBBLICAZIONE FTP", "Connesso"}));
     readCurrentFolder(&m_root);
     list();
     return true;
@@ -91,7 +91,7 @@ void Publisher::disconnect()
 {
     m_client.close();
     m_connected = false;
-    m_log(QStringLiteral("Disconnesso!"));
+    m_log(uiText({"PUBBLICAZIONE FTP", "Disconnesso"}));
 }
 
 void Publisher::forgetConnection()
@@ -108,7 +108,8 @@ bool Publisher::readCurrentFolder(QString *folder)
     if (m_client.currentFolder(folder))
         return true;
     folder->clear();
-    m_log(QStringLiteral("Impossibile recuperare il percorso corrente ... "));
+    // The language file drops a blank that ends a text; the line has always ended in one.
+    m_log(uiText({"PUBBLICAZIONE FTP", "Percorso Non Letto"}) + u' ');
     logFailure("FtpGetCurrentDirectory");
     return false;
 }
@@ -116,7 +117,7 @@ bool Publisher::readCurrentFolder(QString *folder)
 bool Publisher::changeFolder(const QString &folder)
 {
     if (!m_client.changeFolder(folder)) {
-        m_log(QStringLiteral("Impossibile assegnare la nuova cartella!"));
+        m_log(uiText({"PUBBLICAZIONE FTP", "Cartella Non Assegnata"}));
         logFailure("FtpSetCurrentDirectory");
         return false;
     }
@@ -124,10 +125,10 @@ bool Publisher::changeFolder(const QString &folder)
     readCurrentFolder(&current);
     if (current != m_root) {
         m_relativeFolder = current.mid(1);
-        m_log(QStringLiteral("La cartella attuale è ") + current);
+        m_log(uiText({"PUBBLICAZIONE FTP", "Cartella Attuale"}).arg(current));
     } else {
         m_relativeFolder.clear();
-        m_log(QStringLiteral("Cartella principale del server ..."));
+        m_log(uiText({"PUBBLICAZIONE FTP", "Cartella Principale"}));
     }
     return true;
 }
@@ -142,7 +143,7 @@ void Publisher::list()
         return;
     }
     if (names.isEmpty()) {
-        m_log(QStringLiteral("La cartella in uso è vuota"));
+        m_log(uiText({"PUBBLICAZIONE FTP", "Cartella Vuota"}));
         return;
     }
     // The listing is only trusted when the server still answers for its folder.
@@ -185,7 +186,7 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
                      bool changedOnly)
 {
     if (!QFileInfo(folder).isDir()) {
-        m_log(QStringLiteral("Cartella locale non trovata: ") + QDir::toNativeSeparators(folder));
+        m_log(uiText({"PUBBLICAZIONE FTP", "Cartella Locale Non Trovata"}).arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     const QStringList names = localFiles(folder);
@@ -227,13 +228,13 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
             continue;
         }
         if (interrupted && *interrupted) {
-            m_log(QStringLiteral("Invio interrotto: %1 file su %2 non trasferiti.").arg(total - sent).arg(total));
+            m_log(uiText({"PUBBLICAZIONE FTP", "Invio Interrotto"}).arg(total - sent).arg(total));
             keepManifest();
             return false;
         }
         const bool ascii = name.endsWith(QLatin1String("html"), Qt::CaseSensitive);
         if (!m_client.putFile(QDir(folder).filePath(name), name, ascii)) {
-            m_log(u'[' + name + QStringLiteral("] File non trasferito!"));
+            m_log(uiText({"PUBBLICAZIONE FTP", "File Non Trasferito"}).arg(name));
             logFailure("FtpPutFile");
             // The file on the server may be cut short: the next send sends it again.
             manifest.files.remove(name);
@@ -253,14 +254,14 @@ bool Publisher::send(const QString &folder, const Progress &progress, const std:
         ++sent;
         if (progress)
             progress(sent, total);
-        m_log(u'[' + name + QStringLiteral("] File trasferito con successo!"));
+        m_log(uiText({"PUBBLICAZIONE FTP", "File Trasferito"}).arg(name));
     }
     // The old files go only once the new ones are there: a visitor never finds a page missing.
     const bool deleted = deleteGone(gone, manifest);
     keepManifest();
     if (!deleted)
         return false;
-    m_log(QStringLiteral("Listino transferito con successo!"));
+    m_log(uiText({"PUBBLICAZIONE FTP", "Listino Trasferito"}));
     return true;
 }
 

@@ -329,7 +329,7 @@ Result<Written> writeModern(QSqlDatabase db, const Options &options)
     const QString path = folderPath(options.destination, written.title);
     written.folder = path;
     if (!QDir().mkpath(path))
-        return Result<Written>::failure(QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(path)));
+        return Result<Written>::failure(uiText({"CATALOGO WEB", "Cartella Non Creata"}).arg(QDir::toNativeSeparators(path)));
     OwnFiles own{QDir(path)};
 
     const ReadingOrder order;

@@ -1,6 +1,7 @@
 #include "web/frmAgendaInternet.h"
 
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/KeyValidator.h"
 
 #include <QGridLayout>
@@ -61,10 +62,10 @@ frmAgendaInternet::frmAgendaInternet(QSqlDatabase db, QWidget *parent)
                 {lblEmail, {"FINESTRA AGENDA INTERNET", "Email"}},
                 {lblNote, {"FINESTRA AGENDA INTERNET", "Note"}}};
     d.report = QStringLiteral("rptAgendaInternet.rpt");
-    d.gridColumns = {{"strTitolo", QStringLiteral("Titolo")},
-                     {"strCategoria", QStringLiteral("Categoria")},
-                     {"strSitoWeb", QStringLiteral("Indirizzo")},
-                     {"strEmail", QStringLiteral("E-mail")}};
+    d.gridColumns = {{"strTitolo", uiText({"FINESTRE WEB", "Colonna Titolo"})},
+                     {"strCategoria", uiText({"FINESTRE WEB", "Colonna Categoria"})},
+                     {"strSitoWeb", uiText({"FINESTRE WEB", "Colonna Indirizzo"})},
+                     {"strEmail", uiText({"FINESTRE WEB", "Colonna Email"})}};
     d.gridName = QStringLiteral("grdAgenda");
     d.helpPage = help::internetAgenda;
     setUp(std::move(d), form);

@@ -186,7 +186,9 @@ frmGeneratoreHTML::frmGeneratoreHTML(QSqlDatabase db, QWidget *parent)
     connect(cmdColoreSfondo, &QPushButton::clicked, this, [this, pickColour] { pickColour(m_txtColoreSfondo, m_background); });
     connect(cmdColoreTesto, &QPushButton::clicked, this, [this, pickColour] { pickColour(m_txtColoreTesto, m_text); });
     connect(cmdDestinazione, &QPushButton::clicked, this, [this] {
-        if (const QString folder = BrowseForFolder(QStringLiteral("Seleziona\nLa cartella")); !folder.isEmpty())
+        // A language file holds a text on one line: the caption's two lines are two texts.
+        const QString title = uiText({"FINESTRE WEB", "Scelta Cartella 1"}) + u'\n' + uiText({"FINESTRE WEB", "Scelta Cartella 2"});
+        if (const QString folder = BrowseForFolder(title); !folder.isEmpty())
             m_txtDestinazione->setText(folder);
     });
     connect(m_txtDestinazione, &QLineEdit::textChanged, this, &frmGeneratoreHTML::refreshButtons);

@@ -55,7 +55,7 @@ frmPubblicazioneWeb::frmPubblicazioneWeb(QWidget *parent)
     , m_txtCD(new QLineEdit(this))
     , m_cmdSali(new QPushButton(this))
     , m_cmdConnetti(new QPushButton(this))
-    , m_cmdDisconnetti(new QPushButton(QStringLiteral("Disconnetti"), this))
+    , m_cmdDisconnetti(new QPushButton(this))
     , m_cmdInterrompi(new QPushButton(this))
     , m_cmdInvia(new QPushButton(this))
     , m_cmdChiudi(new QPushButton(this))
@@ -195,6 +195,7 @@ void frmPubblicazioneWeb::Init(const QString &folder, const QString &listTitle)
     findChild<QLabel *>(QStringLiteral("lblSezione1"))->setText(uiText({"FINESTRA PUBBLICAZIONE WEB", "Sezione 1"}));
     m_cmdSali->setToolTip(uiText({"FINESTRA PUBBLICAZIONE WEB", "Livello Superiore"}));
     m_cmdConnetti->setText(uiText({"PULSANTI", "Connetti"}));
+    m_cmdDisconnetti->setText(uiText({"PULSANTI", "Disconnetti"}));
     m_cmdInterrompi->setText(uiText({"PULSANTI", "Interrompi"}));
     m_cmdInvia->setText(uiText({"PULSANTI", "Invia"}));
     m_cmdChiudi->setText(uiText({"PULSANTI", "Chiudi"}));

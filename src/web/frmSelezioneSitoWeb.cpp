@@ -1,6 +1,7 @@
 #include "web/frmSelezioneSitoWeb.h"
 
 #include "core/HelpNumbers.h"
+#include "core/LanguageStrings.h"
 #include "ui/Pictures.h"
 
 #include <QLineEdit>
@@ -16,7 +17,9 @@ constexpr int keyRole = Qt::UserRole;
 
 frmSelezioneSitoWeb::frmSelezioneSitoWeb(QSqlDatabase db, QWidget *parent)
     : PickerDialog(QStringLiteral("frmSelezioneSitoWeb"), help::sitePicker,
-                   {QStringLiteral("Titolo"), QStringLiteral("Categoria"), QStringLiteral("Indirizzo")}, parent)
+                   {uiText({"FINESTRE WEB", "Colonna Titolo"}), uiText({"FINESTRE WEB", "Colonna Categoria"}),
+                    uiText({"FINESTRE WEB", "Colonna Indirizzo"})},
+                   parent)
     , m_db(std::move(db))
 {
     resize(520, height());

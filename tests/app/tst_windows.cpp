@@ -3,12 +3,13 @@
 #include "core/Settings.h"
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
+#include "support/ProgramWindows.h"
 #include "support/SqlFixture.h"
+#include "support/WebEngineTestMain.h"
 #include "ui/Helpers.h"
 #include "ui/DesktopServices.h"
 #include "ui/WindowPlaces.h"
 #include "ui/frmGuida.h"
-#include "web/WebEngineSandbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,24 +65,13 @@ QString helpPage(const QString &name)
 class TestWindows : public QObject {
     Q_OBJECT
 
-    test::ScriptedServices m_services;
-    std::unique_ptr<test::TestDatabase> m_database;
-    std::unique_ptr<mdiMain> m_main;
+    test::ProgramWindows m_program;
+    test::ScriptedServices &m_services = m_program.services;
+    std::unique_ptr<mdiMain> &m_main = m_program.main;
 
-    QSqlDatabase db() const { return m_database->db(); }
+    QSqlDatabase db() const { return m_program.db(); }
 
-    void openMain()
-    {
-        m_main = std::make_unique<mdiMain>();
-        m_main->registerProgramWindows();
-        m_main->treePane()->setDatabase(db());
-        m_main->Init();
-        m_main->resize(1280, 860);
-        m_main->show();
-        QApplication::setActiveWindow(m_main.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
-        m_main->treePane()->Init();
-    }
+    void openMain() { QVERIFY(m_program.openMain()); }
 
     QMdiSubWindow *frameOf(QWidget *window) const { return qobject_cast<QMdiSubWindow *>(window->parentWidget()); }
 
@@ -109,25 +99,15 @@ private Q_SLOTS:
     void init()
     {
         BRENZOLA_REQUIRE_ENGINE();
-        test::signInWith({Permission::Accesso, Permission::Lettura, Permission::Scrittura, Permission::Stampa,
-                          Permission::Impostazioni, Permission::Rubrica, Permission::Admin});
-        m_services = test::ScriptedServices::install();
-        m_database = std::make_unique<test::TestDatabase>(QString::fromLatin1(database::mainConnection));
-        QVERIFY2(m_database->error().isEmpty(), qPrintable(m_database->error()));
-        QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblListini\" (\"IDListino\", \"strTitolo\", \"bolAperto\") "
-                                                "VALUES (1, 'Ferramenta', ?)"),
-                           {true}));
-        QVERIFY(test::exec(db(), QStringLiteral("INSERT INTO \"tblLivelli\" (\"IDLivello\", \"IDLivelloSuperiore\", "
-                                                "\"IDListino\", \"strDescrizione\") VALUES (1, 0, 1, 'Utensili')")));
-        settings::openStore()->remove(QStringLiteral("Finestre"));
+        const QString error = m_program.start(QStringLiteral("Ferramenta"), QStringLiteral("Utensili"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void cleanup()
     {
         if (QWidget *help = helpWindow())
             delete help;
-        m_main.reset();
-        m_database.reset();
+        m_program.finish();
     }
 
     void commands_data()
@@ -356,19 +336,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // The web browser is one of the windows: Qt WebEngine set up as the program sets it up.
-    webengine::disableSandboxForRoot();
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-gpu";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    QTemporaryDir home;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(name)));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWindows test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return brenzola::test::webEngineTestMain<TestWindows>(argc, argv);
 }
 
 #include "tst_windows.moc"

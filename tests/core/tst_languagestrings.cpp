@@ -58,7 +58,7 @@ private Q_SLOTS:
             sections.insert(utf8(def.section));
             pairs.insert(utf8(def.section) + u'/' + utf8(def.key));
         }
-        QCOMPARE(sections.size(), 51);
+        QCOMPARE(sections.size(), 70);
         QCOMPARE(pairs.size(), qsizetype(uiStringTable.size()));
     }
 
@@ -114,8 +114,9 @@ private Q_SLOTS:
                 QFAIL(uiStringTable[i].key.data());
             untranslated += strings.text(UiString::at(i)) == utf8(uiStringTable[i].defaultText);
         }
-        // Words such as "OK", "File" and "Email" are the same in both languages.
-        QVERIFY2(untranslated < 30, qPrintable(QString::number(untranslated)));
+        // Words such as "OK", "File" and "Email", and value names of the command line such as
+        // "FORMULA" or "#RRGGBB", are the same in both languages: a few, never a part.
+        QVERIFY2(untranslated * 15 < int(uiStringTable.size()), qPrintable(QString::number(untranslated)));
     }
 
     void theReaderFollowsTheProfileFileRules_data()

@@ -3,8 +3,8 @@
 #include "pricelist/frmStrutturaListini.h"
 #include "support/ArchiveHarness.h"
 #include "support/SqlFixture.h"
+#include "support/WebEngineTestMain.h"
 #include "web/frmSelezioneSitoWeb.h"
-#include "web/WebEngineSandbox.h"
 #include "web/CatalogueWriter.h"
 #include "web/frmWebBrowser.h"
 
@@ -723,23 +723,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // The sandbox as the program sets it up for the user it runs as; the offscreen platform
-    // has no GPU to give Chromium.
-    webengine::disableSandboxForRoot();
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        flags += " --disable-gpu";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-    // The settings and the browser's own stores go to a folder of the run, not the user's.
-    QTemporaryDir home;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(name)));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWebBrowser test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return brenzola::test::webEngineTestMain<TestWebBrowser>(argc, argv);
 }
 
 #include "tst_webbrowser.moc"
