@@ -2,19 +2,24 @@
 #include "app/frmPrimoAvvio.h"
 #include "app/frmSplashScreen.h"
 #include "app/mdiMain.h"
-#include "core/HelpNumbers.h"
+#include "contacts/frmSelezioneDestinatari.h"
 #include "core/Cp1252.h"
+#include "core/HelpNumbers.h"
 #include "core/LanguageStrings.h"
 #include "core/Settings.h"
 #include "core/UiStringTable.h"
 #include "pricelist/ListReport.h"
 #include "pricelist/frmStrutturaListini.h"
+#include "pricing/frmCalendar.h"
+#include "pricing/frmSelezioneValuta.h"
 #include "support/ProgramWindows.h"
 #include "support/WebEngineTestMain.h"
 #include "ui/Helpers.h"
 #include "ui/ReportPreview.h"
 #include "ui/ReportPreviewWindow.h"
 #include "ui/frmGuida.h"
+#include "web/frmPubblicazioneWeb.h"
+#include "web/frmSelezioneSitoWeb.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -101,8 +106,10 @@ QString plain(const QString &text)
 QStringList untranslatedTexts(QWidget *window)
 {
     QStringList found;
+    // The calendar's month is named by the locale of the language the file names, not by a text.
+    static const QStringList madeByTheLocale = {QStringLiteral("lbl_Month_and_Year")};
     const auto check = [&found](const QObject *owner, const QString &what, const QString &text) {
-        if (!translated(plain(text)))
+        if (!translated(plain(text)) && !madeByTheLocale.contains(owner->objectName()))
             found.append(QStringLiteral("%1 %2: %3").arg(owner->objectName(), what, text));
     };
     check(window, QStringLiteral("title"), window->windowTitle());
@@ -276,6 +283,23 @@ private Q_SLOTS:
         note(QStringLiteral("frmPrimoAvvio"), untranslatedTexts(&firstStart));
         frmSplashScreen splash;
         note(QStringLiteral("frmSplashScreen"), untranslatedTexts(&splash));
+        // The pickers and the publishing, which other windows open.
+        QLineEdit field;
+        frmPubblicazioneWeb publishing;
+        publishing.Init(m_folder.path(), QStringLiteral("§Ferramenta"));
+        note(QStringLiteral("frmPubblicazioneWeb"), untranslatedTexts(&publishing));
+        frmSelezioneSitoWeb sitePicker(db());
+        sitePicker.Init(&field);
+        note(QStringLiteral("frmSelezioneSitoWeb"), untranslatedTexts(&sitePicker));
+        frmSelezioneDestinatari recipientPicker(db());
+        recipientPicker.Init(nullptr, nullptr);
+        note(QStringLiteral("frmSelezioneDestinatari"), untranslatedTexts(&recipientPicker));
+        frmSelezioneValuta currencyPicker(db());
+        currencyPicker.Init(&field);
+        note(QStringLiteral("frmSelezioneValuta"), untranslatedTexts(&currencyPicker));
+        frmCalendar calendar;
+        calendar.Init(&field);
+        note(QStringLiteral("frmCalendar"), untranslatedTexts(&calendar));
         for (const auto &message : m_services.messages->shown) {
             qInfo().noquote() << "message:" << message.caption << message.text;
             if (!translated(message.caption) || !translated(message.text))
