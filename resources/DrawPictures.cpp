@@ -540,20 +540,12 @@ void drawDesktopIcons()
     QString pathData;
     for (int i = 0; i < letter.elementCount(); ++i) {
         const QPainterPath::Element e = letter.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            pathData += QStringLiteral("M%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
-            break;
-        case QPainterPath::LineToElement:
-            pathData += QStringLiteral("L%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
-            break;
-        case QPainterPath::CurveToElement:
-            pathData += QStringLiteral("C%1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
-            break;
-        case QPainterPath::CurveToDataElement:
-            pathData += QStringLiteral(" %1 %2").arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
-            break;
-        }
+        // A curve's two control points follow its CurveTo as data elements, written after it.
+        const char *command = e.type == QPainterPath::MoveToElement   ? "M"
+                              : e.type == QPainterPath::LineToElement ? "L"
+                              : e.type == QPainterPath::CurveToElement ? "C"
+                                                                       : " ";
+        pathData += QStringLiteral("%1%2 %3").arg(QLatin1String(command)).arg(e.x, 0, 'f', 3).arg(e.y, 0, 'f', 3);
     }
 
     const QString svg = QStringLiteral(

@@ -92,6 +92,25 @@ Refusal takeFile(QString &target, const QString &value, const QString &spelled, 
     return std::nullopt;
 }
 
+// FTPS's and SFTP's files: a name that is not empty.
+auto takeSecurityFile(QString Request::*field)
+{
+    return [field](Request &request, const QString &value, const QString &spelled) {
+        return takeFile(request.*field, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
+    };
+}
+
+// --level and --list: a number greater than zero.
+auto takeNumber(std::optional<qint64> Request::*field)
+{
+    return [field](Request &request, const QString &value, const QString &spelled) {
+        qint64 number = 0;
+        const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
+        request.*field = number;
+        return refused;
+    };
+}
+
 // Every option, in the order --help lists them: each mode, then the options that go with it.
 const std::vector<Option> &options()
 {
@@ -145,20 +164,11 @@ const std::vector<Option> &options()
         {{"ftp"}, UiString{"RIGA DI COMANDO", "Valore Indirizzo"}, {{"RIGA DI COMANDO", "Ftp"}},
          UiString{"RIGA DI COMANDO", "Richiede Indirizzo"}, takeText(&Request::ftpUrl)},
         {{"cacert"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Cacert"}},
-         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
-         [](Request &request, const QString &value, const QString &spelled) {
-             return takeFile(request.caFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
-         }},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"}, takeSecurityFile(&Request::caFile)},
         {{"key"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Key"}},
-         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
-         [](Request &request, const QString &value, const QString &spelled) {
-             return takeFile(request.keyFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
-         }},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"}, takeSecurityFile(&Request::keyFile)},
         {{"known-hosts"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Known Hosts"}},
-         UiString{"PUBBLICAZIONE SICURA", "Richiede File"},
-         [](Request &request, const QString &value, const QString &spelled) {
-             return takeFile(request.knownHostsFile, value, spelled, {"PUBBLICAZIONE SICURA", "Richiede File"});
-         }},
+         UiString{"PUBBLICAZIONE SICURA", "Richiede File"}, takeSecurityFile(&Request::knownHostsFile)},
         {{"changed-only"}, {}, {{"RIGA DI COMANDO", "Changed Only"}}, {}, setSwitch(&Request::changedOnly)},
         {{"send-mail"}, UiString{"RIGA DI COMANDO", "Valore Messaggio"},
          {{"RIGA DI COMANDO", "Send Mail"}, {"RIGA DI COMANDO", "Send Mail Uscita"}},
@@ -186,31 +196,16 @@ const std::vector<Option> &options()
          UiString{"RIGA DI COMANDO", "Richiede Numero"},
          [](Request &request, const QString &value, const QString &spelled) {
              request.kind = K::Export;
-             qint64 number = 0;
-             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
-             request.exportListId = number;
-             return refused;
+             return takeNumber(&Request::exportListId)(request, value, spelled);
          }},
         {{"level-column"}, {}, {{"RIGA DI COMANDO", "Level Column"}}, {}, setSwitch(&Request::levelColumn)},
         {{"change-costs"}, UiString{"RIGA DI COMANDO", "Valore Percentuale"}, {{"RIGA DI COMANDO", "Change Costs"}},
          UiString{"RIGA DI COMANDO", "Richiede Percentuale"}, startMode(K::ChangeCosts, &Request::percent)},
         {{"reprice"}, {}, {{"RIGA DI COMANDO", "Reprice"}}, {}, startMode(K::Reprice)},
         {{"level"}, UiString{"RIGA DI COMANDO", "Valore Livello"}, {{"RIGA DI COMANDO", "Level"}},
-         UiString{"RIGA DI COMANDO", "Richiede Numero"},
-         [](Request &request, const QString &value, const QString &spelled) {
-             qint64 number = 0;
-             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
-             request.levelId = number;
-             return refused;
-         }},
+         UiString{"RIGA DI COMANDO", "Richiede Numero"}, takeNumber(&Request::levelId)},
         {{"list"}, UiString{"RIGA DI COMANDO", "Valore Listino"}, {{"RIGA DI COMANDO", "List"}},
-         UiString{"RIGA DI COMANDO", "Richiede Numero"},
-         [](Request &request, const QString &value, const QString &spelled) {
-             qint64 number = 0;
-             const Refusal refused = positiveNumber(value, number, uiText({"RIGA DI COMANDO", "Richiede Numero"}).arg(spelled));
-             request.exportListId = number;
-             return refused;
-         }},
+         UiString{"RIGA DI COMANDO", "Richiede Numero"}, takeNumber(&Request::exportListId)},
         {{"backup"}, UiString{"RIGA DI COMANDO", "Valore File"}, {{"RIGA DI COMANDO", "Backup"}},
          UiString{"BACKUP E RIPRISTINO", "Richiede File"},
          [](Request &request, const QString &value, const QString &spelled) {
